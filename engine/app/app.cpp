@@ -1,0 +1,52 @@
+#include "engine/app/app.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "engine/app/runtime.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+int App::Run() {
+  Runtime runtime(config_);
+  std::string first = config_.start_scene.empty() ? FirstRegisteredScene() : config_.start_scene;
+  if (!first.empty()) runtime.LoadSceneNow(first);
+  using clock = std::chrono::steady_clock;
+  auto last = clock::now();
+  const float headless_dt = config_.fixed_frame_time;
+  for (int64_t frame = 0; config_.frames < 0 || frame < config_.frames; ++frame) {
+    if (runtime.QuitRequested()) break;
+    float dt = headless_dt;
+    if (!config_.headless) {
+      auto now = clock::now();
+      dt = frame == 0 ? headless_dt : std::chrono::duration<float>(now - last).count();
+      // Without vsync a frame never runs faster than 240 per second.
+      if (dt < 1.0f / 240.0f) {
+        std::this_thread::sleep_for(std::chrono::duration<float>(1.0f / 240.0f - dt));
+        now = clock::now();
+        dt = std::chrono::duration<float>(now - last).count();
+      }
+      last = now;
+    }
+    runtime.Frame(dt);
+  }
+  return runtime.ExitCode();
+}
+
+int App::Main(int argc, const char* const* argv) {
+  std::string error;
+  AppConfig config = AppConfig::Parse(argc, argv, error);
+  if (error == "help") {
+    std::printf("Usage: %s [options]\n%s", argc > 0 ? argv[0] : "brannoc", AppConfig::Usage());
+    return 0;
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s: %s\n%s", argc > 0 ? argv[0] : "brannoc", error.c_str(), AppConfig::Usage());
+    return 2;
+  }
+  return App(std::move(config)).Run();
+}
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#include "engine/app/headless_runner.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace engine {
+
+HeadlessRunner::HeadlessRunner(HeadlessOptions options) : frame_time_(options.frame_time) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/brannoc-test-XXXXXX";
+  if (char* made = mkdtemp(tmpl.data())) data_dir_ = made;
+  AppConfig config;
+  config.headless = true;
+  config.data_dir = data_dir_;
+  config.seed = options.seed;
+  config.width = options.width;
+  config.height = options.height;
+  config.fixed_frame_time = options.frame_time;
+  config.lang = options.lang;
+  config.server = options.server;
+  runtime_ = std::make_unique<Runtime>(config);
+}
+
+HeadlessRunner::~HeadlessRunner() {
+  runtime_.reset();
+  if (!data_dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(data_dir_, ec);
+  }
+}
+
+void HeadlessRunner::LoadScene(const std::string& name) { runtime_->LoadSceneNow(name); }
+
+void HeadlessRunner::Step(int frames) {
+  for (int i = 0; i < frames; ++i) {
+    auto releases = std::move(after_next_frame_);
+    after_next_frame_.clear();
+    runtime_->Frame(frame_time_);
+    for (auto& r : releases) {
+      if (r.key != KeyCode::NONE) runtime_->GetInput().KeyUp(r.key);
+      else runtime_->GetInput().PointerUp(r.id, r.position);
+    }
+  }
+}
+
+int HeadlessRunner::AdvanceSeconds(float seconds) {
+  double end = runtime_->GetClock().unscaled_time + double(seconds) - 1e-6;
+  int frames = 0;
+  while (runtime_->GetClock().unscaled_time < end) {
+    Step();
+    ++frames;
+  }
+  return frames;
+}
+
+void HeadlessRunner::PointerDown(Vector2 p, int id) { runtime_->GetInput().PointerDown(id, p); }
+void HeadlessRunner::PointerMove(Vector2 p, int id) { runtime_->GetInput().PointerMove(id, p); }
+void HeadlessRunner::PointerUp(Vector2 p, int id) { runtime_->GetInput().PointerUp(id, p); }
+
+void HeadlessRunner::Tap(Vector2 p, int id) {
+  runtime_->GetInput().PointerDown(id, p);
+  after_next_frame_.push_back({p, id, KeyCode::NONE});
+}
+
+void HeadlessRunner::PressKey(KeyCode key) {
+  runtime_->GetInput().KeyDown(key);
+  after_next_frame_.push_back({{}, 0, key});
+}
+
+}  // namespace engine

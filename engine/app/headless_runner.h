@@ -1,0 +1,73 @@
+// Runs the real engine without a window, a frame at a time: the fixture of every game test.
+//
+//   HeadlessRunner run;                  // fresh data folder, seed 1, 1/60 s frames
+//   run.LoadScene("Main");
+//   run.Step(10);                        // ten frames
+//   run.AdvanceSeconds(0.6f);            // as many frames as 0.6 s of unscaled time takes
+//   run.Tap({270, 480});                 // pointer down now, up on the next frame
+//   EXPECT_EQ(...);
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/app/app_config.h"
+#include "engine/app/runtime.h"
+#include "engine/core/math.h"
+#include "engine/input/input.h"
+
+namespace engine {
+
+struct HeadlessOptions {
+  uint64_t seed = 1;
+  int width = 540, height = 960;
+  float frame_time = 1.0f / 60.0f;
+  std::string lang;
+  std::string server;
+};
+
+class HeadlessRunner {
+ public:
+  explicit HeadlessRunner(HeadlessOptions options = {});
+  ~HeadlessRunner();
+  HeadlessRunner(const HeadlessRunner&) = delete;
+  HeadlessRunner& operator=(const HeadlessRunner&) = delete;
+
+  Runtime& GetRuntime() { return *runtime_; }
+  const std::string& DataDir() const { return data_dir_; }
+  float FrameTime() const { return frame_time_; }
+
+  void LoadScene(const std::string& name);
+  void Step(int frames = 1);
+  // Steps frames until at least `seconds` of unscaled time have passed; returns the frames run.
+  int AdvanceSeconds(float seconds);
+  // Steps until `done()` holds or `max_frames` have run; true when it held.
+  template <class F>
+  bool StepUntil(F done, int max_frames = 6000) {
+    for (int i = 0; i < max_frames; ++i) {
+      if (done()) return true;
+      Step();
+    }
+    return done();
+  }
+
+  void PointerDown(Vector2 position, int id = 0);
+  void PointerMove(Vector2 position, int id = 0);
+  void PointerUp(Vector2 position, int id = 0);
+  // Down before the next frame, up after it: one frame with the touch BEGAN, the next ENDED.
+  void Tap(Vector2 position, int id = 0);
+  void PressKey(KeyCode key);  // down for one frame
+
+ private:
+  std::string data_dir_;
+  float frame_time_;
+  std::unique_ptr<Runtime> runtime_;
+  struct Release {
+    Vector2 position;
+    int id;
+    KeyCode key;
+  };
+  std::vector<Release> after_next_frame_;
+};
+
+}  // namespace engine

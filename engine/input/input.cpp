@@ -1,0 +1,215 @@
+#include "engine/input/input.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/app/runtime.h"
+
+namespace engine {
+
+namespace {
+const char* const kKeyNames[] = {
+    "NONE", "ESCAPE", "RETURN", "SPACE", "BACKSPACE", "TAB", "DELETE", "LEFT", "RIGHT", "UP", "DOWN", "HOME", "END",
+    "LEFT_CONTROL", "RIGHT_CONTROL", "LEFT_SHIFT", "RIGHT_SHIFT",
+    "ALPHA0", "ALPHA1", "ALPHA2", "ALPHA3", "ALPHA4", "ALPHA5", "ALPHA6", "ALPHA7", "ALPHA8", "ALPHA9",
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V",
+    "W", "X", "Y", "Z", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == size_t(KeyCode::COUNT));
+}  // namespace
+
+KeyCode KeyCodeFromName(std::string_view name) {
+  for (size_t i = 0; i < size_t(KeyCode::COUNT); ++i)
+    if (name == kKeyNames[i]) return KeyCode(i);
+  return KeyCode::NONE;
+}
+
+void InputState::PointerDown(int id, Vector2 p) { pending_.push_back({Pending::DOWN, id, p}); }
+void InputState::PointerMove(int id, Vector2 p) { pending_.push_back({Pending::MOVE, id, p}); }
+void InputState::PointerUp(int id, Vector2 p) { pending_.push_back({Pending::UP, id, p}); }
+void InputState::PointerCancel(int id) { pending_.push_back({Pending::CANCEL, id, {}}); }
+void InputState::KeyDown(KeyCode k) { pending_.push_back({Pending::KEY_DOWN, 0, {}, k}); }
+void InputState::KeyUp(KeyCode k) { pending_.push_back({Pending::KEY_UP, 0, {}, k}); }
+void InputState::TextInput(std::string_view t) { pending_.push_back({Pending::TEXT, 0, {}, KeyCode::NONE, std::string(t)}); }
+void InputState::MouseMotion(Vector2 d) { pending_.push_back({Pending::MOTION, 0, d}); }
+void InputState::Scroll(Vector2 d) { pending_.push_back({Pending::SCROLL, 0, d}); }
+
+void InputState::Clear() {
+  pending_.clear();
+  touches_.clear();
+  frame_events_.clear();
+  std::fill(std::begin(held_), std::end(held_), false);
+  std::fill(std::begin(pressed_), std::end(pressed_), false);
+  std::fill(std::begin(released_), std::end(released_), false);
+  text_.clear();
+  pointer_delta_ = scroll_delta_ = {};
+}
+
+void InputState::BeginFrame() {
+  // Touches that ended last frame go; the rest start the frame stationary.
+  std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::ENDED || t.phase == TouchPhase::CANCELED; });
+  for (Touch& t : touches_) {
+    t.phase = TouchPhase::STATIONARY;
+    t.delta_position = {};
+  }
+  frame_events_.clear();
+  std::fill(std::begin(pressed_), std::end(pressed_), false);
+  std::fill(std::begin(released_), std::end(released_), false);
+  text_.clear();
+  pointer_delta_ = scroll_delta_ = {};
+  bool motion_reported = false;
+
+  // A touch that begins and ends in one batch must be seen beginning; its end waits a frame.
+  std::vector<Pending> later;
+  auto find = [this](int id) -> Touch* {
+    for (Touch& t : touches_)
+      if (t.finger_id == id) return &t;
+    return nullptr;
+  };
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    Pending& e = pending_[i];
+    switch (e.kind) {
+      case Pending::DOWN: {
+        Touch* t = find(e.id);
+        if (t && t->phase == TouchPhase::BEGAN) {
+          later.push_back(e);
+          break;
+        }
+        if (t) t->phase = TouchPhase::BEGAN, t->position = e.v;
+        else touches_.push_back(Touch{e.id, e.v, {}, TouchPhase::BEGAN});
+        frame_events_.push_back({PointerEventKind::DOWN, e.id, e.v});
+        last_pointer_ = e.v;
+        break;
+      }
+      case Pending::MOVE: {
+        Touch* t = find(e.id);
+        if (!t || t->phase == TouchPhase::ENDED) {
+          if (t) later.push_back(e);
+          last_pointer_ = e.v;
+          break;
+        }
+        Vector2 d = e.v - t->position;
+        t->delta_position += d;
+        t->position = e.v;
+        if (t->phase != TouchPhase::BEGAN) t->phase = TouchPhase::MOVED;
+        if (!motion_reported) pointer_delta_ += d;
+        frame_events_.push_back({PointerEventKind::MOVE, e.id, e.v});
+        last_pointer_ = e.v;
+        break;
+      }
+      case Pending::UP:
+      case Pending::CANCEL: {
+        Touch* t = find(e.id);
+        if (!t) break;
+        if (t->phase == TouchPhase::BEGAN) {
+          // Keep everything after this event for the next frame too, in order.
+          for (size_t k = i; k < pending_.size(); ++k) later.push_back(pending_[k]);
+          i = pending_.size();
+          break;
+        }
+        if (e.kind == Pending::UP) {
+          t->delta_position += e.v - t->position;
+          t->position = e.v;
+        }
+        t->phase = e.kind == Pending::UP ? TouchPhase::ENDED : TouchPhase::CANCELED;
+        frame_events_.push_back({e.kind == Pending::UP ? PointerEventKind::UP : PointerEventKind::CANCEL, e.id, t->position});
+        break;
+      }
+      case Pending::KEY_DOWN:
+        if (!held_[size_t(e.key)]) pressed_[size_t(e.key)] = true;
+        held_[size_t(e.key)] = true;
+        break;
+      case Pending::KEY_UP:
+        if (held_[size_t(e.key)]) released_[size_t(e.key)] = true;
+        held_[size_t(e.key)] = false;
+        break;
+      case Pending::TEXT:
+        text_ += e.text;
+        break;
+      case Pending::MOTION:
+        // Relative motion from the platform (a mouse without a button held) replaces touch deltas.
+        if (!motion_reported) pointer_delta_ = {};
+        motion_reported = true;
+        pointer_delta_ += e.v;
+        break;
+      case Pending::SCROLL:
+        scroll_delta_ += e.v;
+        break;
+    }
+  }
+  pending_ = std::move(later);
+}
+
+// ---- static readers --------------------------------------------------------------------------
+
+InputState& Input::State() { return Runtime::Current().GetInput(); }
+int Input::TouchCount() { return int(State().Touches().size()); }
+const Touch& Input::GetTouch(int index) {
+  static const Touch none{};
+  const auto& t = State().Touches();
+  return index >= 0 && index < int(t.size()) ? t[size_t(index)] : none;
+}
+const std::vector<Touch>& Input::Touches() { return State().Touches(); }
+
+namespace {
+const Touch* Primary() {
+  for (const Touch& t : Input::Touches())
+    if (t.finger_id == 0) return &t;
+  return Input::Touches().empty() ? nullptr : &Input::Touches().front();
+}
+}  // namespace
+
+bool Input::GetMouseButton(int button) {
+  const Touch* t = button == 0 ? Primary() : nullptr;
+  return t && t->phase != TouchPhase::ENDED && t->phase != TouchPhase::CANCELED;
+}
+bool Input::GetMouseButtonDown(int button) {
+  const Touch* t = button == 0 ? Primary() : nullptr;
+  return t && t->phase == TouchPhase::BEGAN;
+}
+bool Input::GetMouseButtonUp(int button) {
+  const Touch* t = button == 0 ? Primary() : nullptr;
+  return t && t->phase == TouchPhase::ENDED;
+}
+Vector3 Input::MousePosition() {
+  const Touch* t = Primary();
+  Vector2 p = t ? t->position : State().LastPointerPosition();
+  return {p.x, p.y, 0};
+}
+Vector2 Input::MouseScrollDelta() { return State().ScrollDelta(); }
+float Input::GetAxis(std::string_view name) {
+  if (name == "Mouse X") return State().PointerDelta().x * 0.1f;
+  if (name == "Mouse Y") return State().PointerDelta().y * 0.1f;
+  return 0;
+}
+bool Input::GetKey(KeyCode k) { return State().Key(k); }
+bool Input::GetKeyDown(KeyCode k) { return State().KeyPressed(k); }
+bool Input::GetKeyUp(KeyCode k) { return State().KeyReleased(k); }
+const std::string& Input::InputString() { return State().Text(); }
+
+// ---- screen ------------------------------------------------------------------------------------
+
+namespace {
+int g_width = 540, g_height = 960;
+float g_dpi = 96.0f;
+}  // namespace
+
+int Screen::Width() { return g_width; }
+int Screen::Height() { return g_height; }
+float Screen::Dpi() { return g_dpi; }
+void Screen::SetSize(int w, int h, float dpi) {
+  g_width = w;
+  g_height = h;
+  g_dpi = dpi;
+}
+
+Rect Screen::SafeArea() {
+  Rect full{0, 0, float(g_width), float(g_height)};
+  const char* env = std::getenv("BRANNOC_SAFE_AREA");
+  if (!env) return full;
+  Rect r;
+  if (std::sscanf(env, "%f,%f,%f,%f", &r.x, &r.y, &r.width, &r.height) != 4 || r.width <= 0 || r.height <= 0) return full;
+  return r;
+}
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+// Touch, pointer and key input.
+//
+//   for (const Touch& t : Input::Touches()) if (t.phase == TouchPhase::BEGAN) Tap(t.position);
+//   if (Input::GetKeyDown(KeyCode::ESCAPE)) Back();        // Escape, and the Android back key
+//   float dx = Input::GetAxis("Mouse X");                  // pointer movement this frame
+//
+// Positions are in pixels from the bottom-left corner of the screen. Each finger is one touch; on
+// desktop the mouse's left button is the touch with finger id 0 and a pinch gesture shows as two
+// touches. Events arriving between frames are applied at the start of the next frame, in order;
+// a touch that begins and ends between two frames is seen as BEGAN, then ENDED a frame later, so no
+// tap is lost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+enum class TouchPhase { BEGAN, MOVED, STATIONARY, ENDED, CANCELED };
+
+struct Touch {
+  int finger_id = 0;
+  Vector2 position;
+  Vector2 delta_position;
+  TouchPhase phase = TouchPhase::BEGAN;
+};
+
+enum class KeyCode {
+  NONE, ESCAPE, RETURN, SPACE, BACKSPACE, TAB, DELETE, LEFT, RIGHT, UP, DOWN, HOME, END,
+  LEFT_CONTROL, RIGHT_CONTROL, LEFT_SHIFT, RIGHT_SHIFT,
+  ALPHA0, ALPHA1, ALPHA2, ALPHA3, ALPHA4, ALPHA5, ALPHA6, ALPHA7, ALPHA8, ALPHA9,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  COUNT
+};
+// "ESCAPE", "A", "ALPHA1", ...; NONE when unknown.
+KeyCode KeyCodeFromName(std::string_view name);
+
+enum class PointerEventKind { DOWN, MOVE, UP, CANCEL };
+
+// One raw pointer event of this frame, for the interface's routing.
+struct PointerEvent {
+  PointerEventKind kind;
+  int pointer_id;
+  Vector2 position;
+};
+
+// The writable side, fed by the platform back end or a script between frames.
+class InputState {
+ public:
+  void PointerDown(int id, Vector2 position);
+  void PointerMove(int id, Vector2 position);
+  void PointerUp(int id, Vector2 position);
+  void PointerCancel(int id);
+  void KeyDown(KeyCode key);
+  void KeyUp(KeyCode key);
+  void TextInput(std::string_view utf8);
+  void MouseMotion(Vector2 delta_pixels);
+  void Scroll(Vector2 delta);
+  // Applies what arrived since the last frame; called by the frame loop.
+  void BeginFrame();
+  void Clear();
+
+  const std::vector<Touch>& Touches() const { return touches_; }
+  const std::vector<PointerEvent>& FrameEvents() const { return frame_events_; }
+  bool Key(KeyCode k) const { return held_[size_t(k)]; }
+  bool KeyPressed(KeyCode k) const { return pressed_[size_t(k)]; }
+  bool KeyReleased(KeyCode k) const { return released_[size_t(k)]; }
+  const std::string& Text() const { return text_; }
+  Vector2 PointerDelta() const { return pointer_delta_; }
+  Vector2 ScrollDelta() const { return scroll_delta_; }
+  Vector2 LastPointerPosition() const { return last_pointer_; }
+
+ private:
+  struct Pending {
+    enum Kind { DOWN, MOVE, UP, CANCEL, KEY_DOWN, KEY_UP, TEXT, MOTION, SCROLL } kind;
+    int id = 0;
+    Vector2 v = {};
+    KeyCode key = KeyCode::NONE;
+    std::string text = {};
+  };
+  std::vector<Pending> pending_;
+  std::vector<Touch> touches_;
+  std::vector<PointerEvent> frame_events_;
+  bool held_[size_t(KeyCode::COUNT)] = {};
+  bool pressed_[size_t(KeyCode::COUNT)] = {};
+  bool released_[size_t(KeyCode::COUNT)] = {};
+  std::string text_;
+  Vector2 pointer_delta_, scroll_delta_, last_pointer_;
+};
+
+class Input {
+ public:
+  static int TouchCount();
+  static const Touch& GetTouch(int index);
+  static const std::vector<Touch>& Touches();
+  // Mouse-like reading of the first pointer: button 0 is held while touch 0 is down.
+  static bool GetMouseButton(int button);
+  static bool GetMouseButtonDown(int button);
+  static bool GetMouseButtonUp(int button);
+  static Vector3 MousePosition();
+  static Vector2 MouseScrollDelta();
+  // "Mouse X" and "Mouse Y": pointer movement this frame in pixels times 0.1 (the usual mouse
+  // sensitivity); any other name reads 0.
+  static float GetAxis(std::string_view name);
+  static bool GetKey(KeyCode key);
+  static bool GetKeyDown(KeyCode key);
+  static bool GetKeyUp(KeyCode key);
+  // Text typed this frame (UTF-8).
+  static const std::string& InputString();
+  static InputState& State();
+};
+
+// Screen facts: size in pixels and the safe area (the part not covered by notches or bars).
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool Contains(Vector2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+  bool operator==(const Rect&) const = default;
+};
+
+class Screen {
+ public:
+  static int Width();
+  static int Height();
+  static float Dpi();
+  // The whole screen on desktop; BRANNOC_SAFE_AREA="x,y,w,h" (pixels from the bottom-left)
+  // simulates a notch.
+  static Rect SafeArea();
+  static void SetSize(int width, int height, float dpi = 96.0f);  // set by the back end
+};
+
+}  // namespace engine

@@ -1,0 +1,134 @@
+// Scripted input (--script FILE): one event per line, for demos, bots and reproducible runs.
+//
+//   # frame  event
+//   60  tap 270 480          a tap at pixel (270, 480): down on frame 60, up on frame 61
+//   90  tap 50% 50%          positions may be fractions of the screen
+//   120 down 1 100 200       finger 1 down; then "move ID X Y" and "up ID X Y"
+//   150 key ESCAPE           a key press (down this frame, up the next)
+//   200 text Hello           typed text (the rest of the line)
+//   300 quit
+// Positions are pixels from the bottom-left corner.
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/app/runtime.h"
+#include "engine/app/system.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+
+namespace engine {
+
+namespace {
+
+struct ScriptEvent {
+  enum Kind { DOWN, MOVE, UP, KEY_DOWN, KEY_UP, TEXT, QUIT } kind;
+  int id = 0;
+  Vector2 pos;
+  KeyCode key = KeyCode::NONE;
+  std::string text;
+};
+
+bool ParseCoord(const std::string& s, float full, float& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  float v = std::strtof(s.c_str(), &end);
+  if (end == s.c_str()) return false;
+  if (*end == '%' && end[1] == 0) {
+    out = v / 100.0f * full;
+    return true;
+  }
+  if (*end) return false;
+  out = v;
+  return true;
+}
+
+class InputScriptSystem : public System {
+ public:
+  void OnStart() override {
+    const std::string& path = Runtime::Current().Config().script;
+    if (path.empty()) return;
+    std::ifstream in(path);
+    if (!in) {
+      Log::Error("Input script " + path + " cannot be read");
+      Runtime::Current().RequestQuit(2);
+      return;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+      ++number;
+      if (auto hash = line.find('#'); hash != std::string::npos && line.find(" text ") == std::string::npos) line.resize(hash);
+      std::istringstream ls(line);
+      long long frame;
+      std::string verb;
+      if (!(ls >> frame)) continue;  // blank or comment
+      ls >> verb;
+      auto bad = [&] {
+        Log::Error("Input script " + path + " line " + std::to_string(number) + ": cannot read '" + line + "'");
+        Runtime::Current().RequestQuit(2);
+      };
+      ScriptEvent e{};
+      std::string xs, ys;
+      if (verb == "tap") {
+        if (!(ls >> xs >> ys) || !ParseCoord(xs, float(Screen::Width()), e.pos.x) || !ParseCoord(ys, float(Screen::Height()), e.pos.y)) return bad();
+        e.kind = ScriptEvent::DOWN;
+        events_[uint64_t(frame)].push_back(e);
+        e.kind = ScriptEvent::UP;
+        events_[uint64_t(frame) + 1].push_back(e);
+      } else if (verb == "down" || verb == "move" || verb == "up") {
+        if (!(ls >> e.id >> xs >> ys) || !ParseCoord(xs, float(Screen::Width()), e.pos.x) || !ParseCoord(ys, float(Screen::Height()), e.pos.y)) return bad();
+        e.kind = verb == "down" ? ScriptEvent::DOWN : verb == "move" ? ScriptEvent::MOVE : ScriptEvent::UP;
+        events_[uint64_t(frame)].push_back(e);
+      } else if (verb == "key") {
+        std::string name;
+        ls >> name;
+        e.key = KeyCodeFromName(name);
+        if (e.key == KeyCode::NONE) return bad();
+        e.kind = ScriptEvent::KEY_DOWN;
+        events_[uint64_t(frame)].push_back(e);
+        e.kind = ScriptEvent::KEY_UP;
+        events_[uint64_t(frame) + 1].push_back(e);
+      } else if (verb == "text") {
+        std::getline(ls >> std::ws, e.text);
+        e.kind = ScriptEvent::TEXT;
+        events_[uint64_t(frame)].push_back(e);
+      } else if (verb == "quit") {
+        e.kind = ScriptEvent::QUIT;
+        events_[uint64_t(frame)].push_back(e);
+      } else {
+        return bad();
+      }
+    }
+  }
+
+  void OnPlatformEvents() override {
+    if (events_.empty()) return;
+    Runtime& rt = Runtime::Current();
+    uint64_t frame = rt.GetClock().frame_count + 1;  // the frame about to run
+    auto it = events_.find(frame);
+    if (it == events_.end()) return;
+    InputState& in = rt.GetInput();
+    for (const ScriptEvent& e : it->second) {
+      switch (e.kind) {
+        case ScriptEvent::DOWN: in.PointerDown(e.id, e.pos); break;
+        case ScriptEvent::MOVE: in.PointerMove(e.id, e.pos); break;
+        case ScriptEvent::UP: in.PointerUp(e.id, e.pos); break;
+        case ScriptEvent::KEY_DOWN: in.KeyDown(e.key); break;
+        case ScriptEvent::KEY_UP: in.KeyUp(e.key); break;
+        case ScriptEvent::TEXT: in.TextInput(e.text); break;
+        case ScriptEvent::QUIT: rt.RequestQuit(0); break;
+      }
+    }
+    events_.erase(it);
+  }
+
+ private:
+  std::map<uint64_t, std::vector<ScriptEvent>> events_;
+};
+
+}  // namespace
+
+BRANNOC_REGISTER_SYSTEM(InputScriptSystem, 0);
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#include "engine/scene/component.h"
+
+#include "engine/app/runtime.h"
+#include "engine/core/log.h"
+#include "engine/scene/lifecycle.h"
+#include "engine/scene/object.h"
+
+namespace engine {
+
+Component::~Component() = default;
+
+Transform& Component::GetTransform() const { return object_->GetTransform(); }
+const std::string& Component::Name() const { return object_->Name(); }
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (object_ && !destroyed_) Lifecycle::Refresh(*this);
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+  if (destroyed_ || !object_ || !object_->ActiveInHierarchy()) {
+    // Like a routine stopped by deactivation: it never runs on an inactive object.
+    Log::Error("Routine couldn't be started because the object '" + (object_ ? object_->Name() : std::string()) +
+               "' is inactive or destroyed");
+    return {};
+  }
+  return RoutineHandle(Runtime::Current().Routines().Start(this, std::move(routine)));
+}
+
+void Component::StopRoutine(const RoutineHandle& handle) {
+  if (auto s = handle.State().lock())
+    if (s->owner == this) Runtime::Current().Routines().Stop(s);
+}
+
+void Component::StopAllRoutines() { Runtime::Current().Routines().StopAllOf(this); }
+
+void Component::Invoke(std::string_view method, float seconds) { InvokeRepeating(method, seconds, 0); }
+
+void Component::InvokeRepeating(std::string_view method, float seconds, float repeat_rate) {
+  if (destroyed_) return;
+  if (!Type().FindMethod(method)) {
+    Log::Error("Trying to Invoke method: " + Type().Name() + "." + std::string(method) + " couldn't be called.");
+    return;
+  }
+  Runtime::Current().Delayed().Add(this, std::string(method), Time::TimeSinceStartPrecise() + std::max(0.0f, seconds),
+                                   repeat_rate);
+}
+
+void Component::CancelInvoke() { Runtime::Current().Delayed().Cancel(this); }
+void Component::CancelInvoke(std::string_view method) { Runtime::Current().Delayed().Cancel(this, method); }
+bool Component::IsInvoking() const { return Runtime::Current().Delayed().IsPending(this); }
+bool Component::IsInvoking(std::string_view method) const { return Runtime::Current().Delayed().IsPending(this, method); }
+
+bool Component::CallMethod(std::string_view name) {
+  const auto* m = Type().FindMethod(name);
+  if (!m) return false;
+  (*m)(*this);
+  return true;
+}
+
+}  // namespace engine

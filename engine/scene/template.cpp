@@ -1,0 +1,265 @@
+#include "engine/scene/template.h"
+
+#include <cstdlib>
+
+#include "engine/app/runtime.h"
+#include "engine/core/file_util.h"
+#include "engine/scene/field_codec.h"
+#include "engine/scene/lifecycle.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+struct Template::Storage {
+  std::string name;
+  std::vector<std::shared_ptr<Object>> objects;  // root first
+};
+
+// ---- paths and small readers -------------------------------------------------------------------
+
+std::string PathFromRoot(const Object* root, const Object* target) {
+  if (!root || !target) return {};
+  if (root == target) return ".";
+  std::vector<const Object*> chain;
+  for (const Transform* t = &target->GetTransform(); t; t = t->Parent()) {
+    if (&t->GetObject() == root) {
+      std::string path;
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        path += (*it)->Name();
+      }
+      return path;
+    }
+    chain.push_back(&t->GetObject());
+  }
+  return {};
+}
+
+Object* ResolvePath(Object* root, std::string_view path) {
+  if (!root) return nullptr;
+  if (path == "." || path.empty()) return root;
+  Transform* t = root->GetTransform().Find(path);
+  return t ? &t->GetObject() : nullptr;
+}
+
+namespace detail {
+bool ReadFloats(const json& j, float* out, size_t min_count, size_t max_count, size_t* count) {
+  if (!j.is_array() || j.size() < min_count || j.size() > max_count) return false;
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_number()) return false;
+    out[i] = j[i].get<float>();
+  }
+  if (count) *count = j.size();
+  return true;
+}
+
+bool ParseHexColor(std::string_view text, Color& out) {
+  if (!text.empty() && text[0] == '#') text.remove_prefix(1);
+  if (text.size() != 6 && text.size() != 8) return false;
+  uint8_t b[4] = {0, 0, 0, 255};
+  for (size_t i = 0; i < text.size() / 2; ++i) {
+    int v = 0;
+    for (size_t k = 0; k < 2; ++k) {
+      char c = text[i * 2 + k];
+      int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
+    b[i] = uint8_t(v);
+  }
+  out = Color::FromBytes(b[0], b[1], b[2], b[3]);
+  return true;
+}
+}  // namespace detail
+
+// ---- building from a document ------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+void ReadPose(Object& o, const json& j, LoadContext& ctx) {
+  Transform& t = o.GetTransform();
+  if (j.contains("position")) {
+    Vector3 v;
+    FieldCodec<Vector3>::Load(v, j["position"], ctx);
+    t.SetLocalPosition(v);
+  }
+  if (j.contains("rotation")) {
+    Quaternion q;
+    FieldCodec<Quaternion>::Load(q, j["rotation"], ctx);
+    t.SetLocalRotation(q);
+  }
+  if (j.contains("scale")) {
+    Vector3 v;
+    FieldCodec<Vector3>::Load(v, j["scale"], ctx);
+    t.SetLocalScale(v);
+  }
+}
+
+void Build(const json& j, Object* parent, const std::string& parent_path, int depth,
+           std::vector<std::shared_ptr<Object>>& out, LoadContext& ctx) {
+  if (!j.is_object()) {
+    ctx.where = parent_path;
+    ctx.Error("expected an object");
+    return;
+  }
+  if (depth > kMaxDepth) {
+    ctx.where = parent_path;
+    ctx.Error("objects nested too deeply");
+    return;
+  }
+  std::string name = j.value("name", std::string("Object"));
+  std::string path = parent ? (parent_path == "." ? name : parent_path + "/" + name) : ".";
+  ctx.where = path;
+  auto o = Lifecycle::MakeDetached(name);
+  Object* raw = o.get();
+  out.push_back(o);
+  if (parent) Lifecycle::SetDetachedParent(*raw, *parent);
+  else ctx.root = raw;
+  if (j.contains("tag") && j["tag"].is_string()) raw->SetTag(j["tag"].get<std::string>());
+  if (j.contains("layer") && j["layer"].is_number_integer()) raw->SetLayer(j["layer"].get<int>());
+  if (j.contains("active")) {
+    if (j["active"].is_boolean()) raw->SetActive(j["active"].get<bool>());
+    else ctx.Error("\"active\" must be true or false");
+  }
+  ReadPose(*raw, j, ctx);
+  if (j.contains("components")) {
+    const json& comps = j["components"];
+    if (!comps.is_array()) ctx.Error("\"components\" must be a list");
+    else
+      for (const json& cj : comps) {
+        ctx.where = path;
+        std::string type_name = cj.is_object() ? cj.value("type", std::string()) : std::string();
+        const TypeInfo* type = TypeRegistry::Find(type_name);
+        if (!type) {
+          ctx.Error("unknown component type \"" + type_name + "\"");
+          continue;
+        }
+        auto c = type->Create();
+        Component* comp = c.get();
+        Lifecycle::AttachDetached(*raw, std::move(c));
+        if (cj.contains("enabled") && cj["enabled"].is_boolean()) comp->SetEnabled(cj["enabled"].get<bool>());
+        if (cj.contains("fields")) {
+          const json& fields = cj["fields"];
+          if (!fields.is_object()) {
+            ctx.Error("\"fields\" of " + type_name + " must be an object");
+            continue;
+          }
+          for (auto it = fields.begin(); it != fields.end(); ++it) {
+            ctx.where = path + ":" + type_name + "." + it.key();
+            const FieldInfo* f = type->FindField(it.key());
+            if (!f) {
+              ctx.Error("unknown field \"" + it.key() + "\" of " + type_name);
+              continue;
+            }
+            f->load(*comp, it.value(), ctx);
+          }
+        }
+      }
+  }
+  if (j.contains("children")) {
+    const json& kids = j["children"];
+    if (!kids.is_array()) {
+      ctx.where = path;
+      ctx.Error("\"children\" must be a list");
+    } else {
+      for (const json& k : kids) Build(k, raw, path, depth + 1, out, ctx);
+    }
+  }
+}
+
+json Save(const Object& o, SaveContext& ctx) {
+  json j;
+  j["name"] = o.Name();
+  if (o.Tag() != "Untagged") j["tag"] = o.Tag();
+  if (o.Layer() != 0) j["layer"] = o.Layer();
+  if (!o.ActiveSelf()) j["active"] = false;
+  const Transform& t = o.GetTransform();
+  if (t.LocalPosition() != Vector3::Zero()) j["position"] = {t.LocalPosition().x, t.LocalPosition().y, t.LocalPosition().z};
+  Quaternion q = t.LocalRotation();
+  if (!(q == Quaternion::Identity())) j["rotation"] = {q.x, q.y, q.z, q.w};
+  if (t.LocalScale() != Vector3::One()) j["scale"] = {t.LocalScale().x, t.LocalScale().y, t.LocalScale().z};
+  json comps = json::array();
+  for (const auto& c : o.Components()) {
+    if (c->IsDestroyed()) continue;
+    json cj;
+    cj["type"] = c->Type().Name();
+    if (!c->Enabled()) cj["enabled"] = false;
+    json fields = json::object();
+    for (const FieldInfo& f : c->Type().Fields()) {
+      json v;
+      f.save(*c, v, ctx);
+      fields[f.name] = std::move(v);
+    }
+    if (!fields.empty()) cj["fields"] = std::move(fields);
+    comps.push_back(std::move(cj));
+  }
+  if (!comps.empty()) j["components"] = std::move(comps);
+  json kids = json::array();
+  for (const Transform* child : t.Children())
+    if (!child->GetObject().IsDestroyed()) kids.push_back(Save(child->GetObject(), ctx));
+  if (!kids.empty()) j["children"] = std::move(kids);
+  return j;
+}
+
+}  // namespace
+
+Result<Template> Template::Parse(std::string_view json_text, std::string document_name, AssetTable::Resolver local_assets) {
+  json doc = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) return Result<Template>::Failure(document_name + ": not valid JSON");
+  LoadContext ctx;
+  ctx.document = document_name;
+  ctx.local_assets = std::move(local_assets);
+  auto storage = std::make_shared<Storage>();
+  storage->name = document_name;
+  Build(doc, nullptr, ".", 0, storage->objects, ctx);
+  for (auto& f : ctx.deferred) f();
+  if (!ctx.errors.empty()) {
+    std::string all;
+    for (auto& e : ctx.errors) all += (all.empty() ? "" : "\n") + e;
+    return Result<Template>::Failure(all);
+  }
+  Template t;
+  t.storage_ = std::move(storage);
+  return t;
+}
+
+Result<Template> Template::LoadFile(const std::string& path) {
+  auto text = ReadFile(path);
+  if (!text) return Result<Template>::Failure(path + ": cannot be read");
+  return Parse(*text, path);
+}
+
+Template Template::FromObject(const Object& live) {
+  Template t;
+  t.storage_ = std::make_shared<Storage>();
+  t.storage_->name = live.Name();
+  t.storage_->objects = Lifecycle::CloneTree(live);
+  return t;
+}
+
+const std::string& Template::Name() const { return storage_->name; }
+const Object& Template::Root() const { return *storage_->objects.front(); }
+
+std::string Template::ToJson(int indent) const { return ObjectToJson(Root(), indent); }
+
+std::string ObjectToJson(const Object& root, int indent) {
+  SaveContext ctx;
+  ctx.root = &root;
+  return Save(root, ctx).dump(indent);
+}
+
+Object* Instantiate(const Template& t, Transform* parent) {
+  if (!t.Valid()) return nullptr;
+  return Instantiate(t.Root(), parent);
+}
+
+Object* Instantiate(const Template& t, Vector3 position, Quaternion rotation, Transform* parent) {
+  if (!t.Valid()) return nullptr;
+  return Instantiate(t.Root(), position, rotation, parent);
+}
+
+}  // namespace engine

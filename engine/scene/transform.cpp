@@ -1,0 +1,204 @@
+#include "engine/scene/transform.h"
+
+#include <algorithm>
+
+#include "engine/scene/lifecycle.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+void Transform::MarkDirty() {
+  dirty_ = true;
+  ++version_;
+  for (Transform* c : children_) c->MarkDirty();
+}
+
+uint64_t Transform::Version() const { return version_; }
+
+void Transform::SetLocalPosition(Vector3 p) {
+  local_position_ = p;
+  MarkDirty();
+}
+
+void Transform::SetLocalRotation(Quaternion q) {
+  local_rotation_ = q.Normalized();
+  MarkDirty();
+}
+
+void Transform::SetLocalScale(Vector3 s) {
+  local_scale_ = s;
+  MarkDirty();
+}
+
+const Matrix4x4& Transform::LocalToWorldMatrix() const {
+  if (dirty_) {
+    Matrix4x4 local = Matrix4x4::TRS(local_position_, local_rotation_, local_scale_);
+    world_ = parent_ ? parent_->LocalToWorldMatrix() * local : local;
+    dirty_ = false;
+  }
+  return world_;
+}
+
+Vector3 Transform::Position() const {
+  if (!parent_) return local_position_;
+  const Matrix4x4& m = LocalToWorldMatrix();
+  return {m.At(0, 3), m.At(1, 3), m.At(2, 3)};
+}
+
+void Transform::SetPosition(Vector3 p) {
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
+
+Quaternion Transform::Rotation() const {
+  return parent_ ? (parent_->Rotation() * local_rotation_).Normalized() : local_rotation_;
+}
+
+void Transform::SetRotation(Quaternion q) {
+  SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->Rotation()) * q : q);
+}
+
+void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+Vector3 Transform::LossyScale() const {
+  if (!parent_) return local_scale_;
+  Vector3 ps = parent_->LossyScale();
+  return Vector3::Scale(ps, local_scale_);
+}
+
+void Transform::Translate(Vector3 delta, Space space) {
+  if (space == Space::SELF) delta = Rotation() * delta;
+  SetPosition(Position() + delta);
+}
+
+void Transform::Rotate(Vector3 euler, Space space) {
+  Quaternion q = Quaternion::Euler(euler);
+  if (space == Space::SELF)
+    SetLocalRotation(local_rotation_ * q);
+  else
+    SetRotation(q * Rotation());
+}
+
+void Transform::Rotate(Vector3 axis, float degrees, Space space) {
+  Quaternion q = Quaternion::AngleAxis(degrees, axis);
+  if (space == Space::SELF)
+    SetLocalRotation(local_rotation_ * q);
+  else
+    SetRotation(q * Rotation());
+}
+
+void Transform::LookAt(Vector3 target, Vector3 up) {
+  Vector3 d = target - Position();
+  if (d.SqrMagnitude() < 1e-12f) return;
+  SetRotation(Quaternion::LookRotation(d, up));
+}
+
+void Transform::DetachFromParent() {
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    parent_ = nullptr;
+  } else if (Scene* s = object_->GetScene()) {
+    auto& roots = s->roots_;
+    roots.erase(std::remove(roots.begin(), roots.end(), object_), roots.end());
+  }
+}
+
+void Transform::SetParent(Transform* parent, bool world_position_stays) {
+  if (parent == parent_) return;
+  if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+  if (object_->IsDestroyed() || (parent && parent->GetObject().IsDestroyed())) return;
+  Vector3 wp = Position();
+  Quaternion wr = Rotation();
+  Vector3 ws = LossyScale();
+  DetachFromParent();
+  Scene* target_scene = parent ? parent->GetObject().GetScene() : object_->GetScene();
+  if (parent) {
+    parent_ = parent;
+    parent->children_.push_back(this);
+  }
+  if (target_scene && object_->GetScene() != target_scene) {
+    Lifecycle::MoveToScene(*object_, *target_scene, parent == nullptr);
+  } else if (!parent && target_scene) {
+    target_scene->roots_.push_back(object_);
+  }
+  if (world_position_stays) {
+    local_position_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
+    local_rotation_ = parent_ ? (Quaternion::Inverse(parent_->Rotation()) * wr).Normalized() : wr;
+    Vector3 ps = parent_ ? parent_->LossyScale() : Vector3::One();
+    local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
+  }
+  MarkDirty();
+  if (!object_->IsTemplate()) Lifecycle::PropagateActive(*object_, parent_ ? parent_->GetObject().ActiveInHierarchy() : true);
+}
+
+Transform* Transform::Root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return t;
+}
+
+Transform* Transform::GetChild(int index) const {
+  if (index < 0 || index >= int(children_.size())) return nullptr;
+  return children_[size_t(index)];
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view name = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (Transform* c : cur->children_)
+      if (c->GetObject().Name() == name && !c->GetObject().IsDestroyed()) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return const_cast<Transform*>(cur);
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == ancestor) return true;
+  return false;
+}
+
+int Transform::SiblingIndex() const {
+  const std::vector<Transform*>* list = parent_ ? &parent_->children_ : nullptr;
+  if (list) {
+    auto it = std::find(list->begin(), list->end(), this);
+    return it == list->end() ? 0 : int(it - list->begin());
+  }
+  if (Scene* s = object_->GetScene()) {
+    auto& roots = s->roots_;
+    auto it = std::find(roots.begin(), roots.end(), object_);
+    return it == roots.end() ? 0 : int(it - roots.begin());
+  }
+  return 0;
+}
+
+template <class T>
+static void MoveInList(std::vector<T>& list, T item, int index) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it == list.end()) return;
+  list.erase(it);
+  index = std::clamp(index, 0, int(list.size()));
+  list.insert(list.begin() + index, item);
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (parent_)
+    MoveInList(parent_->children_, this, index);
+  else if (Scene* s = object_->GetScene())
+    MoveInList(s->roots_, object_, index);
+}
+
+}  // namespace engine
