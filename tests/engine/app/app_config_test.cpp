@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/app/app_config.h"
+#include "engine/app/runtime.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene.h"
+
+namespace {
+
+using namespace engine;
+
+AppConfig ParseArgs(std::vector<const char*> args, std::string& error) {
+  args.insert(args.begin(), "brannoc");
+  return AppConfig::Parse(int(args.size()), args.data(), error);
+}
+
+TEST(AppConfig, ReadsEveryOption) {
+  std::string error;
+  AppConfig c = ParseArgs({"--headless", "--frames", "120", "--data-dir", "/tmp/x", "--server", "https://localhost:8443/api/",
+                           "--lang", "ru", "--seed", "7", "--screenshot", "shot.png", "--at-frame", "30", "--script", "s.txt",
+                           "--bot", "--size", "720x1280"},
+                          error);
+  EXPECT_EQ(error, "");
+  EXPECT_TRUE(c.headless);
+  EXPECT_EQ(c.frames, 120);
+  EXPECT_EQ(c.data_dir, "/tmp/x");
+  EXPECT_EQ(c.server, "https://localhost:8443/api/");
+  EXPECT_EQ(c.lang, "ru");
+  EXPECT_EQ(c.seed, 7u);
+  EXPECT_EQ(c.screenshot, "shot.png");
+  EXPECT_EQ(c.screenshot_frame, 30);
+  EXPECT_EQ(c.script, "s.txt");
+  EXPECT_TRUE(c.bot);
+  EXPECT_EQ(c.width, 720);
+  EXPECT_EQ(c.height, 1280);
+}
+
+struct BadArgs {
+  std::vector<const char*> args;
+  const char* error;
+};
+
+void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.error; }
+
+class AppConfigErrors : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(AppConfigErrors, SayWhatIsWrong) {
+  std::string error;
+  ParseArgs(GetParam().args, error);
+  EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppConfigErrors,
+                         ::testing::Values(BadArgs{{"--frames"}, "--frames needs a number of frames"},
+                                           BadArgs{{"--frames", "ten"}, "--frames needs a number of frames, not 'ten'"},
+                                           BadArgs{{"--lang", "de"}, "--lang takes ru or en, not 'de'"},
+                                           BadArgs{{"--size", "540"}, "--size takes WIDTHxHEIGHT, like 540x960, not '540'"},
+                                           BadArgs{{"--size", "540x960x2"}, "--size takes WIDTHxHEIGHT, like 540x960, not '540x960x2'"},
+                                           BadArgs{{"--fly"}, "unknown option '--fly'"}));
+
+TEST(InputScript, FeedsTapsAndKeysOnTheirFrames) {
+  std::string path = testing::TempDir() + "/script.txt";
+  {
+    std::ofstream out(path);
+    out << "# a comment\n3 tap 50% 25%\n5 key ESCAPE\n7 quit\n";
+  }
+  AppConfig config;
+  config.headless = true;
+  config.script = path;
+  Runtime rt(config);
+  bool tapped_on_3 = false, key_on_5 = false;
+  for (int i = 0; i < 10 && !rt.QuitRequested(); ++i) {
+    rt.Frame(1.0f / 60);
+    if (Time::FrameCount() == 3 && Input::GetMouseButtonDown(0)) tapped_on_3 = Input::MousePosition().x == 270 && Input::MousePosition().y == 240;
+    if (Time::FrameCount() == 5) key_on_5 = Input::GetKeyDown(KeyCode::ESCAPE);
+  }
+  EXPECT_TRUE(tapped_on_3);
+  EXPECT_TRUE(key_on_5);
+  EXPECT_TRUE(rt.QuitRequested());
+  EXPECT_EQ(Time::FrameCount(), 7u);
+}
+
+TEST(InputScript, ABadLineIsAnErrorThatStopsTheRun) {
+  std::string path = testing::TempDir() + "/bad-script.txt";
+  {
+    std::ofstream out(path);
+    out << "3 tap here\n";
+  }
+  AppConfig config;
+  config.headless = true;
+  config.script = path;
+  LogCapture capture;
+  Runtime rt(config);
+  EXPECT_TRUE(rt.QuitRequested());
+  EXPECT_EQ(rt.ExitCode(), 2);
+  EXPECT_TRUE(capture.Contains("Input script " + path + " line 1: cannot read '3 tap here'"));
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/core/random.h"
+
+namespace {
+
+using namespace engine;
+
+TEST(Random, SameSeedSameDrawsAndRangesHold) {
+  Random::InitState(42);
+  std::vector<int> first;
+  for (int i = 0; i < 100; ++i) first.push_back(Random::Range(0, 10));
+  Random::InitState(42);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(Random::Range(0, 10), first[size_t(i)]);
+
+  std::set<int> seen;
+  for (int i = 0; i < 2000; ++i) {
+    int v = Random::Range(-3, 3);
+    EXPECT_GE(v, -3);
+    EXPECT_LT(v, 3);  // the upper end is excluded for integers
+    seen.insert(v);
+  }
+  EXPECT_EQ(seen.size(), 6u);
+  EXPECT_EQ(Random::Range(5, 5), 5);
+  EXPECT_EQ(Random::Range(5, 2), 5);
+  for (int i = 0; i < 2000; ++i) {
+    float f = Random::Range(1.0f, 2.0f);
+    EXPECT_GE(f, 1.0f);
+    EXPECT_LE(f, 2.0f);  // both ends included for floats
+  }
+}
+
+}  // namespace

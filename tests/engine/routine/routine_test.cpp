@@ -1,0 +1,272 @@
+// Routines and delayed calls on the real engine, at time scale 1 and 0.05.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app/headless_runner.h"
+#include "engine/core/log.h"
+#include "engine/scene/field_codec.h"
+#include "engine/scene/object.h"
+#include "engine/time/time.h"
+
+namespace routine_test {
+
+using namespace engine;
+
+class Runner : public Component {
+  BRANNOC_COMPONENT(Runner)
+ public:
+  std::vector<std::string> log;
+  bool gate = false;
+  uint64_t Frame() const { return Time::FrameCount(); }
+
+  Routine WaitScaled(float seconds) {
+    log.push_back("start@" + std::to_string(Frame()));
+    co_await Seconds(seconds);
+    log.push_back("scaled@" + std::to_string(Frame()));
+  }
+  Routine WaitReal(float seconds) {
+    co_await Realtime(seconds);
+    log.push_back("real@" + std::to_string(Frame()));
+  }
+  Routine Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      log.push_back("f" + std::to_string(i) + "@" + std::to_string(Frame()));
+      co_await NextFrame();
+    }
+    log.push_back("done@" + std::to_string(Frame()));
+  }
+  Routine Gate() {
+    co_await Until([this] { return gate; });
+    log.push_back("gate@" + std::to_string(Frame()));
+  }
+  Routine Step(std::string name, int frames) {
+    for (int i = 0; i < frames; ++i) co_await NextFrame();
+    log.push_back(name + "@" + std::to_string(Frame()));
+  }
+  Routine Outer() {
+    log.push_back("outer-begin");
+    co_await Step("inner", 2);
+    log.push_back("outer-end@" + std::to_string(Frame()));
+  }
+  Routine Immediate() {
+    log.push_back("immediate");
+    co_return;
+  }
+  Routine OuterOfImmediate() {
+    co_await Immediate();
+    log.push_back("after-immediate@" + std::to_string(Frame()));
+  }
+  Routine AwaitOther(RoutineHandle other) {
+    co_await other;
+    log.push_back("other-ended@" + std::to_string(Frame()));
+  }
+  Routine StopSelf() {
+    log.push_back("before");
+    StopAllRoutines();
+    co_await NextFrame();
+    log.push_back("never");
+  }
+  void Ping() { log.push_back("ping@" + std::to_string(Frame())); }
+  void Pong() { log.push_back("pong@" + std::to_string(Frame())); }
+  void CancelPong() { CancelInvoke("Pong"); }
+};
+
+BRANNOC_REGISTER_COMPONENT(Runner) {
+  r.Method("Ping", &Runner::Ping);
+  r.Method("Pong", &Runner::Pong);
+  r.Method("CancelPong", &Runner::CancelPong);
+}
+
+struct Fixture {
+  HeadlessRunner run;
+  Object* obj = Object::Create("R");
+  Runner* r = obj->AddComponent<Runner>();
+};
+
+// Frames are 1/60 s; frame N ends at N/60 s of unscaled time.
+struct TimingCase {
+  const char* name;
+  float scale;
+  float seconds;
+  bool realtime;
+  uint64_t frame;  // the frame on which the routine goes on
+};
+
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
+
+class RoutineTiming : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(RoutineTiming, ResumesOnTheFrameItsTimeIsReached) {
+  const TimingCase& c = GetParam();
+  Fixture f;
+  Time::SetTimeScale(c.scale);
+  f.r->StartRoutine(c.realtime ? f.r->WaitReal(c.seconds) : f.r->WaitScaled(c.seconds));
+  f.run.Step(int(c.frame) + 5);
+  std::string want = std::string(c.realtime ? "real@" : "scaled@") + std::to_string(c.frame);
+  EXPECT_EQ(f.r->log.back(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RoutineTiming,
+    ::testing::Values(TimingCase{"ScaledAtNormalSpeed", 1.0f, 0.5f, false, 30},
+                      TimingCase{"ScaledInSlowMotionTakesTwentyTimesLonger", 0.05f, 0.05f, false, 60},
+                      TimingCase{"RealtimeIgnoresSlowMotion", 0.05f, 0.5f, true, 30},
+                      TimingCase{"RealtimeAtNormalSpeed", 1.0f, 0.25f, true, 15},
+                      TimingCase{"ZeroSecondsStillWaitsAFrame", 1.0f, 0.0f, false, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Routine, RunsAtOnceUntilItsFirstWaitThenOncePerFrame) {
+  Fixture f;
+  f.r->StartRoutine(f.r->Frames(3));
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"f0@0"}));
+  f.run.Step(4);
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"f0@0", "f1@1", "f2@2", "done@3"}));
+}
+
+TEST(Routine, UntilWaitsForItsPredicate) {
+  Fixture f;
+  f.r->StartRoutine(f.r->Gate());
+  f.run.Step(3);
+  EXPECT_TRUE(f.r->log.empty());
+  f.r->gate = true;
+  f.run.Step(1);
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"gate@4"}));
+}
+
+TEST(Routine, AwaitsANestedRoutineAndOneOfAnotherComponent) {
+  Fixture f;
+  f.r->StartRoutine(f.r->Outer());
+  f.r->StartRoutine(f.r->OuterOfImmediate());
+  f.run.Step(4);
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"outer-begin", "immediate", "after-immediate@0", "inner@2", "outer-end@2"}));
+
+  Object* other = Object::Create("Other");
+  auto* o = other->AddComponent<Runner>();
+  RoutineHandle h = o->StartRoutine(o->Step("other", 3));
+  f.r->log.clear();
+  f.r->StartRoutine(f.r->AwaitOther(h));
+  EXPECT_TRUE(h.IsRunning());
+  f.run.Step(5);
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"other-ended@7"}));
+}
+
+TEST(Routine, WaiterGoesOnWhenTheAwaitedRoutinesOwnerIsDestroyed) {
+  Fixture f;
+  Object* other = Object::Create("Other");
+  auto* o = other->AddComponent<Runner>();
+  RoutineHandle h = o->StartRoutine(o->Step("other", 100));
+  f.r->StartRoutine(f.r->AwaitOther(h));
+  f.run.Step(2);
+  Destroy(other);
+  f.run.Step(2);
+  ASSERT_EQ(f.r->log.size(), 1u);
+  EXPECT_EQ(f.r->log[0].rfind("other-ended@", 0), 0u);
+}
+
+TEST(Routine, StopOneStopAllAndStopItself) {
+  Fixture f;
+  RoutineHandle a = f.r->StartRoutine(f.r->Frames(10));
+  RoutineHandle b = f.r->StartRoutine(f.r->Step("b", 3));
+  f.r->StopRoutine(a);
+  EXPECT_FALSE(a.IsRunning());
+  EXPECT_TRUE(b.IsRunning());
+  f.r->StopAllRoutines();
+  EXPECT_FALSE(b.IsRunning());
+  f.r->log.clear();
+  f.r->StartRoutine(f.r->StopSelf());
+  f.run.Step(3);
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"before"}));
+  EXPECT_EQ(f.run.GetRuntime().Routines().RunningCount(), 0u);
+}
+
+TEST(Routine, DeactivationStopsRoutinesButDisablingDoesNot) {
+  Fixture f;
+  RoutineHandle h = f.r->StartRoutine(f.r->Frames(10));
+  f.r->SetEnabled(false);
+  f.run.Step(2);
+  EXPECT_TRUE(h.IsRunning()) << "disabling keeps routines";
+  f.obj->SetActive(false);
+  EXPECT_FALSE(h.IsRunning()) << "deactivating stops them";
+  f.obj->SetActive(true);
+  LogCapture capture;
+  f.obj->SetActive(false);
+  EXPECT_FALSE(f.r->StartRoutine(f.r->Frames(1)).IsRunning());
+  EXPECT_TRUE(capture.ContainsSubstring("inactive"));
+}
+
+TEST(Routine, DestroyingTheOwnerStopsItsRoutinesAndDelayedCalls) {
+  Fixture f;
+  RoutineHandle h = f.r->StartRoutine(f.r->Frames(10));
+  f.r->Invoke("Ping", 0.1f);
+  Destroy(f.obj);
+  f.run.Step(30);
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_EQ(f.run.GetRuntime().Routines().RunningCount(), 0u);
+}
+
+// ---- delayed calls ----
+
+struct InvokeCase {
+  const char* name;
+  float scale;
+  float delay;
+  uint64_t frame;
+};
+
+void PrintTo(const InvokeCase& c, std::ostream* os) { *os << c.name; }
+
+class InvokeTiming : public ::testing::TestWithParam<InvokeCase> {};
+
+TEST_P(InvokeTiming, FiresInScaledTime) {
+  const InvokeCase& c = GetParam();
+  Fixture f;
+  Time::SetTimeScale(c.scale);
+  f.r->Invoke("Ping", c.delay);
+  EXPECT_TRUE(f.r->IsInvoking("Ping"));
+  f.run.Step(int(c.frame) - 1);
+  EXPECT_TRUE(f.r->log.empty());
+  f.run.Step(1);
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"ping@" + std::to_string(c.frame)}));
+  EXPECT_FALSE(f.r->IsInvoking("Ping"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InvokeTiming,
+                         ::testing::Values(InvokeCase{"Normal", 1.0f, 1.0f, 60}, InvokeCase{"SlowMotion", 0.05f, 0.1f, 120},
+                                           InvokeCase{"ZeroDelayNextFrame", 1.0f, 0.0f, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Invoke, RepeatCancelAndUnknownMethods) {
+  Fixture f;
+  f.r->InvokeRepeating("Ping", 0.5f, 0.5f);
+  f.run.Step(90);
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"ping@30", "ping@60", "ping@90"}));
+  f.r->CancelInvoke();
+  EXPECT_FALSE(f.r->IsInvoking());
+  f.run.Step(60);
+  EXPECT_EQ(f.r->log.size(), 3u);
+
+  // A call cancelled by an earlier call of the same frame does not run.
+  f.r->log.clear();
+  f.r->Invoke("CancelPong", 0.1f);
+  f.r->Invoke("Pong", 0.1f);
+  f.run.Step(10);
+  EXPECT_TRUE(f.r->log.empty());
+
+  LogCapture capture;
+  f.r->Invoke("Nope", 1);
+  EXPECT_TRUE(capture.Contains("Trying to Invoke method: Runner.Nope couldn't be called."));
+  EXPECT_FALSE(f.r->IsInvoking("Nope"));
+}
+
+TEST(Invoke, DisabledComponentStillReceivesItsCall) {
+  Fixture f;
+  f.r->Invoke("Ping", 0.1f);
+  f.r->SetEnabled(false);
+  f.run.Step(10);
+  EXPECT_EQ(f.r->log.size(), 1u);
+}
+
+}  // namespace routine_test

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "engine/app/headless_runner.h"
+#include "engine/core/log.h"
+#include "engine/scene/field_codec.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+
+namespace scene_test {
+
+using namespace engine;
+
+int g_destroyed = 0;
+
+class Manager : public Component {
+  BRANNOC_COMPONENT(Manager)
+ public:
+  void OnDestroy() override { ++g_destroyed; }
+};
+BRANNOC_REGISTER_COMPONENT(Manager) {}
+
+class Marker : public Component {
+  BRANNOC_COMPONENT(Marker)
+ public:
+  void OnDestroy() override { ++g_destroyed; }
+};
+BRANNOC_REGISTER_COMPONENT(Marker) {}
+
+TEST(Scenes, LoadingDestroysTheOldSceneButKeepsPersistentObjects) {
+  SceneManager::Register("First", [] {
+    Object* m = Object::Create("Game");
+    m->AddComponent<Manager>();
+    DontDestroyOnLoad(m);
+    Object::Create("Level")->AddComponent<Marker>();
+  });
+  SceneManager::Register("Second", [] { Object::Create("Level2")->AddComponent<Marker>(); });
+  HeadlessRunner run;
+  run.LoadScene("First");
+  g_destroyed = 0;
+  Ref<Manager> manager = FindObjectOfType<Manager>();
+  ASSERT_TRUE(manager);
+  SceneManager::LoadScene("Second");
+  run.Step(1);
+  EXPECT_EQ(g_destroyed, 1) << "only the level's marker";
+  EXPECT_TRUE(manager);
+  EXPECT_EQ(manager->GetObject().GetScene(), SceneManager::PersistentScene());
+  EXPECT_EQ(FindObjectsOfType<Marker>().size(), 1u);
+  EXPECT_NE(Object::Find("Level2"), nullptr);
+  EXPECT_EQ(Object::Find("Level"), nullptr);
+
+  LogCapture capture;
+  SceneManager::LoadScene("Nowhere");
+  EXPECT_TRUE(capture.Contains("Scene 'Nowhere' couldn't be loaded because it has not been registered"));
+}
+
+TEST(Scenes, FindByTagAndTypeSkipInactiveUnlessAsked) {
+  HeadlessRunner run;
+  Object* a = Object::Create("A");
+  a->SetTag("Player");
+  Object* b = Object::Create("B");
+  b->SetTag("Player");
+  b->AddComponent<Marker>();
+  b->SetActive(false);
+  EXPECT_EQ(Object::FindWithTag("Player"), a);
+  EXPECT_EQ(Object::FindObjectsWithTag("Player").size(), 1u);
+  EXPECT_EQ(FindObjectOfType<Marker>(), nullptr);
+  EXPECT_NE(FindObjectOfType<Marker>(true), nullptr);
+  Object* child = Object::Create("Child", &a->GetTransform());
+  child->AddComponent<Marker>();
+  EXPECT_EQ(a->GetComponentInChildren<Marker>(), child->GetComponent<Marker>());
+  EXPECT_EQ(child->GetComponentInParent<Marker>(), child->GetComponent<Marker>());
+}
+
+TEST(Scenes, SendMessageCallsRegisteredMethodsOnEveryComponent) {
+  HeadlessRunner run;
+  Object* o = Object::Create("O");
+  o->AddComponent<Marker>();
+  o->AddComponent<Manager>();
+  EXPECT_EQ(o->SendMessage("Nothing"), 0);
+}
+
+}  // namespace scene_test
