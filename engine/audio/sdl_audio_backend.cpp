@@ -1,0 +1,291 @@
+// The SDL_mixer back end: effects on mixer channels, music on SDL_mixer's one music stream.
+//
+// Channels are picked here rather than by SDL_mixer so a channel's volume is set before its sound
+// starts; when every channel is busy (many overlapping one-shots) the channel count doubles, up to
+// kMaxChannels. Decoded chunks are cached per clip and freed once the clip is gone.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/audio_backend.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kFirstChannels = 16;
+constexpr int kMaxChannels = 256;
+
+int MixerVolume(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+
+class SdlAudioBackend : public AudioBackend {
+ public:
+  static std::unique_ptr<AudioBackend> Open(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = SDL_GetError();
+      return nullptr;
+    }
+    Mix_Init(MIX_INIT_OGG);  // WAV needs no decoder library; a missing OGG one shows when a clip loads
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      error = Mix_GetError();
+      Mix_Quit();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return nullptr;
+    }
+    auto backend = std::unique_ptr<SdlAudioBackend>(new SdlAudioBackend());
+    backend->owners_.assign(size_t(Mix_AllocateChannels(kFirstChannels)), 0);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    Log::Info("Audio: SDL_mixer on '" + std::string(driver ? driver : "?") + "', " + std::to_string(frequency) +
+              " Hz, " + std::to_string(channels) + " channels");
+    return backend;
+  }
+
+  ~SdlAudioBackend() override {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    if (music_.music) Mix_FreeMusic(music_.music);
+    for (auto& [clip, entry] : chunks_) Mix_FreeChunk(entry.chunk);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  const char* Name() const override { return "SDL_mixer"; }
+
+  VoiceId Start(const VoiceRequest& request) override {
+    if (!request.clip) return 0;
+    return request.music ? StartMusic(request) : StartChannel(request);
+  }
+
+  void Stop(VoiceId voice) override {
+    if (voice != 0 && voice == music_.id) {
+      Mix_HaltMusic();
+      ReleaseMusic();
+      return;
+    }
+    auto it = voices_.find(voice);
+    if (it == voices_.end()) return;
+    if (Owns(it->second.channel, voice)) {
+      Mix_HaltChannel(it->second.channel);
+      owners_[size_t(it->second.channel)] = 0;
+    }
+    voices_.erase(it);
+  }
+
+  void SetPaused(VoiceId voice, bool paused) override {
+    if (voice != 0 && voice == music_.id) {
+      music_.paused = paused;
+      if (!all_paused_) paused ? Mix_PauseMusic() : Mix_ResumeMusic();
+      return;
+    }
+    auto it = voices_.find(voice);
+    if (it == voices_.end() || !Owns(it->second.channel, voice)) return;
+    it->second.paused = paused;
+    if (!all_paused_) paused ? Mix_Pause(it->second.channel) : Mix_Resume(it->second.channel);
+  }
+
+  void SetVolume(VoiceId voice, float volume) override {
+    if (voice != 0 && voice == music_.id) {
+      music_.volume = volume;
+      Mix_VolumeMusic(MixerVolume(volume * listener_));
+      return;
+    }
+    auto it = voices_.find(voice);
+    if (it == voices_.end() || !Owns(it->second.channel, voice)) return;
+    it->second.volume = volume;
+    Mix_Volume(it->second.channel, MixerVolume(volume * listener_));
+  }
+
+  VoiceState State(VoiceId voice) const override {
+    if (voice != 0 && voice == music_.id) {
+      if (!Mix_PlayingMusic()) return VoiceState::GONE;
+      return music_.paused || all_paused_ ? VoiceState::PAUSED : VoiceState::PLAYING;
+    }
+    auto it = voices_.find(voice);
+    if (it == voices_.end() || !Owns(it->second.channel, voice) || !Mix_Playing(it->second.channel))
+      return VoiceState::GONE;
+    return it->second.paused || all_paused_ ? VoiceState::PAUSED : VoiceState::PLAYING;
+  }
+
+  float Volume(VoiceId voice) const override {
+    if (State(voice) == VoiceState::GONE) return 0.0f;
+    if (voice == music_.id) return float(Mix_VolumeMusic(-1)) / MIX_MAX_VOLUME;
+    return float(Mix_Volume(voices_.at(voice).channel, -1)) / MIX_MAX_VOLUME;
+  }
+
+  float Position(VoiceId voice) const override {
+    if (voice != 0 && voice == music_.id) {
+      double p = Mix_GetMusicPosition(music_.music);
+      return p < 0 ? 0.0f : float(p);
+    }
+    auto it = voices_.find(voice);
+    if (it == voices_.end()) return 0.0f;
+    float length = it->second.clip->Length();
+    double p = it->second.position;
+    return float(it->second.loop && length > 0 ? std::fmod(p, double(length)) : std::min(p, double(length)));
+  }
+
+  void SetListenerVolume(float volume) override {
+    listener_ = volume;
+    for (auto& [id, v] : voices_)
+      if (Owns(v.channel, id)) Mix_Volume(v.channel, MixerVolume(v.volume * listener_));
+    if (music_.music) Mix_VolumeMusic(MixerVolume(music_.volume * listener_));
+  }
+
+  void PauseAll(bool paused) override {
+    if (paused == all_paused_) return;
+    all_paused_ = paused;
+    // Coming back resumes only what was not paused on its own.
+    for (auto& [id, v] : voices_) {
+      if (!Owns(v.channel, id) || v.paused) continue;
+      paused ? Mix_Pause(v.channel) : Mix_Resume(v.channel);
+    }
+    if (music_.music && !music_.paused) paused ? Mix_PauseMusic() : Mix_ResumeMusic();
+  }
+
+  void Update(float unscaled_dt) override {
+    for (auto it = voices_.begin(); it != voices_.end();) {
+      Voice& v = it->second;
+      if (!Owns(v.channel, it->first) || !Mix_Playing(v.channel)) {
+        if (Owns(v.channel, it->first)) owners_[size_t(v.channel)] = 0;
+        it = voices_.erase(it);
+        continue;
+      }
+      if (!v.paused && !all_paused_) v.position += unscaled_dt;
+      ++it;
+    }
+    if (music_.music && !Mix_PlayingMusic()) ReleaseMusic();
+    // Chunks of clips nobody holds any more (no voice holds them either).
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+      if (it->second.clip.expired()) {
+        Mix_FreeChunk(it->second.chunk);
+        it = chunks_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+ private:
+  struct Voice {
+    int channel;
+    float volume;
+    bool loop;
+    bool paused = false;
+    double position = 0;
+    std::shared_ptr<const AudioClip> clip;  // keeps the chunk while it sounds
+  };
+  struct Chunk {
+    std::weak_ptr<const AudioClip> clip;
+    Mix_Chunk* chunk;
+  };
+  struct Music {
+    VoiceId id = 0;
+    Mix_Music* music = nullptr;
+    float volume = 1;
+    bool paused = false;
+    std::shared_ptr<const AudioClip> clip;  // the stream reads its bytes while it plays
+  };
+
+  SdlAudioBackend() = default;
+
+  bool Owns(int channel, VoiceId voice) const {
+    return channel >= 0 && size_t(channel) < owners_.size() && owners_[size_t(channel)] == voice;
+  }
+
+  Mix_Chunk* ChunkFor(const std::shared_ptr<const AudioClip>& clip) {
+    auto it = chunks_.find(clip.get());
+    if (it != chunks_.end()) {
+      if (!it->second.clip.expired()) return it->second.chunk;
+      // The address belongs to a new clip now.
+      Mix_FreeChunk(it->second.chunk);
+      chunks_.erase(it);
+    }
+    const auto& bytes = clip->Bytes();
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+    if (!chunk) {
+      Log::Error("Audio clip '" + clip->Name() + "' cannot be played: " + Mix_GetError());
+      return nullptr;
+    }
+    chunks_[clip.get()] = Chunk{clip, chunk};
+    return chunk;
+  }
+
+  int FreeChannel() {
+    for (size_t c = 0; c < owners_.size(); ++c)
+      if (!Mix_Playing(int(c))) return int(c);
+    if (owners_.size() >= size_t(kMaxChannels)) return -1;
+    size_t first_new = owners_.size();
+    owners_.resize(size_t(Mix_AllocateChannels(int(owners_.size() * 2))), 0);
+    return first_new < owners_.size() ? int(first_new) : -1;
+  }
+
+  VoiceId StartChannel(const VoiceRequest& request) {
+    Mix_Chunk* chunk = ChunkFor(request.clip);
+    if (!chunk) return 0;
+    int channel = FreeChannel();
+    if (channel < 0) {
+      if (!warned_full_) Log::Warning("Audio: all " + std::to_string(owners_.size()) + " channels are busy; a sound is dropped");
+      warned_full_ = true;
+      return 0;
+    }
+    Mix_Volume(channel, MixerVolume(request.volume * listener_));
+    if (Mix_PlayChannel(channel, chunk, request.loop ? -1 : 0) < 0) {
+      Log::Error("Audio clip '" + request.clip->Name() + "' cannot be played: " + Mix_GetError());
+      return 0;
+    }
+    if (all_paused_) Mix_Pause(channel);
+    VoiceId id = ++next_id_;
+    owners_[size_t(channel)] = id;
+    voices_[id] = Voice{channel, request.volume, request.loop, false, 0, request.clip};
+    return id;
+  }
+
+  VoiceId StartMusic(const VoiceRequest& request) {
+    Mix_HaltMusic();
+    ReleaseMusic();
+    const auto& bytes = request.clip->Bytes();
+    Mix_Music* music = Mix_LoadMUS_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+    if (!music) {
+      Log::Error("Audio clip '" + request.clip->Name() + "' cannot be played as music: " + Mix_GetError());
+      return 0;
+    }
+    Mix_VolumeMusic(MixerVolume(request.volume * listener_));
+    if (Mix_PlayMusic(music, request.loop ? -1 : 0) != 0) {
+      Log::Error("Audio clip '" + request.clip->Name() + "' cannot be played as music: " + Mix_GetError());
+      Mix_FreeMusic(music);
+      return 0;
+    }
+    if (all_paused_) Mix_PauseMusic();
+    music_ = Music{++next_id_, music, request.volume, false, request.clip};
+    return music_.id;
+  }
+
+  void ReleaseMusic() {
+    if (music_.music) Mix_FreeMusic(music_.music);
+    music_ = Music{};
+  }
+
+  std::unordered_map<VoiceId, Voice> voices_;
+  std::vector<VoiceId> owners_;  // the voice on each channel, 0 when none
+  std::unordered_map<const AudioClip*, Chunk> chunks_;
+  Music music_;
+  VoiceId next_id_ = 0;
+  float listener_ = 1;
+  bool all_paused_ = false;
+  bool warned_full_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> MakeSdlAudioBackend(std::string& error) { return SdlAudioBackend::Open(error); }
+
+}  // namespace engine
