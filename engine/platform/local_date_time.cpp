@@ -1,0 +1,94 @@
+#include "engine/platform/local_date_time.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace engine {
+
+namespace {
+
+// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm), and back: calendar
+// arithmetic without going through the time zone.
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + (long long)doe - 719468;
+}
+
+void CivilFromDays(long long z, int& y, int& m, int& d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = unsigned(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long yy = (long long)yoe + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = int(doy - (153 * mp + 2) / 5 + 1);
+  m = int(mp < 10 ? mp + 3 : mp - 9);
+  y = int(yy + (m <= 2));
+}
+
+long long WallSeconds(const LocalDateTime& t) {
+  return DaysFromCivil(t.year, unsigned(t.month), unsigned(t.day)) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+LocalDateTime FromWallSeconds(long long s) {
+  long long days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
+  long long rest = s - days * 86400;
+  LocalDateTime t;
+  CivilFromDays(days, t.year, t.month, t.day);
+  t.hour = int(rest / 3600);
+  t.minute = int(rest / 60 % 60);
+  t.second = int(rest % 60);
+  return t;
+}
+
+}  // namespace
+
+LocalDateTime LocalDateTime::FromTimePoint(std::chrono::system_clock::time_point tp) {
+  std::time_t t = std::chrono::system_clock::to_time_t(tp);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::chrono::system_clock::time_point LocalDateTime::ToTimePoint() const {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+LocalDateTime LocalDateTime::AddDays(int days) const { return AddSeconds((long long)days * 86400); }
+LocalDateTime LocalDateTime::AddHours(int hours) const { return AddSeconds((long long)hours * 3600); }
+LocalDateTime LocalDateTime::AddSeconds(long long seconds) const { return FromWallSeconds(WallSeconds(*this) + seconds); }
+
+std::string LocalDateTime::ToText() const {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+  return buf;
+}
+
+std::optional<LocalDateTime> LocalDateTime::FromText(const std::string& text) {
+  LocalDateTime t;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second,
+                  &tail) != 6)
+    return std::nullopt;
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 ||
+      t.second < 0 || t.second > 59)
+    return std::nullopt;
+  // The day must exist in that month.
+  if (FromWallSeconds(WallSeconds(t)) != t) return std::nullopt;
+  return t;
+}
+
+}  // namespace engine

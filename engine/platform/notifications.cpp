@@ -1,0 +1,348 @@
+#include "engine/platform/notifications.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/app_config.h"
+#include "engine/app/runtime.h"
+#include "engine/core/file_util.h"
+#include "engine/core/log.h"
+#include "engine/platform/application.h"
+
+extern char** environ;
+
+namespace engine {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+void NotificationService::SetInForeground(bool in_foreground) {
+  if (in_foreground == in_foreground_) return;
+  in_foreground_ = in_foreground;
+  foreground_changed_.Invoke(in_foreground);
+}
+
+// ---- the schedule -----------------------------------------------------------------------------
+
+void NotificationSchedule::RegisterChannel(const NotificationChannel& channel) {
+  for (auto& c : channels)
+    if (c.id == channel.id) {
+      c = channel;
+      return;
+    }
+  channels.push_back(channel);
+}
+
+void NotificationSchedule::Schedule(const Notification& n) {
+  std::erase_if(pending, [&](const Notification& p) { return p.id == n.id; });
+  std::erase_if(shown, [&](const Notification& p) { return p.id == n.id; });
+  auto at = std::upper_bound(pending.begin(), pending.end(), n, [](const Notification& a, const Notification& b) {
+    return a.delivery_time < b.delivery_time;
+  });
+  pending.insert(at, n);
+}
+
+std::vector<Notification> NotificationSchedule::TakeDue(std::chrono::system_clock::time_point now) {
+  std::vector<Notification> due;
+  std::vector<Notification> keep;
+  for (auto& n : pending) (n.delivery_time.ToTimePoint() <= now ? due : keep).push_back(n);
+  pending = std::move(keep);
+  std::stable_sort(due.begin(), due.end(), [](const Notification& a, const Notification& b) {
+    return a.delivery_time < b.delivery_time;
+  });
+  for (auto& n : due) shown.push_back(n);
+  return due;
+}
+
+const NotificationChannel* NotificationSchedule::ChannelFor(const Notification& n) const {
+  for (auto& c : channels)
+    if (c.id == n.channel_id) return &c;
+  return channels.empty() ? nullptr : &channels.front();
+}
+
+namespace {
+
+json ToJsonValue(const Notification& n) {
+  return {{"id", n.id},
+          {"title", n.title},
+          {"body", n.body},
+          {"delivery_time", n.delivery_time.ToText()},
+          {"small_icon", n.small_icon},
+          {"large_icon", n.large_icon},
+          {"channel", n.channel_id}};
+}
+
+bool FromJsonValue(const json& j, Notification& n) {
+  if (!j.is_object() || !j.value("id", json()).is_number_integer()) return false;
+  auto text = [&](const char* key, std::string& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+  };
+  n.id = j["id"].get<int>();
+  std::string when;
+  if (!text("title", n.title) || !text("body", n.body) || !text("small_icon", n.small_icon) ||
+      !text("large_icon", n.large_icon) || !text("channel", n.channel_id) || !text("delivery_time", when))
+    return false;
+  auto t = LocalDateTime::FromText(when);
+  if (!t) return false;
+  n.delivery_time = *t;
+  return true;
+}
+
+}  // namespace
+
+std::string NotificationSchedule::ToJson() const {
+  json doc = {{"channels", json::array()}, {"pending", json::array()}, {"shown", json::array()}};
+  for (auto& c : channels)
+    doc["channels"].push_back({{"id", c.id},
+                               {"name", c.name},
+                               {"description", c.description},
+                               {"style", int(c.style)},
+                               {"shows_badge", c.shows_badge},
+                               {"lights", c.lights},
+                               {"vibrates", c.vibrates},
+                               {"high_priority", c.high_priority},
+                               {"privacy", int(c.privacy)}});
+  for (auto& n : pending) doc["pending"].push_back(ToJsonValue(n));
+  for (auto& n : shown) doc["shown"].push_back(ToJsonValue(n));
+  return doc.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::optional<NotificationSchedule> NotificationSchedule::FromJson(const std::string& text) {
+  json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  NotificationSchedule s;
+  try {
+    for (auto& c : doc.value("channels", json::array())) {
+      NotificationChannel ch;
+      ch.id = c.at("id").get<std::string>();
+      ch.name = c.value("name", "");
+      ch.description = c.value("description", "");
+      ch.style = NotificationStyle(c.value("style", 3));
+      ch.shows_badge = c.value("shows_badge", false);
+      ch.lights = c.value("lights", false);
+      ch.vibrates = c.value("vibrates", false);
+      ch.high_priority = c.value("high_priority", false);
+      ch.privacy = PrivacyMode(c.value("privacy", 0));
+      s.channels.push_back(ch);
+    }
+    for (const char* list : {"pending", "shown"}) {
+      for (auto& j : doc.value(list, json::array())) {
+        Notification n;
+        if (!FromJsonValue(j, n)) return std::nullopt;
+        (std::strcmp(list, "pending") == 0 ? s.pending : s.shown).push_back(n);
+      }
+    }
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+  return s;
+}
+
+// ---- memory service ---------------------------------------------------------------------------
+
+void MemoryNotificationService::Cancel(int id) {
+  std::erase_if(schedule_.pending, [&](const Notification& n) { return n.id == id; });
+}
+
+void MemoryNotificationService::Dismiss(int id) {
+  std::erase_if(schedule_.shown, [&](const Notification& n) { return n.id == id; });
+}
+
+// ---- file service -----------------------------------------------------------------------------
+
+namespace {
+
+// Holds an exclusive lock on "<schedule>.lock" while it lives.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) {
+    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+NotificationSchedule ReadSchedule(const std::string& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return {};
+  std::optional<std::string> text = ReadFile(path);
+  if (text)
+    if (auto s = NotificationSchedule::FromJson(*text)) return *s;
+  std::string aside = path + ".corrupt";
+  std::rename(path.c_str(), aside.c_str());
+  Log::Error("Notification schedule " + path + " is damaged; kept as " + aside + ", starting empty");
+  return {};
+}
+
+}  // namespace
+
+FileNotificationService::FileNotificationService(std::string path) : path_(std::move(path)) {}
+
+NotificationSchedule FileNotificationService::Read() const {
+  fs::path parent = fs::path(path_).parent_path();
+  if (!parent.empty()) MakeDirectories(parent.string());
+  FileLock lock(path_);
+  return ReadSchedule(path_);
+}
+
+bool FileNotificationService::Update(const std::function<void(NotificationSchedule&)>& change) const {
+  fs::path parent = fs::path(path_).parent_path();
+  if (!parent.empty()) MakeDirectories(parent.string());
+  FileLock lock(path_);
+  NotificationSchedule s = ReadSchedule(path_);
+  change(s);
+  std::string err = WriteFileAtomic(path_, s.ToJson());
+  if (!err.empty()) {
+    Log::Error("Notification schedule not saved: " + err);
+    return false;
+  }
+  return true;
+}
+
+void FileNotificationService::RegisterChannel(const NotificationChannel& channel) {
+  Update([&](NotificationSchedule& s) { s.RegisterChannel(channel); });
+}
+std::vector<NotificationChannel> FileNotificationService::Channels() const { return Read().channels; }
+void FileNotificationService::Schedule(const Notification& n) {
+  Update([&](NotificationSchedule& s) { s.Schedule(n); });
+}
+void FileNotificationService::Cancel(int id) {
+  Update([&](NotificationSchedule& s) { std::erase_if(s.pending, [&](const Notification& n) { return n.id == id; }); });
+}
+void FileNotificationService::CancelAll() {
+  Update([](NotificationSchedule& s) { s.pending.clear(); });
+}
+void FileNotificationService::Dismiss(int id) {
+  Update([&](NotificationSchedule& s) { std::erase_if(s.shown, [&](const Notification& n) { return n.id == id; }); });
+}
+void FileNotificationService::DismissAll() {
+  Update([](NotificationSchedule& s) { s.shown.clear(); });
+}
+std::vector<Notification> FileNotificationService::Pending() const { return Read().pending; }
+std::vector<Notification> FileNotificationService::Shown() const { return Read().shown; }
+
+// ---- delivery ---------------------------------------------------------------------------------
+
+namespace {
+
+// Runs a program with an argument vector (no shell) and waits; true when it exited with 0.
+bool RunProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+NotificationPresenter DesktopNotificationPresenter(std::string icon_folder) {
+  return [icon_folder](const Notification& n, const NotificationChannel* channel) {
+    std::vector<std::string> args = {"notify-send", "--app-name=Brannoc"};
+    args.push_back("--urgency=" + std::string(channel && channel->high_priority ? "normal" : "low"));
+    std::error_code ec;
+    for (const std::string& icon : {n.large_icon, n.small_icon}) {
+      std::string file = icon_folder + "/" + icon + ".png";
+      if (!icon.empty() && fs::is_regular_file(file, ec)) {
+        args.push_back("--icon=" + file);
+        break;
+      }
+    }
+    args.push_back("--");  // a title that begins with "-" stays a title
+    args.push_back(n.title);
+    args.push_back(n.body);
+    if (!RunProgram(args)) std::printf("%s\n%s\n\n", n.title.c_str(), n.body.c_str());
+    std::fflush(stdout);
+  };
+}
+
+int DeliverDueNotifications(const std::string& schedule_path, const WallClock& clock, const NotificationPresenter& present) {
+  FileNotificationService service(schedule_path);
+  std::vector<Notification> due;
+  NotificationSchedule after;
+  bool saved = service.Update([&](NotificationSchedule& s) {
+    due = s.TakeDue(clock.NowInstant());
+    after = s;
+  });
+  if (!saved) return -1;
+  // Shown after the schedule has been written: a crash in between loses a reminder rather than
+  // showing it twice on every later run.
+  int count = 0;
+  for (auto& n : due) {
+    const NotificationChannel* channel = after.ChannelFor(n);
+    if (channel && channel->style == NotificationStyle::None) continue;  // the player silenced it
+    present(n, channel);
+    ++count;
+  }
+  return count;
+}
+
+std::string NotificationSchedulePath(const AppConfig& config) {
+  return ResolveAppFolders(config, ProcessEnvironment(), "").data + "/notifications.json";
+}
+
+int RunNotificationDelivery(const AppConfig& config) {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  AppFolders folders = ResolveAppFolders(config, ProcessEnvironment(), ec ? std::string() : exe.string());
+  int shown = DeliverDueNotifications(folders.data + "/notifications.json", SystemWallClock(),
+                                      DesktopNotificationPresenter(folders.package + "/icons"));
+  return shown < 0 ? 1 : 0;
+}
+
+// ---- the running app's service ----------------------------------------------------------------
+
+BRANNOC_REGISTER_SYSTEM(NotificationSystem, 8);
+
+NotificationService& NotificationSystem::Service() {
+  if (!service_) service_ = std::make_unique<FileNotificationService>(Application::DataDir() + "/notifications.json");
+  return *service_;
+}
+
+void NotificationSystem::SetService(std::unique_ptr<NotificationService> service) { service_ = std::move(service); }
+
+void NotificationSystem::OnApplicationPause(bool paused) { Service().SetInForeground(!paused); }
+
+namespace Notifications {
+NotificationService& Service() {
+  auto* s = Runtime::Current().GetSystem<NotificationSystem>();
+  assert(s);
+  return s->Service();
+}
+void SetService(std::unique_ptr<NotificationService> service) {
+  auto* s = Runtime::Current().GetSystem<NotificationSystem>();
+  assert(s);
+  s->SetService(std::move(service));
+}
+}  // namespace Notifications
+
+}  // namespace engine
