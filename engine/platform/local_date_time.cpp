@@ -64,7 +64,15 @@ std::chrono::system_clock::time_point LocalDateTime::ToTimePoint() const {
   tm.tm_min = minute;
   tm.tm_sec = second;
   tm.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+  std::time_t t = std::mktime(&tm);
+  // The clock's range (about 1678..2262 with nanosecond ticks) bounds what a file may ask for.
+  using clock = std::chrono::system_clock;
+  const auto lo = std::chrono::duration_cast<std::chrono::seconds>(clock::time_point::min().time_since_epoch()).count() + 1;
+  const auto hi = std::chrono::duration_cast<std::chrono::seconds>(clock::time_point::max().time_since_epoch()).count() - 1;
+  if (t == std::time_t(-1) && (year > 1970 || year < 1969)) return year > 1970 ? clock::time_point::max() : clock::time_point::min();
+  if (t < lo) return clock::time_point::min();
+  if (t > hi) return clock::time_point::max();
+  return clock::from_time_t(t);
 }
 
 LocalDateTime LocalDateTime::AddDays(int days) const { return AddSeconds((long long)days * 86400); }

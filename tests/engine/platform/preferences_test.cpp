@@ -1,0 +1,280 @@
+// The preference store: round trips, damaged files, and a writer killed in the middle of saving.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "engine/app/headless_runner.h"
+#include "engine/core/file_util.h"
+#include "engine/core/log.h"
+#include "engine/platform/application.h"
+#include "engine/platform/preferences.h"
+
+namespace preferences_test {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "brannoc-prefs-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(PreferenceStore, ValuesSurviveASaveAndALoad) {
+  TempDir dir;
+  std::string path = dir.Path() + "/sub/preferences.json";
+  {
+    PreferenceStore s(path);
+    EXPECT_TRUE(s.Load());  // no file yet: empty
+    s.SetInt("MAX_POINTS", 120);
+    s.SetInt("NEGATIVE", -7);
+    s.SetFloat("VOLUME", 0.1f);
+    s.SetString("USER_PROFILE", "{\"Id\":42,\"Name\":\"Ёлка \\\"q\\\"\"}");
+    s.SetString("EMPTY", "");
+    ASSERT_EQ(s.Save(), "");
+  }
+  PreferenceStore s(path);
+  ASSERT_TRUE(s.Load());
+  EXPECT_EQ(s.GetInt("MAX_POINTS", 0), 120);
+  EXPECT_EQ(s.GetInt("NEGATIVE", 0), -7);
+  EXPECT_EQ(s.GetFloat("VOLUME", 0), 0.1f);  // exactly the same float
+  EXPECT_EQ(s.GetString("USER_PROFILE"), "{\"Id\":42,\"Name\":\"Ёлка \\\"q\\\"\"}");
+  EXPECT_TRUE(s.HasKey("EMPTY"));
+  EXPECT_EQ(s.GetString("EMPTY", "default"), "");
+  EXPECT_FALSE(s.HasKey("MISSING"));
+  EXPECT_EQ(s.GetInt("MISSING", 5), 5);
+}
+
+TEST(PreferenceStore, AKeyHoldsOneKindAndOtherKindsReadAsTheDefault) {
+  TempDir dir;
+  PreferenceStore s(dir.Path() + "/p.json");
+  s.SetString("K", "text");
+  EXPECT_EQ(s.GetInt("K", 9), 9);
+  s.SetInt("K", 3);
+  EXPECT_EQ(s.GetString("K", "d"), "d");
+  EXPECT_EQ(s.GetInt("K", 0), 3);
+  EXPECT_EQ(s.GetFloat("K", 1.5f), 1.5f);
+  s.DeleteKey("K");
+  EXPECT_FALSE(s.HasKey("K"));
+  s.SetInt("A", 1);
+  s.SetFloat("B", 2);
+  s.DeleteAll();
+  EXPECT_FALSE(s.HasKey("A"));
+  EXPECT_FALSE(s.HasKey("B"));
+  ASSERT_EQ(s.Save(), "");
+  PreferenceStore again(s.Path());
+  ASSERT_TRUE(again.Load());
+  EXPECT_FALSE(again.HasKey("A"));
+}
+
+TEST(PreferenceStore, NonFiniteFloatsAreRefused) {
+  TempDir dir;
+  PreferenceStore s(dir.Path() + "/p.json");
+  s.SetFloat("F", 1);
+  LogCapture log;
+  s.SetFloat("F", std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(s.GetFloat("F", 0), 1.0f);
+  EXPECT_EQ(log.Lines(LogLevel::ERROR).size(), 1u);
+}
+
+TEST(PreferenceStore, DamagedFilesAreSetAsideAndTheStoreStartsEmpty) {
+  struct Case {
+    const char* name;
+    std::string contents;
+  };
+  std::vector<Case> cases = {
+      {"empty file", ""},
+      {"cut short", "{\"ints\": {\"MAX_POINTS\": 12"},
+      {"not an object", "[1, 2, 3]"},
+      {"a section that is no object", "{\"ints\": 5}"},
+      {"a value of the wrong kind", "{\"ints\": {\"A\": \"text\"}}"},
+      {"an int out of range", "{\"ints\": {\"A\": 99999999999}}"},
+      {"binary rubbish", std::string("\x00\xff\xfe{", 4)},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string path = dir.Path() + "/preferences.json";
+    ASSERT_EQ(WriteFileAtomic(path, c.contents), "");
+    PreferenceStore s(path);
+    LogCapture log;
+    EXPECT_FALSE(s.Load());
+    ASSERT_EQ(log.Lines(LogLevel::ERROR).size(), 1u);
+    EXPECT_NE(log.Lines(LogLevel::ERROR)[0].find("kept as " + path + ".corrupt"), std::string::npos)
+        << log.Lines(LogLevel::ERROR)[0];
+    EXPECT_EQ(ReadFile(path + ".corrupt"), c.contents);  // kept byte for byte
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(s.GetInt("A", 4), 4);
+    // The game goes on: the next save writes a sound file.
+    s.SetInt("A", 1);
+    ASSERT_EQ(s.Save(), "");
+    PreferenceStore again(path);
+    EXPECT_TRUE(again.Load());
+    EXPECT_EQ(again.GetInt("A", 0), 1);
+  }
+}
+
+TEST(PreferenceStore, ASecondDamagedFileDoesNotReplaceTheFirst) {
+  TempDir dir;
+  std::string path = dir.Path() + "/preferences.json";
+  LogCapture log;
+  ASSERT_EQ(WriteFileAtomic(path, "first"), "");
+  PreferenceStore(path).Load();
+  ASSERT_EQ(WriteFileAtomic(path, "second"), "");
+  PreferenceStore(path).Load();
+  EXPECT_EQ(ReadFile(path + ".corrupt"), "first");
+  EXPECT_EQ(ReadFile(path + ".2.corrupt"), "second");
+}
+
+TEST(PreferenceStore, UnknownSectionsFromANewerBuildAreIgnored) {
+  TempDir dir;
+  std::string path = dir.Path() + "/preferences.json";
+  ASSERT_EQ(WriteFileAtomic(path, R"({"ints": {"A": 1}, "doubles": {"B": 2}})"), "");
+  PreferenceStore s(path);
+  EXPECT_TRUE(s.Load());
+  EXPECT_EQ(s.GetInt("A", 0), 1);
+}
+
+// A writer saving over and over is killed at a random moment; every time, the file still loads and
+// holds either the last value the writer finished saving or the one it was saving.
+TEST(PreferenceStore, SurvivesAWriterKilledInTheMiddleOfSaving) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/preferences.json";
+  constexpr int kSaves = 1000;
+
+  // Runs a writer; it reports each finished save through the pipe. Returns its pid.
+  auto start_writer = [&](int report_fd) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      PreferenceStore s(path);
+      s.Load();
+      int base = s.GetInt("counter", 0);
+      for (int i = 1; i <= kSaves; ++i) {
+        int v = base + i;
+        s.SetInt("counter", v);
+        s.SetFloat("half", float(v) / 2);
+        // A text whose length changes, so that a torn write could not pass for a whole one.
+        s.SetString("text", "value-" + std::to_string(v) + std::string(size_t(v % 97), '#'));
+        if (!s.Save().empty()) _exit(2);
+        if (write(report_fd, &v, sizeof v) != sizeof v) _exit(3);
+      }
+      _exit(0);
+    }
+    return pid;
+  };
+  auto last_reported = [](int fd) {
+    int v = 0, last = -1;
+    while (read(fd, &v, sizeof v) == sizeof v) last = v;
+    return last;
+  };
+
+  // One undisturbed run tells how long 1,000 saves take on this machine.
+  auto t0 = std::chrono::steady_clock::now();
+  {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = start_writer(fds[1]);
+    close(fds[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(last_reported(fds[0]), kSaves);
+    close(fds[0]);
+  }
+  auto full_run = std::chrono::steady_clock::now() - t0;
+  auto full_us = std::max<int64_t>(1000, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count());
+
+  std::mt19937 rng(20240611);
+  int killed_midway = 0;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    PreferenceStore before(path);
+    ASSERT_TRUE(before.Load());
+    int old_value = before.GetInt("counter", -1);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = start_writer(fds[1]);
+    close(fds[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, full_us)(rng)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) ++killed_midway;
+    int finished = last_reported(fds[0]);
+    close(fds[0]);
+    int expected_old = finished >= 0 ? finished : old_value;
+
+    LogCapture log;
+    PreferenceStore after(path);
+    ASSERT_TRUE(after.Load()) << "the file did not load after the kill";
+    EXPECT_TRUE(log.Lines(LogLevel::ERROR).empty());
+    int v = after.GetInt("counter", -1);
+    EXPECT_TRUE(v == expected_old || v == expected_old + 1) << "found " << v << ", last finished save " << expected_old;
+    EXPECT_EQ(after.GetFloat("half", -1), float(v) / 2);
+    EXPECT_EQ(after.GetString("text"), "value-" + std::to_string(v) + std::string(size_t(v % 97), '#'));
+  }
+  // Stray temporary files may remain from killed writers; nothing else in the folder.
+  for (auto& e : fs::directory_iterator(dir.Path())) {
+    std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "preferences.json" || name.rfind(".preferences.json.", 0) == 0) << name;
+  }
+  RecordProperty("killed_midway", killed_midway);
+}
+
+TEST(Preferences, TheRunningAppsStoreIsSavedWhenTheAppPausesAndWhenItStops) {
+  std::string path;
+  {
+    HeadlessRunner run;
+    path = Application::ConfigDir() + "/preferences.json";
+    EXPECT_EQ(path, run.DataDir() + "/config/preferences.json");
+    Preferences::SetInt("CURRENT_POINTS", 40);
+    Preferences::SetString("VisitedTime", "{}");
+    EXPECT_FALSE(fs::exists(path));
+    run.GetRuntime().SetApplicationPaused(true);
+    PreferenceStore on_disk(path);
+    ASSERT_TRUE(on_disk.Load());
+    EXPECT_EQ(on_disk.GetInt("CURRENT_POINTS", 0), 40);
+    EXPECT_EQ(on_disk.GetString("VisitedTime"), "{}");
+  }
+}
+
+TEST(Preferences, LoadedWhenTheRuntimeStarts) {
+  // A runner's folder goes with it, so this one writes the file before its runtime starts.
+  std::string tmpl = (fs::temp_directory_path() / "brannoc-prefs-XXXXXX").string();
+  std::string dir = mkdtemp(tmpl.data());
+  ASSERT_TRUE(MakeDirectories(dir + "/config"));
+  ASSERT_EQ(WriteFileAtomic(dir + "/config/preferences.json", R"({"ints": {"MAX_POINTS": 77}})"), "");
+  {
+    AppConfig config;
+    config.headless = true;
+    config.data_dir = dir;
+    Runtime runtime(config);
+    EXPECT_EQ(Preferences::GetInt("MAX_POINTS", 0), 77);
+    Preferences::SetInt("MAX_POINTS", 78);
+  }
+  PreferenceStore s(dir + "/config/preferences.json");
+  ASSERT_TRUE(s.Load());
+  EXPECT_EQ(s.GetInt("MAX_POINTS", 0), 78);  // saved when the runtime stopped
+  fs::remove_all(dir);
+}
+
+}  // namespace preferences_test
