@@ -1,0 +1,96 @@
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+
+#include "engine/app/runtime.h"
+#include "engine/core/file_util.h"
+#include "engine/core/log.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/time/time.h"
+
+namespace engine {
+
+BRANNOC_REGISTER_SYSTEM(RenderSystem, 1000);
+
+uint32_t Image::PixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+RenderSystem::RenderSystem() = default;
+RenderSystem::~RenderSystem() = default;
+
+void RenderSystem::SubmitUi(const UiBatch& batch, int sort_order) {
+  if (view_is_last_frame_) {
+    // The first submission of a new frame: last frame's batches are forgotten now.
+    submitted_count_ = 0;
+    submitted_view_.clear();
+    view_is_last_frame_ = false;
+  }
+  // Slots are reused from frame to frame, so copying a batch seldom allocates.
+  if (submitted_count_ == submitted_.size()) submitted_.emplace_back();
+  submitted_[submitted_count_].first = sort_order;
+  submitted_[submitted_count_].second = batch;
+  ++submitted_count_;
+  SortSubmitted();
+}
+
+void RenderSystem::SortSubmitted() {
+  submitted_view_.clear();
+  for (size_t i = 0; i < submitted_count_; ++i) submitted_view_.emplace_back(submitted_[i].first, &submitted_[i].second);
+  std::stable_sort(submitted_view_.begin(), submitted_view_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void RenderSystem::OnStart() {}
+
+void RenderSystem::AttachGl(int drawable_width, int drawable_height) {
+  drawable_width_ = drawable_width;
+  drawable_height_ = drawable_height;
+  std::string error;
+  gl_ = MakeGlRenderer(drawable_width, drawable_height, error);
+  if (!gl_) Log::Error("Renderer: cannot start on this GL context: " + error);
+}
+
+void RenderSystem::DetachGl() { gl_.reset(); }
+
+void RenderSystem::SetDrawableSize(int width, int height) {
+  drawable_width_ = width;
+  drawable_height_ = height;
+  if (gl_) gl_->SetDrawableSize(width, height);
+}
+
+void RenderSystem::OnRender() {
+  if (view_is_last_frame_) {
+    // Nothing was submitted this frame.
+    submitted_count_ = 0;
+    submitted_view_.clear();
+  }
+  stats_ = {};
+  stats_.ui_batches = int(submitted_view_.size());
+  has_capture_ = false;
+  const AppConfig* config = Runtime::Exists() ? &Runtime::Current().Config() : nullptr;
+  const bool screenshot_now = config && !config->screenshot.empty() &&
+                              int64_t(Time::FrameCount()) == config->screenshot_frame;
+  if (gl_) {
+    gl_->RenderFrame(submitted_view_, stats_);
+    if (capture_requested_ || screenshot_now) has_capture_ = gl_->ReadPixels(capture_);
+    if (finish_each_frame_) gl_->Finish();
+  }
+  capture_requested_ = false;
+  if (screenshot_now) {
+    if (!has_capture_) {
+      Log::Error("Screenshot '" + config->screenshot + "' not written: nothing is drawn without a window");
+    } else if (Result<bool> written = WritePng(config->screenshot, capture_); !written) {
+      Log::Error("Screenshot not written: " + written.Error());
+    } else {
+      Log::Info("Screenshot written to " + config->screenshot + " at frame " + std::to_string(config->screenshot_frame));
+    }
+  }
+  view_is_last_frame_ = true;
+}
+
+void RenderSystem::OnShutdown() { gl_.reset(); }
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+#include "engine/render/texture.h"
+
+#include <cassert>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/core/file_util.h"
+#include "engine/core/log.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+
+namespace engine {
+
+Texture::Texture(int width, int height, TextureOptions options)
+    : width_(width), height_(height), options_(options), pixels_(size_t(width) * size_t(height) * 4, 0) {}
+
+Texture::~Texture() = default;
+
+std::shared_ptr<Texture> Texture::Create(int width, int height, const uint8_t* rgba, TextureOptions options) {
+  assert(width > 0 && height > 0);
+  if (width < 1) width = 1;
+  if (height < 1) height = 1;
+  std::shared_ptr<Texture> t(new Texture(width, height, options));
+  if (rgba) std::memcpy(t->pixels_.data(), rgba, t->pixels_.size());
+  return t;
+}
+
+Result<std::shared_ptr<Texture>> Texture::FromPng(std::string_view bytes, std::string name, TextureOptions options) {
+  if (bytes.empty()) return Result<std::shared_ptr<Texture>>::Failure("PNG '" + name + "': no data");
+  if (bytes.size() > size_t(INT32_MAX)) return Result<std::shared_ptr<Texture>>::Failure("PNG '" + name + "': too large");
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
+                                        &channels, 4);
+  if (!data) {
+    const char* why = stbi_failure_reason();
+    return Result<std::shared_ptr<Texture>>::Failure("PNG '" + name + "': " + (why ? why : "cannot decode"));
+  }
+  std::shared_ptr<Texture> t(new Texture(w, h, options));
+  // PNG rows run top to bottom; ours start at the bottom.
+  const size_t row = size_t(w) * 4;
+  for (int y = 0; y < h; ++y) std::memcpy(t->pixels_.data() + size_t(y) * row, data + size_t(h - 1 - y) * row, row);
+  stbi_image_free(data);
+  t->name_ = std::move(name);
+  return t;
+}
+
+Result<std::shared_ptr<Texture>> Texture::LoadPng(const std::string& path, TextureOptions options) {
+  std::optional<std::string> bytes = ReadFile(path);
+  if (!bytes) return Result<std::shared_ptr<Texture>>::Failure("cannot read '" + path + "'");
+  return FromPng(*bytes, std::filesystem::path(path).stem().string(), options);
+}
+
+const std::shared_ptr<Texture>& Texture::White() {
+  static const std::shared_ptr<Texture> white = [] {
+    const uint8_t px[4] = {255, 255, 255, 255};
+    auto t = Create(1, 1, px);
+    t->name_ = "White";
+    return t;
+  }();
+  return white;
+}
+
+void Texture::Update(int x, int y, int w, int h, const uint8_t* rgba) {
+  if (w <= 0 || h <= 0) return;
+  if (!rgba || x < 0 || y < 0 || x > width_ - w || y > height_ - h) {
+    Log::Error("Texture '" + name_ + "': update of " + std::to_string(w) + "x" + std::to_string(h) + " at (" +
+               std::to_string(x) + ", " + std::to_string(y) + ") is outside its " + std::to_string(width_) + "x" +
+               std::to_string(height_) + " pixels");
+    return;
+  }
+  const size_t row = size_t(w) * 4;
+  for (int j = 0; j < h; ++j)
+    std::memcpy(pixels_.data() + (size_t(y + j) * size_t(width_) + size_t(x)) * 4, rgba + size_t(j) * row, row);
+  ++version_;
+  if (dirty_.w == 0) {
+    dirty_ = {x, y, w, h};
+  } else {
+    int x0 = std::min(dirty_.x, x), y0 = std::min(dirty_.y, y);
+    int x1 = std::max(dirty_.x + dirty_.w, x + w), y1 = std::max(dirty_.y + dirty_.h, y + h);
+    dirty_ = {x0, y0, x1 - x0, y1 - y0};
+  }
+}
+
+uint32_t Texture::PixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  const uint8_t* p = pixels_.data() + (size_t(y) * size_t(width_) + size_t(x)) * 4;
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+}  // namespace engine

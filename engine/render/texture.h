@@ -1,0 +1,84 @@
+// Textures: RGBA8 images kept on the CPU side and, when a GL renderer draws them, also on the GPU.
+//
+//   auto tex = Texture::Create(64, 64, pixels.data());                // rows bottom-first
+//   Result<std::shared_ptr<Texture>> png = Texture::LoadPng("icon.png");
+//   auto from_bundle = Texture::FromPng(bytes, "Icons/Star");          // same, from memory
+//   tex->Update(0, 0, 8, 8, patch);                                     // sub-region (glyph atlas)
+//
+// Pixel rows are stored bottom row first (origin bottom-left, like GL and like screen positions);
+// PNG files are flipped on load. Because the pixels stay readable with Pixels(), textures work the
+// same in headless runs, where no GL context exists: the GL object is made, and re-uploaded after
+// Update, lazily by the GL renderer the first time it draws the texture. Destroying a texture makes
+// no GL call; the renderer deletes the GL object at its next frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/result.h"
+
+namespace engine {
+
+struct TextureOptions {
+  bool linear = true;    // bilinear filtering; false: nearest
+  bool repeat = false;   // wrap mode repeat; false: clamp to edge
+  bool mipmaps = false;  // build a mipmap chain (needs `linear` to make a difference)
+};
+
+class Texture {
+ public:
+  // A width x height RGBA8 texture from `rgba` (width * height * 4 bytes, rows bottom-first), or
+  // transparent black when `rgba` is null. Width and height must be at least 1.
+  static std::shared_ptr<Texture> Create(int width, int height, const uint8_t* rgba, TextureOptions options = {});
+  // Reads a PNG file (any channel count; converted to RGBA8). The name is the file's stem.
+  static Result<std::shared_ptr<Texture>> LoadPng(const std::string& path, TextureOptions options = {});
+  // Decodes PNG bytes held in memory (a bundle's entry). Corrupt or empty data is a failure.
+  static Result<std::shared_ptr<Texture>> FromPng(std::string_view bytes, std::string name, TextureOptions options = {});
+  // A 1x1 opaque white texture shared by everything that draws "no texture".
+  static const std::shared_ptr<Texture>& White();
+
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // Replaces a w x h block whose bottom-left pixel is (x, y) with `rgba` (w * h * 4 bytes, rows
+  // bottom-first). A block reaching outside the texture is logged and ignored.
+  void Update(int x, int y, int w, int h, const uint8_t* rgba);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const TextureOptions& Options() const { return options_; }
+  // width * height * 4 bytes, bottom row first.
+  const std::vector<uint8_t>& Pixels() const { return pixels_; }
+  // The pixel at (x, y) from the bottom-left, as bytes r, g, b, a.
+  uint32_t PixelAt(int x, int y) const;
+
+  // For the GL renderer: changes since the GPU copy was last made. Version() grows with every
+  // Update; DirtyRect() is the union of updated blocks since ClearDirty().
+  uint64_t Version() const { return version_; }
+  struct Region { int x = 0, y = 0, w = 0, h = 0; };
+  const Region& DirtyRect() const { return dirty_; }
+  void ClearDirty() const { dirty_ = {}; }
+  // The GL object name the renderer made for this texture and the renderer generation it belongs
+  // to (0: none). Owned by the renderer; see the file comment.
+  struct GpuHandle { uint32_t name = 0; uint64_t generation = 0; uint64_t uploaded_version = 0; };
+  GpuHandle& Gpu() const { return gpu_; }
+
+ private:
+  Texture(int width, int height, TextureOptions options);
+
+  int width_ = 0, height_ = 0;
+  TextureOptions options_;
+  std::string name_;
+  std::vector<uint8_t> pixels_;
+  uint64_t version_ = 1;
+  mutable Region dirty_;
+  mutable GpuHandle gpu_;
+};
+
+}  // namespace engine
