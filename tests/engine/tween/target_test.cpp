@@ -1,0 +1,201 @@
+// Tweens and their targets: kill by target, ties to objects and components that are destroyed,
+// and targets added the way other modules add theirs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app/headless_runner.h"
+#include "engine/scene/field_codec.h"
+#include "engine/scene/object.h"
+#include "engine/tween/sequence.h"
+#include "engine/tween/transform_tweens.h"
+#include "engine/tween/tweens.h"
+#include "tests/engine/tween/tween_test_util.h"
+
+namespace target_test {
+
+using namespace engine;
+using tween_test::Calls;
+
+// A component with a property the way an interface module's would be: a getter and a setter.
+class Gauge : public Component {
+  BRANNOC_COMPONENT(Gauge)
+ public:
+  float Alpha() const { return alpha_; }
+  void SetAlpha(float a) {
+    alpha_ = a;
+    ++sets;
+  }
+  int sets = 0;
+
+ private:
+  float alpha_ = 1;
+};
+BRANNOC_REGISTER_COMPONENT(Gauge) {}
+
+// How another module adds a target: one function.
+Tween Fade(Gauge& gauge, float alpha, float duration) {
+  return Tweens::To(&gauge, &Gauge::Alpha, &Gauge::SetAlpha, alpha, duration);
+}
+
+TEST(Target, KillTweensOfOneTargetLeavesTheOthers) {
+  HeadlessRunner run;
+  Transform& a = Object::Create("A")->GetTransform();
+  Transform& b = Object::Create("B")->GetTransform();
+  Calls a1, a2, b1;
+  Tween ta1 = Tweens::LocalMoveX(a, 1, 1);
+  Tween ta2 = Tweens::Scale(a, 2, 1);
+  Tween tb = Tweens::LocalMoveX(b, 1, 1);
+  a1.Watch(ta1);
+  a2.Watch(ta2);
+  b1.Watch(tb);
+  EXPECT_EQ(ta1.Target(), &a);
+  run.Step(10);
+  EXPECT_TRUE(Tweens::IsTweening(&a));
+  float ax = a.LocalPosition().x;
+  EXPECT_EQ(Tweens::KillTweensOf(&a), 2);
+  EXPECT_FALSE(Tweens::IsTweening(&a));
+  EXPECT_FALSE(ta1.IsActive());
+  EXPECT_FALSE(ta2.IsActive());
+  EXPECT_TRUE(tb.IsActive());
+  run.Step(10);
+  EXPECT_EQ(a.LocalPosition().x, ax);
+  EXPECT_EQ(a1.complete + a2.complete, 0);
+  EXPECT_EQ(a1.kill + a2.kill, 2);
+
+  // With completion: the tweens of b jump to their ends first.
+  EXPECT_EQ(Tweens::KillTweensOf(&b, true), 1);
+  EXPECT_EQ(b.LocalPosition().x, 1.0f);
+  EXPECT_EQ(b1.complete, 1);
+  EXPECT_EQ(Tweens::KillTweensOf(&b), 0);
+  EXPECT_EQ(Tweens::KillTweensOf(nullptr), 0);
+}
+
+TEST(Target, AnyIdSetWithSetTarget) {
+  HeadlessRunner run;
+  static const int kHud = 0;
+  float v = 0;
+  Tweens::To([&] { return v; }, [&](float x) { v = x; }, 1.0f, 1).SetTarget(&kHud);
+  Sequence s = Tweens::NewSequence();
+  s.AppendInterval(1).SetTarget(&kHud);
+  run.Step(3);
+  EXPECT_EQ(Tweens::ActiveCount(), 2u);
+  EXPECT_EQ(Tweens::KillTweensOf(&kHud), 2);
+  EXPECT_FALSE(s.IsActive());
+  EXPECT_EQ(Tweens::ActiveCount(), 0u);
+}
+
+TEST(Target, ATargetAddedByAnotherModuleInOneFunction) {
+  HeadlessRunner run;
+  auto* g = Object::Create("Panel")->AddComponent<Gauge>();
+  int done = 0;
+  Fade(*g, 0, 0.3f).SetEase(Ease::LINEAR).OnComplete([&] { ++done; });
+  run.Step(9);
+  EXPECT_NEAR(g->Alpha(), 0.5f, 1e-4);
+  EXPECT_TRUE(Tweens::IsTweening(g));
+  // Stop the tweens on the panel without completing, then fade back.
+  EXPECT_EQ(Tweens::KillTweensOf(g), 1);
+  Fade(*g, 1, 0.3f);
+  run.Step(18);
+  EXPECT_EQ(g->Alpha(), 1.0f);
+  EXPECT_EQ(done, 0);
+}
+
+TEST(Target, DestroyedTargetStopsWithoutItsSetterOrCallbacks) {
+  HeadlessRunner run;
+  Object* panel = Object::Create("Panel");
+  auto* g = panel->AddComponent<Gauge>();
+  Calls calls;
+  Tween fade = Fade(*g, 0, 1);
+  calls.Watch(fade);
+  Transform& body = panel->GetTransform();
+  Calls move_calls;
+  Tween move = Tweens::LocalMoveX(body, 5, 1);
+  move_calls.Watch(move);
+  run.Step(10);
+  int sets = g->sets;
+  EXPECT_EQ(sets, 10);
+  Destroy(panel);  // at the end of the next frame
+  run.Step(1);
+  EXPECT_FALSE(fade.IsActive());
+  EXPECT_FALSE(move.IsActive());
+  run.Step(60);
+  EXPECT_EQ(calls.complete + calls.kill + move_calls.complete + move_calls.kill, 0);
+  EXPECT_EQ(calls.update, 11) << "updates stop with the target";
+  EXPECT_EQ(Tweens::ActiveCount(), 0u);
+  fade.Kill(true);
+  move.Complete();
+  EXPECT_EQ(calls.complete + move_calls.complete, 0);
+}
+
+TEST(Target, DestroyedInTheSameUpdateBeforeItsTurn) {
+  HeadlessRunner run;
+  Object* victim = Object::Create("Victim");
+  auto* g = victim->AddComponent<Gauge>();
+  int sets_before = -1;
+  // The first tween's update destroys the second one's target at once.
+  Tweens::To([] { return 0.0f; }, [](float) {}, 1.0f, 1).OnUpdate([&] {
+    if (victim) {
+      sets_before = g->sets;
+      DestroyImmediate(victim);
+      victim = nullptr;
+    }
+  });
+  int complete = 0;
+  Tween fade = Fade(*g, 0, 1).OnComplete([&] { ++complete; });
+  Ref<Gauge> ref = g;
+  run.Step(1);
+  EXPECT_EQ(sets_before, 0);
+  EXPECT_FALSE(ref) << "destroyed";
+  EXPECT_FALSE(fade.IsActive());
+  run.Step(70);
+  EXPECT_EQ(complete, 0);
+}
+
+TEST(Target, ACallbackThatDestroysItsOwnTargetEndsTheTween) {
+  HeadlessRunner run;
+  Object* panel = Object::Create("Panel");
+  auto* g = panel->AddComponent<Gauge>();
+  int kills = 0;
+  // The panel is destroyed when its fade ends: the kill callback belongs to the dead target.
+  Fade(*g, 0, 0.2f).OnComplete([panel] { DestroyImmediate(panel); }).OnKill([&] { ++kills; });
+  run.Step(12);
+  EXPECT_EQ(kills, 0);
+  EXPECT_EQ(Tweens::ActiveCount(), 0u);
+}
+
+TEST(Target, InASequenceOnlyTheTweenOfTheDestroyedTargetStops) {
+  HeadlessRunner run;
+  Object* a = Object::Create("A");
+  Transform& b = Object::Create("B")->GetTransform();
+  auto* g = a->AddComponent<Gauge>();
+  Sequence s = Tweens::NewSequence();
+  Tween fade = Fade(*g, 0, 1);
+  s.Append(fade).Join(Tweens::LocalMoveX(b, 2, 1).SetEase(Ease::LINEAR));
+  int done = 0;
+  s.OnComplete([&] { ++done; });
+  run.Step(30);
+  Ref<Gauge> ref = g;
+  DestroyImmediate(a);
+  run.Step(30);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(fade.IsActive());
+  EXPECT_EQ(b.LocalPosition().x, 2.0f);
+  EXPECT_EQ(done, 1);
+}
+
+TEST(Target, LinkToAnObjectEndsAPlainTween) {
+  HeadlessRunner run;
+  Object* owner = Object::Create("Owner");
+  float v = 0;
+  int sets = 0;
+  Tween t = Tweens::To([&] { return v; }, [&](float x) { v = x; ++sets; }, 1.0f, 1).SetLink(owner);
+  run.Step(5);
+  DestroyImmediate(owner);
+  run.Step(5);
+  EXPECT_EQ(sets, 5);
+  EXPECT_FALSE(t.IsActive());
+}
+
+}  // namespace target_test
