@@ -17,9 +17,12 @@
 // Each tween in it reads its start value when the sequence first reaches it, so chained moves of
 // one property follow each other. Restarted loops put every tween back to its start value and play
 // them again; yoyo loops run the time line backwards (tweens are set quietly, callbacks fire as they
-// are passed). Callbacks fire once each time a loop passes them. A sequence's time is linear
-// unless SetEase is given. A tween in a sequence whose own target is destroyed just stops; the rest
-// of the sequence goes on.
+// are passed). Callbacks fire once each time a loop passes them, and so do the OnComplete of the
+// tweens in it. A sequence's time is linear unless SetEase is given.
+//
+// A tween in a sequence whose own target is destroyed just stops; the rest of the sequence goes
+// on. Tie the sequence itself to its owner (SetLink(this) in a component) so that it ends with it,
+// or kill it in the owner's OnDestroy: an endless sequence otherwise plays on.
 #pragma once
 
 #include <functional>

@@ -17,16 +17,19 @@
 // nothing. Handles are weak and cheap to copy; copies name the same tween. The figures (Elapsed,
 // Duration, ...) are read while the tween is in play; once it has ended they read 0.
 //
-// Time: a tween plays in scaled time (slow motion stretches it) unless SetUnscaled(). Its delay
-// comes first; the start value is read when the delay ends ("from its current value"). A duration
-// of 0 or less completes on the tween's first update (its end value is set and its callbacks
-// fire, no division by zero); loops of such a tween all pass at once, an endless one counts once.
+// Time: a tween plays in scaled time (slow motion stretches it) unless SetUnscaled(). Its first
+// update is in the frame it is made in when made before the tweens' step (in Update, a routine, a
+// delayed call or input handling), else in the next frame. Its delay comes first; the start value
+// is read when the delay ends ("from its current value"). A duration of 0 or less (or not finite)
+// completes on the tween's first update (its end value is set and its callbacks fire, with no
+// division by zero); loops of such a tween all pass at once, an endless one counts once.
 //
 // Callbacks, in this order within one update: OnStart (once, when the delay ends), OnUpdate
 // (every update after the start), OnStepComplete (each loop that ends), OnComplete (the end), and
 // OnKill (whenever the tween leaves play: completed or killed). A tween tied to a scene object or
 // component (SetLink; the target functions do it) ends quietly once that target is destroyed: no
-// setter and no callback runs after that.
+// setter and no callback runs after that. Tweens go on while their object is inactive (pause them
+// if they should not), and unlinked tweens outlive scene loads: give them a link or kill them.
 //
 // Tweens placed in a sequence belong to it: they play on its time line, and Kill, Complete,
 // Pause, Play, Restart and the timing setters (SetDelay, SetLoops, SetUnscaled, SetTimeScale) of

@@ -67,7 +67,7 @@ int TweenSystem::KillWhere(F match, bool complete) {
   std::vector<std::shared_ptr<detail::TweenCore>> doomed;
   for (auto* list : {&tweens_, &added_})
     for (auto& c : *list)
-      if (c->IsActive() && !c->nested && match(*c)) doomed.push_back(c);
+      if (c->IsActive() && !c->nested && c->link.Alive() && match(*c)) doomed.push_back(c);
   int count = 0;
   for (auto& c : doomed) {
     if (!c->IsActive()) continue;

@@ -204,6 +204,33 @@ TEST(Sequence, KillWithCompletionPassesEverythingToTheEnd) {
   EXPECT_EQ(f.log, (std::vector<std::string>{"early@6", "end@15"})) << "the callbacks passed fire";
 }
 
+TEST(Sequence, ACallbackMayKillItsOwnSequence) {
+  Fixture f;
+  Sequence s = Tweens::NewSequence();
+  Calls calls;
+  s.Append(X(f.t, 1, 0.5f)).AppendCallback([&] { s.Kill(); }).Append(Y(f.t, 1, 0.5f));
+  calls.Watch(s);
+  f.run.Step(60);
+  EXPECT_EQ(f.P().x, 1.0f);
+  EXPECT_EQ(f.P().y, 0.0f) << "nothing after the callback ran";
+  EXPECT_FALSE(s.IsActive());
+  EXPECT_EQ(calls.kill, 1);
+  EXPECT_EQ(calls.complete, 0);
+}
+
+TEST(Sequence, RestartRewindsEveryTween) {
+  Fixture f;
+  Sequence s = f.Build();
+  f.run.Step(54);  // 0.9 s
+  s.Restart();
+  EXPECT_EQ(f.P(), Vector3(0, 0, 0));
+  f.run.Step(15);
+  EXPECT_NEAR(f.P().x, 0.5f, 1e-4);
+  f.run.Step(60);
+  EXPECT_EQ(f.P(), Vector3(0, 2, 0));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"early@6", "early@60", "end@129"}));
+}
+
 TEST(Sequence, RefusesWhatCannotBeAdded) {
   Fixture f;
   LogCapture log;

@@ -86,6 +86,22 @@ TEST(Target, AnyIdSetWithSetTarget) {
   EXPECT_EQ(Tweens::ActiveCount(), 0u);
 }
 
+TEST(Target, KillAllCountsOnlyTweensStillInPlay) {
+  HeadlessRunner run;
+  Object* gone = Object::Create("Gone");
+  Transform& kept = Object::Create("Kept")->GetTransform();
+  Tweens::LocalMoveX(gone->GetTransform(), 1, 1);
+  Tweens::LocalMoveX(kept, 1, 1);
+  Sequence s = Tweens::NewSequence();
+  s.Append(Tweens::LocalMoveY(kept, 1, 1));
+  run.Step(2);
+  DestroyImmediate(gone);
+  EXPECT_EQ(Tweens::ActiveCount(), 2u) << "a sequence counts once, with its tweens";
+  EXPECT_EQ(Tweens::KillAll(true), 2);
+  EXPECT_EQ(kept.LocalPosition(), Vector3(1, 1, 0));
+  EXPECT_EQ(Tweens::ActiveCount(), 0u);
+}
+
 TEST(Target, ATargetAddedByAnotherModuleInOneFunction) {
   HeadlessRunner run;
   auto* g = Object::Create("Panel")->AddComponent<Gauge>();
