@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -274,6 +275,19 @@ void HttpsTestServer::Serve(int fd) {
   } else if (path == "/echo") {
     nlohmann::json j = {{"method", method}, {"path", path}, {"headers", headers}, {"body", body}};
     answer(200, "OK", j.dump(), "Content-Type: application/json\r\n");
+  } else if (path.rfind("/files/", 0) == 0 && path.find("..") == std::string::npos) {
+    std::string folder;
+    {
+      std::lock_guard<std::mutex> lock(seen_mutex_);
+      folder = folder_;
+    }
+    std::string file = folder + "/" + path.substr(7);
+    if (!folder.empty() && std::filesystem::is_regular_file(file)) {
+      std::ifstream in(file, std::ios::binary);
+      answer(200, "OK", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    } else {
+      answer(404, "Not Found", "not here");
+    }
   } else if (path == "/large") {
     const size_t total = 4u << 20, piece = 64u << 10;
     std::string out = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\nConnection: close\r\n\r\n";

@@ -8,7 +8,8 @@
 //
 // Routes: /hello (200 "hello", header X-Test: yes), /missing (404), /large (4 MiB sent in 64 KiB
 // pieces with short pauses), /slow (announces 10 MB, trickles 1 KiB every 20 ms until the client
-// goes), /echo (200, the method, headers and body as JSON). Every answer closes the connection.
+// goes), /echo (200, the method, headers and body as JSON), /files/NAME (the file NAME of the
+// folder given to ServeFolder, or 404). Every answer closes the connection.
 #pragma once
 
 #include <atomic>
@@ -54,6 +55,10 @@ class HttpsTestServer {
   HttpsTestServer& operator=(const HttpsTestServer&) = delete;
 
   int Port() const { return port_; }
+  void ServeFolder(std::string folder) {
+    std::lock_guard<std::mutex> lock(seen_mutex_);
+    folder_ = std::move(folder);
+  }
   std::string Url(const std::string& path) const;  // https://127.0.0.1:PORT + path
   // Requests answered so far, as "METHOD /path".
   std::vector<std::string> Seen() const;
@@ -73,6 +78,7 @@ class HttpsTestServer {
   std::mutex mutex_;
   std::vector<std::thread> workers_;
   std::vector<std::string> seen_;
+  std::string folder_;
   mutable std::mutex seen_mutex_;
 };
 

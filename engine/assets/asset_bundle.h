@@ -1,0 +1,128 @@
+// Asset bundles: one archive file of named assets (templates, meshes, textures and sprites,
+// animation clips and controllers, sounds, texts), loaded from a file or from downloaded bytes.
+//
+//   auto bundle = AssetBundle::LoadFromFile(Application::PackageDir() + "/assets/general");
+//   if (!bundle) ...                                            // the error line is in the log
+//   for (const std::string& name : bundle->AssetNames()) ...    // "Panels/SettingsPanel.json", ...
+//   std::shared_ptr<Template> panel = bundle->Load<Template>("Panels/SettingsPanel.json");
+//   std::optional<std::string> raw = bundle->LoadBytes("Credits.txt");
+//
+//   Routine Loader::Load() {                                   // asynchronously, in a routine
+//     auto request = AssetBundle::LoadFromFileAsync(path);     // read and opened on a worker thread
+//     co_await request->Wait();                                // polled once per frame
+//     auto bundle = request->Bundle();                         // empty when it failed
+//     auto asset = bundle->LoadAsync<Template>("Obstacles/Bar.json");
+//     co_await asset->Wait();
+//     Instantiate(*asset->Get<Template>());
+//   }
+//   bundle->Unload();                                          // assets taken before stay usable
+//
+// The archive is a zip file (so `unzip -l` lists it) in which each entry is one asset, named by its
+// path inside the archive with "/" between folders; the ending of the name tells the asset's kind
+// (see asset_loaders.h). Folder entries are skipped. Entries are stored (PNG, OGG) or deflated.
+// Nothing else is in the archive: the bundle's name is its file name, and its version hash is the
+// hash of its contents (ContentHash), so packing the same files again gives the same version.
+// `brannoc-content bundle SRC_DIR OUT_FILE` makes one (see bundle_writer.h).
+//
+// Templates in a bundle may name other assets of the same bundle ("Textures/Bar.png" for a texture
+// field): those names are looked up in the bundle first, then in the AssetTable.
+//
+// A damaged or truncated archive, a missing asset, or an asset that its loader refuses is an error
+// line in the log and an empty result, never a crash. An asset is made once per type: loading it
+// again gives the same object until the bundle is unloaded.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/assets/asset_loaders.h"
+#include "engine/core/asset_table.h"
+#include "engine/routine/routine.h"
+
+namespace engine {
+
+class BundleRequest;
+class AssetRequest;
+struct BundleArchive;
+
+class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
+ public:
+  // The bundle in the file at `path`, named `name` (the file name when empty). On failure logs an
+  // error and gives null; `error` (when given) receives the reason.
+  static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path, std::string name = {},
+                                                   std::string* error = nullptr);
+  // The bundle in `bytes` (a download), named `name`.
+  static std::shared_ptr<AssetBundle> LoadFromBytes(std::string bytes, std::string name, std::string* error = nullptr);
+  // The same, reading and opening the archive on the asset worker thread of the running app.
+  static std::shared_ptr<BundleRequest> LoadFromFileAsync(const std::string& path, std::string name = {});
+  static std::shared_ptr<BundleRequest> LoadFromBytesAsync(std::string bytes, std::string name);
+
+  ~AssetBundle();
+
+  const std::string& Name() const { return name_; }
+  // Every asset's name, sorted; empty once unloaded.
+  std::vector<std::string> AssetNames() const;
+  bool Contains(std::string_view asset) const;
+  bool IsLoaded() const;
+  // Unpacked size of the asset, or -1 when there is none.
+  int64_t AssetSize(std::string_view asset) const;
+
+  template <class T>
+  std::shared_ptr<T> Load(std::string_view asset) {
+    return std::static_pointer_cast<T>(LoadErased(asset, typeid(T)));
+  }
+  // The asset made as `type`, or null (and an error line) when it is missing, has no loader for
+  // that type, or its loader refuses it.
+  std::shared_ptr<void> LoadErased(std::string_view asset, std::type_index type);
+  // The asset's bytes as stored, or nothing (and an error line).
+  std::optional<std::string> LoadBytes(std::string_view asset);
+  // Same as LoadBytes, for texts.
+  std::optional<std::string> LoadText(std::string_view asset) { return LoadBytes(asset); }
+
+  template <class T>
+  std::shared_ptr<AssetRequest> LoadAsync(std::string_view asset) {
+    return LoadErasedAsync(asset, typeid(T));
+  }
+  std::shared_ptr<AssetRequest> LoadErasedAsync(std::string_view asset, std::type_index type);
+
+  // Closes the archive and forgets the assets made from it; whoever holds one keeps it.
+  void Unload();
+
+  // The version hash: 32 hexadecimal digits of BLAKE2b over every asset's name and bytes in name
+  // order. Empty when the archive cannot be read whole (and an error line).
+  std::string ContentHash();
+
+  // Looks up assets of this bundle by type and name, quietly; for documents naming them.
+  AssetTable::Resolver LocalResolver();
+
+  // Used by the async requests: made on the worker thread, published on the main thread.
+  static std::shared_ptr<BundleArchive> OpenArchive(std::string bytes, const std::string& name, std::string& error);
+  static std::shared_ptr<AssetBundle> FromArchive(std::shared_ptr<BundleArchive> archive, std::string name);
+  // The content hash of an archive (thread-safe, logs nothing); empty and a reason on failure.
+  static std::string HashArchive(BundleArchive& archive, std::string& error);
+  // Reads one entry (thread-safe); nothing and a reason on failure.
+  static std::optional<std::string> ReadEntry(BundleArchive& archive, std::string_view asset, std::string& error);
+  std::shared_ptr<BundleArchive> Archive() const { return archive_; }
+  // Makes the asset from bytes already read (main thread).
+  std::shared_ptr<void> MakeAsset(std::string_view asset, std::type_index type, std::string bytes, bool quiet);
+
+ private:
+  AssetBundle() = default;
+  std::shared_ptr<void> Find(std::string_view asset, std::type_index type, bool quiet);
+  std::shared_ptr<void> Cached(std::string_view asset, std::type_index type) const;
+
+  std::string name_;
+  std::shared_ptr<BundleArchive> archive_;
+  std::map<std::pair<std::string, std::type_index>, std::shared_ptr<void>> made_;
+  std::set<std::pair<std::string, std::type_index>> making_;  // against documents that name themselves
+};
+
+}  // namespace engine
