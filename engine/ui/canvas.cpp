@@ -1,0 +1,80 @@
+#include "engine/ui/canvas.h"
+
+#include <cmath>
+
+#include "engine/input/input.h"
+#include "engine/scene/field_codec.h"
+#include "engine/scene/object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_registry.h"
+
+namespace engine {
+
+BRANNOC_REGISTER_COMPONENT(Canvas) {
+  r.Property("SortingOrder", &Canvas::SortingOrder, &Canvas::SetSortingOrder);
+  r.Property("OverrideSorting", &Canvas::OverrideSorting, &Canvas::SetOverrideSorting);
+}
+
+BRANNOC_REGISTER_COMPONENT(CanvasScaler) {
+  r.Property("ScaleMode", &CanvasScaler::ScaleMode, &CanvasScaler::SetScaleMode);
+  r.Property("ReferenceResolution", &CanvasScaler::ReferenceResolution, &CanvasScaler::SetReferenceResolution);
+  r.Property("MatchWidthOrHeight", &CanvasScaler::MatchWidthOrHeight, &CanvasScaler::SetMatchWidthOrHeight);
+  r.Property("ConstantScaleFactor", &CanvasScaler::ConstantScaleFactor, &CanvasScaler::SetConstantScaleFactor);
+}
+
+void Canvas::Awake() {
+  RequireRectTransform(*this);
+  UpdateRootPlacement();
+}
+
+void Canvas::OnEnable() { UiRegistry::Add(this); }
+void Canvas::OnDisable() { UiRegistry::Remove(this); }
+
+bool Canvas::IsRootCanvas() const {
+  for (const Transform* t = GetTransform().Parent(); t; t = t->Parent())
+    if (const Canvas* c = t->GetObject().GetComponent<Canvas>(); c && c->Enabled()) return false;
+  return true;
+}
+
+Canvas* Canvas::RootCanvas() {
+  Canvas* root = this;
+  for (const Transform* t = GetTransform().Parent(); t; t = t->Parent())
+    if (Canvas* c = t->GetObject().GetComponent<Canvas>(); c && c->Enabled()) root = c;
+  return root;
+}
+
+float Canvas::ScaleFactor() const {
+  if (!IsRootCanvas()) return const_cast<Canvas*>(this)->RootCanvas()->ScaleFactor();
+  if (const CanvasScaler* s = GetComponent<CanvasScaler>(); s && s->Enabled())
+    return s->ComputeScaleFactor({float(Screen::Width()), float(Screen::Height())});
+  return own_scale_factor_;
+}
+
+Vector2 Canvas::Size() const {
+  if (!IsRootCanvas()) {
+    const RectTransform* rt = GetComponent<RectTransform>();
+    return rt ? rt->Size() : Vector2{};
+  }
+  const float f = ScaleFactor();
+  return {float(Screen::Width()) / f, float(Screen::Height()) / f};
+}
+
+void Canvas::UpdateRootPlacement() {
+  if (GetObject().IsTemplate() || !IsRootCanvas()) return;
+  Transform& t = GetTransform();
+  const float f = ScaleFactor();
+  const Vector3 centre{float(Screen::Width()) * 0.5f, float(Screen::Height()) * 0.5f, 0};
+  if (!(t.LocalPosition() == centre)) t.SetLocalPosition(centre);
+  if (!(t.LocalScale() == Vector3{f, f, 1})) t.SetLocalScale({f, f, 1});
+  if (!(t.LocalRotation() == Quaternion::Identity())) t.SetLocalRotation(Quaternion::Identity());
+}
+
+float CanvasScaler::ComputeScaleFactor(Vector2 screen) const {
+  if (scale_mode_ == CanvasScaleMode::CONSTANT_PIXEL_SIZE) return constant_factor_;
+  if (reference_resolution_.x <= 0 || reference_resolution_.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+  const float log_w = std::log2(screen.x / reference_resolution_.x);
+  const float log_h = std::log2(screen.y / reference_resolution_.y);
+  return std::exp2(Mathf::LerpUnclamped(log_w, log_h, match_));
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#include "engine/ui/canvas_group.h"
+
+#include "engine/scene/field_codec.h"
+#include "engine/scene/object.h"
+
+namespace engine {
+
+BRANNOC_REGISTER_COMPONENT(CanvasGroup) {
+  r.Property("Alpha", &CanvasGroup::Alpha, &CanvasGroup::SetAlpha);
+  r.Property("Interactable", &CanvasGroup::Interactable, &CanvasGroup::SetInteractable);
+  r.Property("BlocksRaycasts", &CanvasGroup::BlocksRaycasts, &CanvasGroup::SetBlocksRaycasts);
+  r.Property("IgnoreParentGroups", &CanvasGroup::IgnoreParentGroups, &CanvasGroup::SetIgnoreParentGroups);
+}
+
+GroupState GroupStateOf(const Object& object) {
+  GroupState s;
+  for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
+    bool stop = false;
+    for (CanvasGroup* g : t->GetObject().GetComponents<CanvasGroup>()) {
+      if (!g->IsActiveAndEnabled()) continue;
+      s.alpha *= g->Alpha();
+      s.interactable = s.interactable && g->Interactable();
+      s.blocks_raycasts = s.blocks_raycasts && g->BlocksRaycasts();
+      stop = stop || g->IgnoreParentGroups();
+    }
+    if (stop) break;
+  }
+  return s;
+}
+
+}  // namespace engine

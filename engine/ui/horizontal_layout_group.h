@@ -1,0 +1,77 @@
+// Row layouts: the active children side by side from left to right, with padding and spacing.
+//
+//   auto* row = content->AddComponent<HorizontalLayoutGroup>();
+//   row->SetSpacing(20);
+//   row->SetPadding({10, 10, 0, 0});                 // left, right, top, bottom
+//   row->SetChildAlignment(TextAnchor::MIDDLE_LEFT);
+//   auto* fit = content->AddComponent<ContentSizeFitter>();
+//   fit->SetHorizontalFit(FitMode::PREFERRED_SIZE);  // the row is as wide as its children
+//
+// By default each child keeps its own size (the children's sizes drive the layout) and is anchored
+// to the row's top-left corner; the row only moves it. With ChildControlWidth / ChildControlHeight
+// the row also sizes the children: the width left after padding and spacing is shared equally,
+// and the height is the row's inner height. Child alignment places the whole row of children
+// inside the padded rectangle when they do not fill it, and each child vertically in the row.
+#pragma once
+
+#include "engine/core/math.h"
+#include "engine/scene/component.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/text_layout.h"
+
+namespace engine {
+
+struct RectOffset {
+  float left = 0, right = 0, top = 0, bottom = 0;
+};
+
+class HorizontalLayoutGroup : public Component, public ILayoutController {
+  BRANNOC_COMPONENT(HorizontalLayoutGroup)
+
+ public:
+  float Spacing() const { return spacing_; }
+  void SetSpacing(float s) { spacing_ = s; }
+  RectOffset Padding() const { return padding_; }
+  void SetPadding(RectOffset p) { padding_ = p; }
+  TextAnchor ChildAlignment() const { return alignment_; }
+  void SetChildAlignment(TextAnchor a) { alignment_ = a; }
+  bool ChildControlWidth() const { return control_width_; }
+  void SetChildControlWidth(bool v) { control_width_ = v; }
+  bool ChildControlHeight() const { return control_height_; }
+  void SetChildControlHeight(bool v) { control_height_ = v; }
+
+  // Padding as a vector (left, right, top, bottom), the form templates store.
+  Vector4 PaddingVector() const { return {padding_.left, padding_.right, padding_.top, padding_.bottom}; }
+  void SetPaddingVector(Vector4 v) { padding_ = {v.x, v.y, v.z, v.w}; }
+
+  // The width the children need with padding and spacing, and the tallest child plus padding.
+  Vector2 PreferredSize() const;
+
+  void SetLayoutChildren() override;
+
+ private:
+  float spacing_ = 0;
+  RectOffset padding_;
+  TextAnchor alignment_ = TextAnchor::UPPER_LEFT;
+  bool control_width_ = false, control_height_ = false;
+};
+
+enum class FitMode { UNCONSTRAINED = 0, PREFERRED_SIZE = 1 };
+
+// Sizes its rectangle to what it holds: a row layout's children, or else a text's natural size.
+class ContentSizeFitter : public Component, public ILayoutController {
+  BRANNOC_COMPONENT(ContentSizeFitter)
+
+ public:
+  FitMode HorizontalFit() const { return horizontal_; }
+  void SetHorizontalFit(FitMode m) { horizontal_ = m; }
+  FitMode VerticalFit() const { return vertical_; }
+  void SetVerticalFit(FitMode m) { vertical_ = m; }
+
+  void SetLayoutSize() override;
+
+ private:
+  FitMode horizontal_ = FitMode::UNCONSTRAINED, vertical_ = FitMode::UNCONSTRAINED;
+};
+
+}  // namespace engine

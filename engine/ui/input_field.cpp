@@ -1,0 +1,183 @@
+#include "engine/ui/input_field.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/app/runtime.h"
+#include "engine/input/input.h"
+#include "engine/scene/field_codec.h"
+#include "engine/scene/object.h"
+#include "engine/time/time.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/text.h"
+#include "engine/ui/utf8.h"
+
+namespace engine {
+
+BRANNOC_REGISTER_COMPONENT(InputField) {
+  r.Property("Interactable", &InputField::Interactable, &InputField::SetInteractable);
+  r.Property("Transition", &InputField::Transition, &InputField::SetTransition);
+  r.Field("TargetGraphic", &InputField::TargetGraphic);
+  r.Field("TextComponent", &InputField::TextComponent);
+  r.Field("Placeholder", &InputField::Placeholder);
+  r.Property("Text", &InputField::GetText, &InputField::SetTextWithoutNotify);
+  r.Property("CharacterLimit", &InputField::CharacterLimit, &InputField::SetCharacterLimit);
+  r.Property("CaretColor", &InputField::CaretColor, &InputField::SetCaretColor);
+  r.Property("CaretBlinkRate", &InputField::CaretBlinkRate, &InputField::SetCaretBlinkRate);
+}
+
+namespace {
+Ref<InputField> g_focused;
+
+bool Editable(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0); }
+
+// Byte offset of code point `index` in valid UTF-8.
+size_t ByteOffset(const std::string& s, size_t index) {
+  size_t pos = 0;
+  for (size_t i = 0; i < index && pos < s.size(); ++i) Utf8Next(s, pos);
+  return pos;
+}
+
+// The text with control characters removed and cut at the limit (in UTF-16 units).
+std::string Clean(std::string_view in, int limit) {
+  std::string out;
+  size_t units = 0;
+  for (size_t pos = 0; pos < in.size();) {
+    const char32_t c = Utf8Next(in, pos);
+    if (!Editable(c)) continue;
+    const size_t n = c > 0xFFFF ? 2 : 1;
+    if (limit > 0 && units + n > size_t(limit)) continue;
+    units += n;
+    Utf8Append(out, c);
+  }
+  return out;
+}
+}  // namespace
+
+InputField* InputField::Focused() { return g_focused.Get(); }
+
+void InputField::Set(std::string text, bool notify) {
+  text = Clean(text, character_limit_);
+  caret_ = std::min(caret_, Utf8CodePointCount(text));
+  if (text == text_) return;
+  text_ = std::move(text);
+  ShowText();
+  if (notify) OnValueChanged.Invoke(text_);
+}
+
+void InputField::SetText(std::string text) { Set(std::move(text), true); }
+void InputField::SetTextWithoutNotify(std::string text) { Set(std::move(text), false); }
+
+void InputField::SetCharacterLimit(int n) {
+  character_limit_ = n < 0 ? 0 : n;
+  Set(text_, true);
+}
+
+void InputField::SetCaretPosition(size_t p) {
+  caret_ = std::min(p, Utf8CodePointCount(text_));
+  blink_start_ = Runtime::Exists() ? Time::UnscaledTime() : 0.0f;
+}
+
+void InputField::ActivateInputField() {
+  if (focused_ || !IsInteractable()) return;
+  if (InputField* other = g_focused.Get(); other && other != this) other->DeactivateInputField();
+  focused_ = true;
+  g_focused = this;
+  original_ = text_;
+  SetCaretPosition(Utf8CodePointCount(text_));
+  ShowText();
+}
+
+void InputField::DeactivateInputField() {
+  if (!focused_) return;
+  focused_ = false;
+  if (g_focused.Get() == this) g_focused.Reset();
+  ShowText();
+  OnEndEdit.Invoke(text_);
+}
+
+void InputField::OnPointerDown(PointerEventData& e) {
+  Selectable::OnPointerDown(e);
+  if (IsInteractable()) ActivateInputField();
+}
+
+void InputField::OnDisable() {
+  Selectable::OnDisable();
+  DeactivateInputField();
+}
+
+void InputField::Insert(std::string_view typed) {
+  const std::string clean = Clean(typed, 0);
+  if (clean.empty()) return;
+  size_t units = Utf16Length(text_);
+  std::string accepted;
+  for (size_t pos = 0; pos < clean.size();) {
+    const char32_t c = Utf8Next(clean, pos);
+    const size_t n = c > 0xFFFF ? 2 : 1;
+    if (character_limit_ > 0 && units + n > size_t(character_limit_)) continue;
+    units += n;
+    Utf8Append(accepted, c);
+  }
+  if (accepted.empty()) return;
+  std::string next = text_;
+  next.insert(ByteOffset(next, caret_), accepted);
+  const size_t caret = caret_ + Utf8CodePointCount(accepted);
+  text_ = std::move(next);
+  SetCaretPosition(caret);
+  OnValueChanged.Invoke(text_);
+}
+
+void InputField::Update() {
+  if (focused_) {
+    if (!IsInteractable()) {
+      DeactivateInputField();
+    } else {
+      Insert(Input::InputString());
+      const size_t count = Utf8CodePointCount(text_);
+      bool changed = false;
+      if (Input::GetKeyDown(KeyCode::BACKSPACE) && caret_ > 0) {
+        const size_t from = ByteOffset(text_, caret_ - 1), to = ByteOffset(text_, caret_);
+        text_.erase(from, to - from);
+        SetCaretPosition(caret_ - 1);
+        changed = true;
+      }
+      if (Input::GetKeyDown(KeyCode::DELETE) && caret_ < Utf8CodePointCount(text_)) {
+        const size_t from = ByteOffset(text_, caret_), to = ByteOffset(text_, caret_ + 1);
+        text_.erase(from, to - from);
+        SetCaretPosition(caret_);
+        changed = true;
+      }
+      if (Input::GetKeyDown(KeyCode::LEFT) && caret_ > 0) SetCaretPosition(caret_ - 1);
+      if (Input::GetKeyDown(KeyCode::RIGHT) && caret_ < count) SetCaretPosition(caret_ + 1);
+      if (Input::GetKeyDown(KeyCode::HOME)) SetCaretPosition(0);
+      if (Input::GetKeyDown(KeyCode::END)) SetCaretPosition(Utf8CodePointCount(text_));
+      if (changed) OnValueChanged.Invoke(text_);
+      if (Input::GetKeyDown(KeyCode::RETURN)) {
+        DeactivateInputField();
+      } else if (Input::GetKeyDown(KeyCode::ESCAPE)) {
+        Set(original_, true);
+        DeactivateInputField();
+      }
+    }
+  }
+  ShowText();
+}
+
+void InputField::ShowText() {
+  if (GetObject().IsTemplate()) return;
+  if (Text* t = TextComponent.Get()) {
+    if (t->GetText() != text_) t->SetText(text_);
+    bool caret_on = false;
+    if (focused_) {
+      const float now = Runtime::Exists() ? Time::UnscaledTime() : 0.0f;
+      caret_on = caret_blink_rate_ <= 0 || std::fmod(now - blink_start_, 1.0f / caret_blink_rate_) < 0.5f / caret_blink_rate_;
+    }
+    t->SetCaret(caret_on, caret_, caret_color_, 3);
+  }
+  if (Graphic* p = Placeholder.Get()) {
+    const bool show = text_.empty();
+    if (p->Enabled() != show) p->SetEnabled(show);
+  }
+}
+
+}  // namespace engine

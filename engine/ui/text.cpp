@@ -1,0 +1,132 @@
+#include "engine/ui/text.h"
+
+#include "engine/render/texture.h"
+#include "engine/scene/field_codec.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/utf8.h"
+
+namespace engine {
+
+BRANNOC_REGISTER_COMPONENT(Text) {
+  r.Property("Color", &Text::GetColor, &Text::SetColor);
+  r.Property("RaycastTarget", &Text::RaycastTarget, &Text::SetRaycastTarget);
+  r.Property("Text", &Text::GetText, &Text::SetText);
+  r.Property("FontSize", &Text::FontSize, &Text::SetFontSize);
+  r.Property("FontStyle", &Text::GetFontStyle, &Text::SetFontStyle);
+  r.Property("Alignment", &Text::Alignment, &Text::SetAlignment);
+  r.Property("HorizontalOverflow", &Text::HorizontalOverflow, &Text::SetHorizontalOverflow);
+  r.Property("VerticalOverflow", &Text::VerticalOverflow, &Text::SetVerticalOverflow);
+  r.Property("LineSpacing", &Text::LineSpacing, &Text::SetLineSpacing);
+  r.Property("BestFit", &Text::BestFit, static_cast<void (Text::*)(bool)>(&Text::SetBestFit));
+  r.Property("BestFitMinSize", &Text::BestFitMinSize, &Text::SetBestFitMinSize);
+  r.Property("BestFitMaxSize", &Text::BestFitMaxSize, &Text::SetBestFitMaxSize);
+}
+
+namespace {
+bool SameSettings(const TextSettings& a, const TextSettings& b) {
+  return a.font == b.font && a.font_size == b.font_size && a.style == b.style && a.scale == b.scale &&
+         a.alignment == b.alignment && a.horizontal_overflow == b.horizontal_overflow &&
+         a.vertical_overflow == b.vertical_overflow && a.line_spacing == b.line_spacing && a.best_fit == b.best_fit &&
+         a.min_size == b.min_size && a.max_size == b.max_size && a.extents == b.extents;
+}
+}  // namespace
+
+void Text::SetText(std::string text) { text_ = std::move(text); }
+
+float Text::CanvasScale() const {
+  if (GetObject().IsTemplate()) return 1;
+  const RectTransform* rt = GetComponent<RectTransform>();
+  const Canvas* canvas = rt ? rt->GetCanvas() : nullptr;
+  return canvas ? canvas->ScaleFactor() : 1.0f;
+}
+
+TextSettings Text::Settings(Vector2 extents) const {
+  TextSettings s;
+  s.font = font_ ? font_ : Font::Default();
+  s.font_size = float(font_size_);
+  s.style = style_;
+  s.scale = CanvasScale();
+  s.alignment = alignment_;
+  s.horizontal_overflow = horizontal_;
+  s.vertical_overflow = vertical_;
+  s.line_spacing = line_spacing_;
+  s.best_fit = best_fit_;
+  s.min_size = float(min_size_);
+  s.max_size = float(max_size_);
+  s.extents = extents;
+  return s;
+}
+
+const TextLayout& Text::Layout() {
+  const engine::Rect r = GetRectTransform().GetRect();
+  TextSettings s = Settings({r.width, r.height});
+  const Font* font = s.font.get();
+  // A restarted atlas keeps the layout valid: only the glyphs' places changed, and those are
+  // looked up again when drawing.
+  if (!layout_valid_ || layout_text_ != text_ || layout_font_ != font || !SameSettings(layout_settings_, s)) {
+    layout_ = LayoutText(text_, s);
+    layout_text_ = text_;
+    layout_settings_ = std::move(s);
+    layout_font_ = font;
+    layout_valid_ = true;
+  }
+  return layout_;
+}
+
+float Text::PreferredWidth() { return MeasureText(text_, Settings({})).x; }
+float Text::PreferredHeight() { return MeasureText(text_, Settings({})).y; }
+
+void Text::SetCaret(bool visible, size_t index, engine::Color color, float width) {
+  caret_visible_ = visible;
+  caret_index_ = index;
+  caret_color_ = color;
+  caret_width_ = width;
+}
+
+Texture* Text::MainTexture() {
+  std::shared_ptr<Font> font = font_ ? font_ : Font::Default();
+  return font ? font->Atlas().GetTexture().get() : nullptr;
+}
+
+void Text::PrepareGlyphs() {
+  std::shared_ptr<Font> font = font_ ? font_ : Font::Default();
+  if (!font) return;
+  const TextLayout& layout = Layout();
+  for (const PlacedGlyph& g : layout.glyphs)
+    if (g.code_point != U' ') font->RasterizeGlyph(g.code_point, layout.pixel_size, layout_settings_.style);
+}
+
+void Text::PopulateMesh(UiMesh& mesh, const engine::Rect& rect) {
+  std::shared_ptr<Font> font = font_ ? font_ : Font::Default();
+  if (!font) return;
+  const TextLayout& layout = Layout();
+  const engine::Color c = color_ * Tint();
+  GlyphAtlas& atlas = font->Atlas();
+  const float inv = 1.0f / (layout_settings_.scale > 0 ? layout_settings_.scale : 1.0f);
+  for (const TextLine& line : layout.lines) {
+    for (uint32_t k = 0; k < line.glyph_count; ++k) {
+      const PlacedGlyph& pg = layout.glyphs[line.first_glyph + k];
+      if (pg.code_point == U' ') continue;
+      const Glyph& g = font->RasterizeGlyph(pg.code_point, layout.pixel_size, layout_settings_.style);
+      if (g.width == 0 || g.height == 0) continue;
+      const float aw = float(atlas.Width()), ah = float(atlas.Height());
+      const float x0 = rect.x + line.x + pg.pen_x + float(g.left) * inv;
+      const float y1 = rect.y + line.baseline + float(g.top) * inv;
+      const float x1 = x0 + float(g.width) * inv, y0 = y1 - float(g.height) * inv;
+      mesh.AddRect(x0, y0, x1, y1, float(g.region.x) / aw, float(g.region.y) / ah,
+                   float(g.region.x + g.region.width) / aw, float(g.region.y + g.region.height) / ah, c);
+    }
+  }
+  if (caret_visible_) {
+    const Vector2 p = CaretPosition(layout, caret_index_);
+    const AtlasRegion w = atlas.WhiteRegion();
+    const float u = (float(w.x) + float(w.width) * 0.5f) / float(atlas.Width());
+    const float v = (float(w.y) + float(w.height) * 0.5f) / float(atlas.Height());
+    const float half = caret_width_ * 0.5f;
+    const float x = rect.x + p.x;
+    mesh.AddRect(x - half, rect.y + p.y + layout.descender, x + half, rect.y + p.y + layout.ascender, u, v, u, v, caret_color_);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+// Laying text out in a rectangle: lines, wrapping, alignment, line spacing and best fit, without
+// drawing anything (the Text component turns the result into quads).
+//
+//   TextSettings s;
+//   s.font = Font::Default(); s.font_size = 40; s.extents = {600, 200};
+//   s.alignment = TextAnchor::MIDDLE_CENTER; s.best_fit = true; s.min_size = 20; s.max_size = 60;
+//   TextLayout layout = LayoutText("Привет, мир", s);
+//   layout.lines.size(); layout.size; layout.font_size;    // what was chosen
+//   Vector2 natural = MeasureText("Score", s);            // one unwrapped block, no rectangle
+//
+// Units are the caller's ("layout units", the canvas's units for the Text component); glyphs are
+// measured at font_size × scale pixels and the results divided back by scale, so text measured for
+// a canvas scaled by 0.5 is measured with the glyphs the screen will show. Positions are relative
+// to the rectangle's bottom-left corner, y up. Invalid UTF-8 lays out as U+FFFD.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/ui/font.h"
+
+namespace engine {
+
+enum class TextAnchor {
+  UPPER_LEFT, UPPER_CENTER, UPPER_RIGHT,
+  MIDDLE_LEFT, MIDDLE_CENTER, MIDDLE_RIGHT,
+  LOWER_LEFT, LOWER_CENTER, LOWER_RIGHT
+};
+enum class HorizontalWrapMode { WRAP, OVERFLOW };
+enum class VerticalWrapMode { TRUNCATE, OVERFLOW };
+
+struct TextSettings {
+  std::shared_ptr<Font> font;       // the default face when null
+  float font_size = 14;
+  FontStyle style = FontStyle::NORMAL;
+  float scale = 1;                  // pixels per layout unit
+  TextAnchor alignment = TextAnchor::UPPER_LEFT;
+  HorizontalWrapMode horizontal_overflow = HorizontalWrapMode::WRAP;
+  VerticalWrapMode vertical_overflow = VerticalWrapMode::TRUNCATE;
+  float line_spacing = 1;           // multiplies the face's line height
+  bool best_fit = false;            // the largest whole size in [min_size, max_size] that fits
+  float min_size = 10, max_size = 40;
+  Vector2 extents;                  // the rectangle's width and height
+};
+
+// One laid-out code point (spaces included, line breaks not).
+struct PlacedGlyph {
+  char32_t code_point = 0;
+  uint32_t index = 0;      // position in the decoded text, in code points
+  uint32_t line = 0;
+  float pen_x = 0;         // where the pen stood before it, from the rectangle's left
+  float advance = 0;
+  const Glyph* glyph = nullptr;  // metrics at the pixel size below; null when the font is missing
+};
+
+struct TextLine {
+  uint32_t first_glyph = 0, glyph_count = 0;
+  uint32_t first_index = 0, end_index = 0;  // code point range, break characters excluded
+  float x = 0;             // left edge of the line's ink box after alignment
+  float width = 0;         // without trailing spaces
+  float baseline = 0;      // y of the baseline
+};
+
+struct TextLayout {
+  std::vector<PlacedGlyph> glyphs;
+  std::vector<TextLine> lines;
+  Vector2 size;            // widest line, height of the kept lines (ascender to last descender)
+  float font_size = 0;     // the size used (best fit may choose one)
+  int pixel_size = 0;      // glyphs are this many pixels tall
+  float ascender = 0, descender = 0, line_height = 0;  // layout units at that size
+  bool fits = true;        // every line and every glyph fits the rectangle
+  bool truncated = false;  // lines were dropped
+  std::u32string text;     // the decoded text
+};
+
+TextLayout LayoutText(std::string_view utf8, const TextSettings& settings);
+// The size of the text laid out without a rectangle: no wrapping, lines only at line breaks.
+Vector2 MeasureText(std::string_view utf8, const TextSettings& settings);
+// Where a caret before code point `index` stands: x from the rectangle's left, and the line's
+// baseline. Past the end it stands after the last glyph.
+Vector2 CaretPosition(const TextLayout& layout, size_t index);
+
+}  // namespace engine

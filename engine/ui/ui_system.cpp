@@ -1,0 +1,391 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+
+#include "engine/app/runtime.h"
+#include "engine/core/log.h"
+#include "engine/render/render_system.h"
+#include "engine/scene/object.h"
+#include "engine/time/time.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/font.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_mask.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_registry.h"
+
+namespace engine {
+
+BRANNOC_REGISTER_SYSTEM(UiSystem, 900);
+
+namespace {
+
+std::vector<Canvas*> RootCanvases() {
+  std::vector<Canvas*> out;
+  for (Canvas* c : UiRegistry::Canvases())
+    if (!c->IsDestroyed() && c->IsActiveAndEnabled() && c->IsRootCanvas()) out.push_back(c);
+  // Lower orders first; equal orders keep the order in which the canvases were enabled.
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->SortingOrder() < b->SortingOrder(); });
+  return out;
+}
+
+void SyncTree(Object& o) {
+  if (!o.ActiveInHierarchy()) return;
+  if (auto* rt = o.GetComponent<RectTransform>()) rt->SyncTransform();
+  for (Transform* child : o.GetTransform().Children()) SyncTree(child->GetObject());
+}
+
+engine::Rect Intersect(const engine::Rect& a, const engine::Rect& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// Calls `f` on every live, enabled component of `o` that implements I; true when there was one.
+template <class I, class F>
+bool ExecuteOn(Object* o, F f) {
+  if (!o || o->IsDestroyed() || !o->ActiveInHierarchy()) return false;
+  const auto comps = o->Components();  // handlers may add or remove components
+  bool any = false;
+  for (const auto& c : comps) {
+    if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
+    if (auto* h = dynamic_cast<I*>(c.get())) {
+      f(*h);
+      any = true;
+    }
+  }
+  return any;
+}
+
+template <class I>
+bool HasHandler(const Object& o) {
+  for (const auto& c : o.Components())
+    if (!c->IsDestroyed() && c->IsActiveAndEnabled() && dynamic_cast<I*>(c.get())) return true;
+  return false;
+}
+
+// The nearest object from `from` up the tree with a handler of kind I.
+template <class I>
+Object* FindHandler(Object* from) {
+  for (Object* o = from; o; o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->GetObject() : nullptr)
+    if (!o->IsDestroyed() && o->ActiveInHierarchy() && HasHandler<I>(*o)) return o;
+  return nullptr;
+}
+
+std::vector<Ref<Object>> Chain(Object* hit) {
+  std::vector<Ref<Object>> out;
+  for (Object* o = hit; o; o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->GetObject() : nullptr) out.emplace_back(o);
+  return out;
+}
+
+bool InChain(const std::vector<Ref<Object>>& chain, const Object* o) {
+  for (const Ref<Object>& r : chain)
+    if (r.Get() == o) return true;
+  return false;
+}
+
+}  // namespace
+
+void UiSystem::OnStart() {
+  if (!Font::Default()) {
+    Log::Error(Font::DefaultError());
+    if (Runtime::Exists()) Runtime::Current().RequestQuit(1);
+  }
+}
+
+void UiSystem::OnShutdown() {
+  pointers_.clear();
+  items_.clear();
+}
+
+void UiSystem::OnSceneUnloading(Scene&) { pointers_.clear(); }
+
+void UiSystem::UpdateLayout() {
+  for (Canvas* c : RootCanvases()) {
+    c->UpdateRootPlacement();
+    RebuildLayout(c->GetObject());
+    SyncTree(c->GetObject());
+  }
+}
+
+size_t UiSystem::NewBatch(int order) {
+  if (batch_count_ == batches_.size()) batches_.emplace_back();
+  BatchSlot& slot = batches_[batch_count_];
+  slot.order = order;
+  slot.sequence = batch_count_;
+  slot.batch.Clear();
+  return batch_count_++;
+}
+
+void UiSystem::Walk(Object& o, const Matrix4x4& parent, float alpha, bool blocks, bool clipped, engine::Rect clip,
+                    size_t batch, bool root) {
+  if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
+  RectTransform* rt = o.GetComponent<RectTransform>();
+  Matrix4x4 m = parent;
+  if (rt) {
+    if (root) {
+      m = rt->LocalToScreenMatrix();
+    } else {
+      const Vector2 lp = rt->LocalPosition2D();
+      const Transform& t = o.GetTransform();
+      m = parent * Matrix4x4::TRS({lp.x, lp.y, 0}, t.LocalRotation(), t.LocalScale());
+    }
+  }
+  for (CanvasGroup* g : o.GetComponents<CanvasGroup>()) {
+    if (!g->IsActiveAndEnabled()) continue;
+    if (g->IgnoreParentGroups()) alpha = 1, blocks = true;
+    alpha *= g->Alpha();
+    blocks = blocks && g->BlocksRaycasts();
+  }
+  if (!root)
+    if (Canvas* nested = o.GetComponent<Canvas>(); nested && nested->IsActiveAndEnabled() && nested->OverrideSorting())
+      batch = NewBatch(nested->SortingOrder());
+  if (rt)
+    if (RectMask* mask = o.GetComponent<RectMask>(); mask && mask->IsActiveAndEnabled()) {
+      const engine::Rect r = rt->ScreenRect();
+      clip = clipped ? Intersect(clip, r) : r;
+      clipped = true;
+    }
+  if (rt) {
+    const engine::Rect rect = rt->GetRect();
+    for (Graphic* g : o.GetComponents<Graphic>())
+      if (g->IsActiveAndEnabled()) items_.push_back({g, m, rect, clipped, clip, alpha, blocks, batch});
+  }
+  // Children are read once: a Walk never changes the tree.
+  for (Transform* child : o.GetTransform().Children()) Walk(child->GetObject(), m, alpha, blocks, clipped, clip, batch, false);
+}
+
+void UiSystem::CollectItems() {
+  items_.clear();
+  batch_count_ = 0;
+  for (Canvas* c : RootCanvases()) {
+    const size_t batch = NewBatch(c->SortingOrder());
+    Walk(c->GetObject(), Matrix4x4::Identity(), 1, true, false, {}, batch, true);
+  }
+}
+
+// ---- raycasts -------------------------------------------------------------------------------
+
+std::vector<Graphic*> UiSystem::RaycastAll(Vector2 screen) {
+  std::vector<std::pair<size_t, size_t>> order;  // (batch order rank, item index)
+  // Batches draw in ascending (order, sequence); the topmost hit is the last drawn.
+  std::vector<size_t> rank(batch_count_);
+  {
+    std::vector<size_t> idx(batch_count_);
+    for (size_t i = 0; i < batch_count_; ++i) idx[i] = i;
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return batches_[a].order < batches_[b].order; });
+    for (size_t r = 0; r < idx.size(); ++r) rank[idx[r]] = r;
+  }
+  std::vector<Graphic*> out;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const Item& it = items_[i];
+    Graphic* g = it.graphic;
+    if (g->IsDestroyed() || !g->IsActiveAndEnabled() || !g->RaycastTarget() || !it.blocks) continue;
+    if (it.clipped && !it.clip.Contains(screen)) continue;
+    const Matrix4x4& m = it.matrix;
+    const float a = m.At(0, 0), b = m.At(0, 1), c = m.At(1, 0), d = m.At(1, 1);
+    const float det = a * d - b * c;
+    if (std::fabs(det) < 1e-12f) continue;
+    const float x = screen.x - m.At(0, 3), y = screen.y - m.At(1, 3);
+    const float lx = (d * x - b * y) / det, ly = (a * y - c * x) / det;
+    const engine::Rect& r = it.rect;
+    if (lx < r.x || ly < r.y || lx > r.x + r.width || ly > r.y + r.height) continue;
+    order.push_back({rank[it.batch], i});
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& p, const auto& q) {
+    return p.first != q.first ? p.first > q.first : p.second > q.second;
+  });
+  for (const auto& [r, i] : order) out.push_back(items_[i].graphic);
+  return out;
+}
+
+Graphic* UiSystem::Raycast(Vector2 screen) {
+  UpdateLayout();
+  CollectItems();
+  auto all = RaycastAll(screen);
+  return all.empty() ? nullptr : all.front();
+}
+
+Object* UiSystem::HitObject(Vector2 screen) {
+  auto all = RaycastAll(screen);
+  return all.empty() ? nullptr : &all.front()->GetObject();
+}
+
+bool UiSystem::IsPointerOverUi(int id) const {
+  auto it = pointers_.find(id);
+  return it != pointers_.end() && it->second.data.press_hit.Get() != nullptr;
+}
+
+const PointerEventData* UiSystem::PointerData(int id) const {
+  auto it = pointers_.find(id);
+  return it == pointers_.end() ? nullptr : &it->second.data;
+}
+
+// ---- routing --------------------------------------------------------------------------------
+
+void UiSystem::HoverTo(PointerState& s, Object* hit) {
+  std::vector<Ref<Object>> next = Chain(hit);
+  PointerEventData& d = s.data;
+  d.pointer_enter = hit;
+  for (const Ref<Object>& r : s.hovered)
+    if (Object* o = r.Get(); o && !InChain(next, o))
+      ExecuteOn<IPointerExitHandler>(o, [&](IPointerExitHandler& h) { h.OnPointerExit(d); });
+  for (const Ref<Object>& r : next)
+    if (Object* o = r.Get(); o && !InChain(s.hovered, o))
+      ExecuteOn<IPointerEnterHandler>(o, [&](IPointerEnterHandler& h) { h.OnPointerEnter(d); });
+  s.hovered = std::move(next);
+}
+
+void UiSystem::Route(const PointerEvent& e) {
+  switch (e.kind) {
+    case PointerEventKind::DOWN: {
+      PointerState& s = pointers_[e.pointer_id];
+      s = PointerState{};
+      PointerEventData& d = s.data;
+      d.pointer_id = e.pointer_id;
+      d.position = d.press_position = e.position;
+      d.eligible_for_click = true;
+      d.press_time = Runtime::Exists() ? Time::UnscaledTime() : 0.0f;
+      Object* hit = HitObject(e.position);
+      d.press_hit = hit;
+      HoverTo(s, hit);
+      Object* press = nullptr;
+      for (Object* o = hit; o; o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->GetObject() : nullptr)
+        if (ExecuteOn<IPointerDownHandler>(o, [&](IPointerDownHandler& h) { h.OnPointerDown(d); })) {
+          press = o;
+          break;
+        }
+      if (!press) press = FindHandler<IPointerClickHandler>(hit);
+      d.pointer_press = press;
+      if (InputField* focused = InputField::Focused(); focused && (!press || &focused->GetObject() != press))
+        focused->DeactivateInputField();
+      Object* drag = FindHandler<IDragHandler>(hit);
+      d.pointer_drag = drag;
+      if (drag) ExecuteOn<IInitializePotentialDragHandler>(drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(d); });
+      break;
+    }
+    case PointerEventKind::MOVE: {
+      auto it = pointers_.find(e.pointer_id);
+      if (it == pointers_.end()) break;
+      PointerState& s = it->second;
+      PointerEventData& d = s.data;
+      d.delta = e.position - d.position;
+      d.position = e.position;
+      HoverTo(s, HitObject(e.position));
+      Object* drag = d.pointer_drag.Get();
+      if (drag && !d.dragging &&
+          (!d.use_drag_threshold || (e.position - d.press_position).SqrMagnitude() >= drag_threshold_ * drag_threshold_)) {
+        ExecuteOn<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(d); });
+        d.dragging = true;
+        d.eligible_for_click = false;
+        // The press belongs to the drag now: a pressed button under the finger lets go.
+        if (Object* press = d.pointer_press.Get(); press && press != drag) {
+          ExecuteOn<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+          d.pointer_press.Reset();
+        }
+      }
+      if (d.dragging)
+        if (Object* target = d.pointer_drag.Get()) ExecuteOn<IDragHandler>(target, [&](IDragHandler& h) { h.OnDrag(d); });
+      break;
+    }
+    case PointerEventKind::UP:
+    case PointerEventKind::CANCEL: {
+      auto it = pointers_.find(e.pointer_id);
+      if (it == pointers_.end()) break;
+      PointerState& s = it->second;
+      PointerEventData& d = s.data;
+      const bool up = e.kind == PointerEventKind::UP;
+      if (up) {
+        d.delta = e.position - d.position;
+        d.position = e.position;
+      }
+      Object* hit = up ? HitObject(d.position) : nullptr;
+      if (Object* press = d.pointer_press.Get()) {
+        ExecuteOn<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+        if (up && d.eligible_for_click && FindHandler<IPointerClickHandler>(hit) == press) {
+          d.click_count = 1;
+          ExecuteOn<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
+        }
+      }
+      if (d.dragging)
+        if (Object* drag = d.pointer_drag.Get()) ExecuteOn<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(d); });
+      d.dragging = false;
+      HoverTo(s, nullptr);
+      pointers_.erase(e.pointer_id);
+      break;
+    }
+  }
+}
+
+void UiSystem::OnInput() {
+  if (!Runtime::Exists()) return;
+  const std::vector<PointerEvent> events = Runtime::Current().GetInput().FrameEvents();
+  if (events.empty()) return;
+  for (const PointerEvent& e : events) {
+    // Handlers may open panels, move or destroy elements: every event sees the tree as it is.
+    UpdateLayout();
+    CollectItems();
+    Route(e);
+  }
+}
+
+void UiSystem::OnUpdate(float) {
+  const float dt = Runtime::Exists() ? Time::UnscaledDeltaTime() : 0.0f;
+  const auto selectables = UiRegistry::Selectables();
+  for (Selectable* s : selectables)
+    if (!s->IsDestroyed()) s->UpdateTransition();
+  UiRegistry::AdvanceFading(dt);
+}
+
+// ---- drawing --------------------------------------------------------------------------------
+
+void UiSystem::BuildBatches() {
+  UpdateLayout();
+  CollectItems();
+  // Every glyph is placed before any mesh reads the atlas: placing one may grow the atlas, which
+  // changes every glyph's texture coordinates and the texture itself.
+  for (const Item& it : items_)
+    if (it.alpha > 0)
+      if (auto* text = dynamic_cast<Text*>(it.graphic)) text->PrepareGlyphs();
+  for (const Item& it : items_) {
+    Graphic* g = it.graphic;
+    if (it.alpha <= 0 || (it.clipped && (it.clip.width <= 0 || it.clip.height <= 0))) continue;
+    mesh_.Clear();
+    g->PopulateMesh(mesh_, it.rect);
+    if (mesh_.Empty()) continue;
+    bool visible = false;
+    for (UiVertex& v : mesh_.vertices) {
+      const Vector3 p = it.matrix.MultiplyPoint3x4({v.position.x, v.position.y, 0});
+      v.position = {p.x, p.y};
+      v.color.a *= it.alpha;
+      visible = visible || v.color.a > 0;
+    }
+    if (!visible) continue;
+    batches_[it.batch].batch.Add(g->MainTexture(), mesh_.vertices.data(), mesh_.vertices.size(), mesh_.indices.data(),
+                                 mesh_.indices.size(), it.clipped ? &it.clip : nullptr);
+  }
+  std::vector<size_t> idx(batch_count_);
+  for (size_t i = 0; i < batch_count_; ++i) idx[i] = i;
+  std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return batches_[a].order < batches_[b].order; });
+  batch_view_.clear();
+  for (size_t i : idx) batch_view_.push_back({batches_[i].order, &batches_[i].batch});
+}
+
+void UiSystem::OnRender() {
+  if (!Runtime::Exists()) return;
+  if (UiRegistry::Canvases().empty()) {
+    batch_view_.clear();
+    return;
+  }
+  BuildBatches();
+  if (auto* render = Runtime::Current().GetSystem<RenderSystem>())
+    for (const auto& [order, batch] : batch_view_)
+      if (!batch->Empty()) render->SubmitUi(*batch, order);
+}
+
+}  // namespace engine
