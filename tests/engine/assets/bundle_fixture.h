@@ -72,6 +72,7 @@ inline std::map<std::string, std::string> SourceAssets() {
           "transitions": [{"from": "Idle", "to": "Run", "conditions": [{"param": "Go"}]}]})"},
       {"Sounds/click.wav", MakeWav(800)},
       {"Textures/red.png", TinyPng()},
+      {"Meshes/Tri.mesh.json", R"({"positions": [0, 0, 0, 1, 0, 0, 0, 1, 0], "uvs": [0, 0, 1, 0, 0, 1]})"},
       {"Texts/Credits.txt", "Made with care.\nСпасибо!\n"},
       {"Data/blob.bin", std::string("\0\1\2\3\xff", 5)},
   };
