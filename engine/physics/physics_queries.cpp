@@ -1,0 +1,297 @@
+// Queries (rays and sweeps) and the Physics facade over the loaded worlds.
+#include <algorithm>
+#include <cmath>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/object.h"
+#include "engine/scene/transform.h"
+
+namespace engine {
+
+namespace physics_detail {
+
+namespace {
+
+btVector3 Bt(Vector3 v) { return {v.x, v.y, v.z}; }
+Vector3 Ev(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btTransform Bt(const Pose& p) { return btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w), Bt(p.position)); }
+
+// What a query may hit.
+struct Accept {
+  const QueryFilter& filter;
+  const BodyRecord* skip_body;
+  const ColliderRecord* skip_collider;
+
+  bool Takes(const ColliderRecord* c) const {
+    if (!c || !c->component || c == skip_collider) return false;
+    if (skip_body && c->owner == skip_body) return false;
+    if (c->layer >= 0 && c->layer < 32 && !((filter.layer_mask >> c->layer) & 1u)) return false;
+    if (c->trigger && filter.triggers == QueryTriggers::IGNORE) return false;
+    if (filter.ignore && c->component->GetTransform().IsChildOf(&filter.ignore->GetTransform())) return false;
+    return true;
+  }
+  // Whole objects that can be ruled out before their shapes are looked at.
+  bool TakesObject(const btCollisionObject* o) const {
+    if (o->getUserIndex() == 2) return Takes(static_cast<const ColliderRecord*>(o->getUserPointer()));
+    if (o->getUserIndex() != 1) return false;
+    auto* b = static_cast<const BodyRecord*>(o->getUserPointer());
+    if (b == skip_body || b->solids.empty()) return false;
+    if (filter.ignore && b->component->GetTransform().IsChildOf(&filter.ignore->GetTransform())) return false;
+    return true;
+  }
+};
+
+ColliderRecord* Resolve(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info) {
+  if (o->getUserIndex() == 2) return static_cast<ColliderRecord*>(o->getUserPointer());
+  if (o->getUserIndex() != 1) return nullptr;
+  auto* b = static_cast<BodyRecord*>(o->getUserPointer());
+  // Inside a compound Bullet reports the child's index.
+  int child = info ? info->m_triangleIndex : -1;
+  if (child >= 0 && size_t(child) < b->solids.size()) return b->solids[size_t(child)];
+  return b->solids.size() == 1 ? b->solids[0] : nullptr;
+}
+
+struct RayCallback : btCollisionWorld::RayResultCallback {
+  explicit RayCallback(const Accept& a) : accept(a) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return accept.TakesObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+    ColliderRecord* c = Resolve(r.m_collisionObject, r.m_localShapeInfo);
+    if (!accept.Takes(c)) return m_closestHitFraction;  // keep looking past it
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    hit = c;
+    normal = normal_in_world ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return r.m_hitFraction;
+  }
+  Accept accept;
+  ColliderRecord* hit = nullptr;
+  btVector3 normal{0, 0, 0};
+};
+
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+  explicit SweepCallback(const Accept& a) : accept(a) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return accept.TakesObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+    ColliderRecord* c = Resolve(r.m_hitCollisionObject, r.m_localShapeInfo);
+    if (!accept.Takes(c)) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    hit = c;
+    const btMatrix3x3& basis = r.m_hitCollisionObject->getWorldTransform().getBasis();
+    normal = normal_in_world ? r.m_hitNormalLocal : basis * r.m_hitNormalLocal;
+    point = r.m_hitPointLocal;
+    return r.m_hitFraction;
+  }
+  Accept accept;
+  ColliderRecord* hit = nullptr;
+  btVector3 normal{0, 0, 0}, point{0, 0, 0};
+};
+
+}  // namespace
+
+bool World::Raycast(Vector3 from, Vector3 to, const QueryFilter& filter, QueryHit* hit) {
+  Sync();
+  Accept accept{filter, nullptr, nullptr};
+  RayCallback cb(accept);
+  world_->rayTest(Bt(from), Bt(to), cb);
+  if (!cb.hit) return false;
+  hit->collider = cb.hit;
+  hit->fraction = cb.m_closestHitFraction;
+  hit->point = Vector3::LerpUnclamped(from, to, cb.m_closestHitFraction);
+  hit->normal = Ev(cb.normal).Normalized();
+  return true;
+}
+
+bool World::Sweep(const ShapeSpec& spec, const Pose& from, Vector3 to_position, const QueryFilter& filter,
+                  const BodyRecord* skip_body, const ColliderRecord* skip_collider, QueryHit* hit) {
+  Sync();
+  std::unique_ptr<btCollisionShape> shape = MakeShape(spec);
+  Accept accept{filter, skip_body, skip_collider};
+  SweepCallback cb(accept);
+  btTransform a = Bt(from);
+  btTransform b = Bt(Pose{to_position, from.rotation});
+  world_->convexSweepTest(static_cast<btConvexShape*>(shape.get()), a, b, cb, 0);
+  if (!cb.hit) return false;
+  hit->collider = cb.hit;
+  hit->fraction = cb.m_closestHitFraction;
+  hit->point = Ev(cb.point);
+  hit->normal = Ev(cb.normal).Normalized();
+  return true;
+}
+
+}  // namespace physics_detail
+
+namespace {
+
+using physics_detail::Pose;
+using physics_detail::QueryHit;
+using physics_detail::ShapeSpec;
+using physics_detail::World;
+
+bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+PhysicsSystem* TheSystem() { return PhysicsSystem::Instance(); }
+
+// Checks a query's direction and length; false (logged) when they make no sense.
+bool CheckCast(Vector3 origin, Vector3& direction, float& max_distance) {
+  if (!Finite(origin) || !Finite(direction) || std::isnan(max_distance)) {
+    Log::Error("Physics query with a position, direction or distance that is not a number");
+    return false;
+  }
+  if (max_distance <= 0) return false;
+  if (!std::isfinite(max_distance)) max_distance = 1e6f;
+  float length = direction.Magnitude();
+  if (length < 1e-8f) return false;
+  direction = direction / length;
+  return true;
+}
+
+void Fill(const QueryHit& h, float max_distance, RaycastHit* out) {
+  if (!out) return;
+  out->collider = h.collider->component;
+  out->rigidbody = h.collider->owner ? h.collider->owner->component : nullptr;
+  out->point = h.point;
+  out->normal = h.normal;
+  out->distance = h.fraction * max_distance;
+}
+
+// The nearest hit over the loaded worlds.
+template <class F>
+bool Nearest(float max_distance, RaycastHit* out, F query) {
+  PhysicsSystem* physics = TheSystem();
+  if (!physics) return false;
+  QueryHit best;
+  bool found = false;
+  for (World* w : physics->LoadedWorlds()) {
+    QueryHit h;
+    if (query(*w, h) && (!found || h.fraction < best.fraction)) {
+      best = h;
+      found = true;
+    }
+  }
+  if (found) Fill(best, max_distance, out);
+  return found;
+}
+
+bool Sweep(const ShapeSpec& spec, const Pose& from, Vector3 direction, float max_distance, RaycastHit* hit,
+           const QueryFilter& filter) {
+  Vector3 to = from.position + direction * max_distance;
+  return Nearest(max_distance, hit, [&](World& w, QueryHit& h) { return w.Sweep(spec, from, to, filter, nullptr, nullptr, &h); });
+}
+
+}  // namespace
+
+Vector3 Physics::Gravity() {
+  PhysicsSystem* physics = TheSystem();
+  return physics ? physics->Gravity() : Vector3{0, -9.81f, 0};
+}
+
+void Physics::SetGravity(Vector3 gravity) {
+  if (!Finite(gravity)) return Log::Error("Physics gravity must be finite");
+  if (PhysicsSystem* physics = TheSystem()) physics->SetGravity(gravity);
+}
+
+bool Physics::Raycast(Vector3 origin, Vector3 direction, float max_distance, RaycastHit* hit, const QueryFilter& filter) {
+  if (!CheckCast(origin, direction, max_distance)) return false;
+  Vector3 to = origin + direction * max_distance;
+  return Nearest(max_distance, hit, [&](World& w, QueryHit& h) { return w.Raycast(origin, to, filter, &h); });
+}
+
+bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, float max_distance, RaycastHit* hit,
+                         const QueryFilter& filter) {
+  if (!CheckCast(origin, direction, max_distance)) return false;
+  if (!(radius > 0) || !std::isfinite(radius)) return Raycast(origin, direction, max_distance, hit, filter);
+  ShapeSpec spec;
+  spec.kind = Collider::Kind::SPHERE;
+  spec.radius = radius;
+  return Sweep(spec, Pose{origin, Quaternion::Identity()}, direction, max_distance, hit, filter);
+}
+
+bool Physics::BoxCast(Vector3 center, Vector3 half_extents, Quaternion orientation, Vector3 direction, float max_distance,
+                      RaycastHit* hit, const QueryFilter& filter) {
+  if (!CheckCast(center, direction, max_distance)) return false;
+  if (!Finite(half_extents)) return false;
+  ShapeSpec spec;
+  spec.kind = Collider::Kind::BOX;
+  spec.half_extents = {std::max(std::fabs(half_extents.x), 1e-3f), std::max(std::fabs(half_extents.y), 1e-3f),
+                       std::max(std::fabs(half_extents.z), 1e-3f)};
+  return Sweep(spec, Pose{center, orientation.Normalized()}, direction, max_distance, hit, filter);
+}
+
+bool Physics::CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction, float max_distance,
+                          RaycastHit* hit, const QueryFilter& filter) {
+  if (!CheckCast(point1, direction, max_distance) || !Finite(point2)) return false;
+  if (!(radius > 0) || !std::isfinite(radius)) return false;
+  Vector3 axis = point2 - point1;
+  ShapeSpec spec;
+  spec.kind = Collider::Kind::CAPSULE;
+  spec.axis = 1;
+  spec.radius = radius;
+  spec.half_length = axis.Magnitude() * 0.5f;
+  Quaternion rot = spec.half_length > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis) : Quaternion::Identity();
+  return Sweep(spec, Pose{(point1 + point2) * 0.5f, rot}, direction, max_distance, hit, filter);
+}
+
+bool Physics::ColliderCast(const Collider& collider, Vector3 direction, float max_distance, RaycastHit* hit,
+                           QueryFilter filter) {
+  const Transform& t = collider.GetTransform();
+  if (!CheckCast(t.Position(), direction, max_distance)) return false;
+  physics_detail::ColliderRecord* rec = collider.record_;
+  if (!rec) return false;  // a disabled collider sweeps nothing
+  World* w = rec->world;
+  w->Prepare();
+  if (!collider.record_) return false;
+  Vector3 scale = t.LossyScale();
+  scale = {std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
+  ShapeSpec spec = ShapeSpec::Of(collider, scale);
+  Pose from = Pose::Of(t) * Pose{spec.center, Quaternion::Identity()};
+  Vector3 to = from.position + direction * max_distance;
+  QueryHit h;
+  if (!w->Sweep(spec, from, to, filter, rec->owner, rec, &h)) return false;
+  Fill(h, max_distance, hit);
+  return true;
+}
+
+void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+  if (&a == &b) return;
+  if (!a.record_ || !b.record_ || a.record_->world != b.record_->world) {
+    Log::Warning("IgnoreCollision needs two enabled colliders in the same scene", &a.GetObject());
+    return;
+  }
+  a.record_->world->SetIgnored(*a.record_, *b.record_, ignore);
+}
+
+bool Physics::GetIgnoreCollision(const Collider& a, const Collider& b) {
+  if (!a.record_ || !b.record_) return false;
+  const auto& list = a.record_->ignored;
+  return std::find(list.begin(), list.end(), b.record_->id) != list.end();
+}
+
+void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+  if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount) {
+    Log::Error("IgnoreLayerCollision: layers are 0 to 31, not " + std::to_string(layer1) + " and " + std::to_string(layer2));
+    return;
+  }
+  if (PhysicsSystem* physics = TheSystem()) physics->SetLayersCollide(layer1, layer2, !ignore);
+}
+
+bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
+  PhysicsSystem* physics = TheSystem();
+  return physics && !physics->LayersCollide(layer1, layer2);
+}
+
+void Physics::SyncTransforms() {
+  if (PhysicsSystem* physics = TheSystem())
+    for (World* w : physics->LoadedWorlds()) w->Sync();
+}
+
+}  // namespace engine

@@ -1,0 +1,264 @@
+// Internal to engine/physics: the world of one scene, the records that tie components to Bullet's
+// objects, and the step. Components talk to their world through this; game code never does.
+//
+// Bullet's types are only named here (their headers stay in the .cpp files). Records are made when
+// a component is enabled and dropped when it is disabled; the Bullet side is (re)built lazily, in
+// Prepare(), before a step, a query or a rigid body call that needs it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/physics/physics.h"
+#include "engine/scene/ref.h"
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btCollisionObject;
+class btCollisionShape;
+class btCompoundShape;
+class btConvexShape;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btDynamicsWorld;
+class btEmptyShape;
+class btOverlapFilterCallback;
+class btRigidBody;
+class btSequentialImpulseConstraintSolver;
+class btTypedConstraint;
+
+namespace engine {
+
+class PhysicsSystem;
+class Scene;
+class Transform;
+
+namespace physics_detail {
+
+struct Pose {
+  Vector3 position;
+  Quaternion rotation;
+  Pose operator*(const Pose& o) const { return {position + rotation * o.position, (rotation * o.rotation).Normalized()}; }
+  Pose Inverse() const {
+    Quaternion inv = Quaternion::Inverse(rotation);
+    return {inv * -position, inv};
+  }
+  static Pose Of(const Transform& t);
+};
+
+class World;
+class BodyMotionState;
+struct ColliderRecord;
+struct JointRecord;
+
+struct BodyRecord {
+  ~BodyRecord();
+  World* world = nullptr;
+  Rigidbody* component = nullptr;
+  std::unique_ptr<BodyMotionState> motion;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btEmptyShape> empty;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<ColliderRecord*> solids;    // the compound's children, in order
+  std::vector<ColliderRecord*> triggers;  // trigger colliders riding on this body
+  Pose com;                               // the body's frame (centre of mass) in its object's frame
+  bool structure_dirty = true;            // colliders, mass or motion type changed: rebuild
+  bool settings_dirty = true;             // gravity, drag, rotation freeze changed
+  bool in_world = false;
+  bool built_kinematic = false;
+  bool ever_built = false;
+  bool was_active = false;                // awake at the start of the current step
+  uint64_t version_seen = 0;
+  float damping_step = -1;                // the step the damping was computed for
+  Vector3 force, torque, acceleration, angular_acceleration;  // for the next step, world frame
+  Vector3 velocity_before, angular_before, com_before;        // at the start of the current step
+};
+
+struct ColliderRecord {
+  ~ColliderRecord();
+  World* world = nullptr;
+  Collider* component = nullptr;
+  uint32_t id = 0;
+  BodyRecord* owner = nullptr;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;  // static colliders and triggers have their own
+  bool placed = false;                        // in its owner's compound, or its object in the world
+  bool shape_dirty = true;
+  bool trigger = false;                       // as placed
+  Pose local;      // the shape's pose in the owner object's frame; in world space when static
+  Vector3 scale_seen;
+  uint64_t version_seen = 0;
+  int layer = 0;
+  float volume = 0;
+  std::vector<uint32_t> ignored;  // ids of colliders this one never touches
+};
+
+struct JointRecord {
+  ~JointRecord();
+  World* world = nullptr;
+  Joint* component = nullptr;
+  std::unique_ptr<btTypedConstraint> constraint;
+  BodyRecord* a = nullptr;           // linked bodies, while the constraint exists
+  BodyRecord* b = nullptr;
+  Rigidbody* connected_seen = nullptr;
+  bool frames_dirty = true;          // take the rest pose from the current poses
+  Pose frame_a, frame_b;             // joint frames in the objects' frames (b: world without a body)
+};
+
+// The result of a query in one world.
+struct QueryHit {
+  ColliderRecord* collider = nullptr;
+  float fraction = 1;
+  Vector3 point, normal;
+};
+
+// A contact or trigger pair that began or ended, waiting for delivery after the step.
+struct PairEvent {
+  enum Kind { COLLISION_ENTER, COLLISION_EXIT, TRIGGER_ENTER, TRIGGER_EXIT } kind;
+  uint32_t lo = 0, hi = 0;  // collider ids
+  Ref<Collider> a, b;       // a has id lo
+  Ref<Rigidbody> body_a, body_b;  // their bodies when the pair was seen
+  Vector3 point;
+  Vector3 normal_a;         // from b towards a
+  Vector3 relative_velocity_a;  // b's velocity minus a's at the point
+  Vector3 impulse_a;
+  bool cancelled = false;
+};
+
+// Shape parameters of a collider at a world scale, in Bullet's terms.
+struct ShapeSpec {
+  Collider::Kind kind = Collider::Kind::BOX;
+  Vector3 half_extents;   // box; cylinder (along its axis: half height)
+  float radius = 0;       // sphere, capsule
+  float half_length = 0;  // capsule: half the straight part
+  int axis = 1;
+  Vector3 center;         // scaled centre in the object's frame
+  float volume = 0;
+  static ShapeSpec Of(const Collider& c, Vector3 scale);
+};
+std::unique_ptr<btCollisionShape> MakeShape(const ShapeSpec& spec);
+
+class World {
+ public:
+  World(PhysicsSystem& system, Scene& scene);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  Scene* GetScene() const { return scene_; }
+
+  // Registration, from the components' OnEnable/OnDisable.
+  void Add(Rigidbody& rb);
+  void Remove(Rigidbody& rb);
+  void Add(Collider& c);
+  void Remove(Collider& c);
+  void Add(Joint& j);
+  void Remove(Joint& j);
+  void BodyChanged(BodyRecord& r, bool structure);
+  void ColliderChanged(ColliderRecord& r);
+  void JointChanged(JointRecord& r);
+
+  // Builds what changed (cheap when nothing did).
+  void Prepare();
+  // Prepare, then follows transforms moved by code since the last step.
+  void Sync();
+  // One step of `dt` seconds: Sync, forces, Bullet's step, poses back to the transforms.
+  void Step(float dt);
+  // Delivers the pairs that began or ended (also those ended by disabling colliders).
+  void DeliverEvents();
+  // Components whose objects moved to another scene; they leave this world.
+  void TakeStrays(std::vector<Component*>& out);
+
+  // Rigid body access (the body is prepared first).
+  Vector3 Velocity(BodyRecord& r);
+  void SetVelocity(BodyRecord& r, Vector3 v);
+  Vector3 AngularVelocity(BodyRecord& r);
+  void SetAngularVelocity(BodyRecord& r, Vector3 w);
+  void AddForce(BodyRecord& r, Vector3 force, ForceMode mode);
+  void AddForceAtPosition(BodyRecord& r, Vector3 force, Vector3 position, ForceMode mode);
+  void AddTorque(BodyRecord& r, Vector3 torque, ForceMode mode);
+  Vector3 WorldCenterOfMass(BodyRecord& r);
+  bool IsSleeping(BodyRecord& r);
+  void WakeUp(BodyRecord& r);
+  void Sleep(BodyRecord& r);
+
+  // Queries (the world is synced first).
+  bool Raycast(Vector3 from, Vector3 to, const QueryFilter& filter, QueryHit* hit);
+  bool Sweep(const ShapeSpec& shape, const Pose& from, Vector3 to_position, const QueryFilter& filter,
+             const BodyRecord* skip_body, const ColliderRecord* skip_collider, QueryHit* hit);
+
+  // Filtering.
+  bool PairAllowed(const ColliderRecord& a, const ColliderRecord& b) const;
+  bool ObjectsMayTouch(const btCollisionObject* a, const btCollisionObject* b) const;
+  void SetIgnored(ColliderRecord& a, ColliderRecord& b, bool ignore);
+  void FilterChanged();  // the layer table changed
+  void SetGravity(Vector3 g);
+
+  // Bullet's callbacks.
+  void BeforeTick();
+  void AfterTick();
+
+  size_t BodyCount() const { return bodies_.size(); }
+  size_t ColliderCount() const { return colliders_.size(); }
+
+ private:
+  struct Touch {
+    ColliderRecord* lo = nullptr;
+    ColliderRecord* hi = nullptr;
+    Vector3 point, normal_lo, impulse_lo;
+  };
+  using PairKey = std::pair<uint32_t, uint32_t>;
+
+  BodyRecord* FindOwner(const Collider& c) const;
+  void ResolveOwners();
+  void Unplace(ColliderRecord& r);
+  void Place(ColliderRecord& r);
+  void RebuildBody(BodyRecord& r);
+  void ApplySettings(BodyRecord& r, float step);
+  void AddBodyToWorld(BodyRecord& r);
+  void RemoveBodyFromWorld(BodyRecord& r);
+  void AddObjectToWorld(ColliderRecord& r);
+  void RemoveObjectFromWorld(ColliderRecord& r);
+  void DropConstraint(JointRecord& j);
+  void LinkJoint(JointRecord& j);
+  void RefreshPairs(ColliderRecord& r);
+  Pose ShapePoseInOwner(const ColliderRecord& r) const;
+  void PlaceTriggerObjects(BodyRecord& r);
+  void WritePoses();
+  void EndPairsOf(const ColliderRecord& r);
+  void QueueEvent(PairEvent::Kind kind, const Touch& t);
+  Vector3 PointVelocity(const ColliderRecord& r, Vector3 point) const;
+  ColliderRecord* ColliderAt(const btCollisionObject* o, int child) const;
+
+  PhysicsSystem& system_;
+  Scene* scene_;
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<btOverlapFilterCallback> filter_;
+
+  // In the order the components came, so that every run builds and steps the same way.
+  std::vector<std::unique_ptr<BodyRecord>> bodies_;
+  std::vector<std::unique_ptr<ColliderRecord>> colliders_;
+  std::vector<std::unique_ptr<JointRecord>> joints_;
+  uint32_t next_collider_id_ = 1;
+  bool owners_dirty_ = false;
+  bool structure_dirty_ = false;
+
+  std::map<PairKey, Touch> touching_;
+  std::vector<PairEvent> events_;
+  size_t next_event_ = 0;  // events before this one have been delivered
+  bool delivering_ = false;
+};
+
+// Installs Bullet's process-wide callbacks that let colliders inside compounds be filtered.
+void InstallChildFilter();
+
+}  // namespace physics_detail
+}  // namespace engine

@@ -1,0 +1,60 @@
+// A humanoid ragdoll of eleven capsules: pelvis, spine, head, upper and lower arms and legs, linked
+// by cone-twist joints (hips, shoulders, waist, neck) and hinges (knees, elbows).
+//
+//   engine::RagdollDesc desc;
+//   desc.height = 2;                              // feet at the parent's origin, standing in +y
+//   desc.kinematic = true;                        // rides along until thrown
+//   desc.colliders_enabled = false;
+//   engine::Ragdoll body = engine::BuildRagdoll(hero->GetTransform(), desc);
+//   ...
+//   body.SetKinematic(false);
+//   body.SetCollidersEnabled(true);
+//   body.pelvis->AddForce({0, 40, -50}, engine::ForceMode::IMPULSE);
+//
+// The bones are objects named "Pelvis", "Spine", "Head", "UpperArm.L", "LowerArm.L", "UpperArm.R",
+// "LowerArm.R", "UpperLeg.L", "LowerLeg.L", "UpperLeg.R", "LowerLeg.R": the pelvis under the parent,
+// spine and legs under the pelvis, head and arms under the spine, each lower limb under its upper
+// one. Each bone carries a Rigidbody and a CapsuleCollider, and every bone but the pelvis a joint
+// to its parent bone. The figure faces +z with its left side towards -x.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/scene/ref.h"
+
+namespace engine {
+
+class Object;
+class Transform;
+class Rigidbody;
+class CapsuleCollider;
+class Joint;
+
+struct RagdollDesc {
+  float height = 1.8f;       // from the soles to the top of the head
+  float total_mass = 20.0f;  // spread over the bones like a person's
+  float drag = 0.05f;
+  float angular_drag = 0.5f;
+  bool kinematic = false;
+  bool colliders_enabled = true;
+  int layer = 0;
+};
+
+// Weak handles: the bones belong to the scene and may be destroyed with it.
+struct Ragdoll {
+  Ref<Object> root;  // the pelvis's object
+  Ref<Rigidbody> pelvis;
+  std::vector<Ref<Rigidbody>> bodies;           // in the order of the names above
+  std::vector<Ref<CapsuleCollider>> colliders;  // one per body, same order
+  std::vector<Ref<Joint>> joints;               // spine, head, arms and legs, lower limbs after upper
+
+  void SetKinematic(bool kinematic) const;
+  void SetCollidersEnabled(bool enabled) const;
+  void SetVelocity(Vector3 velocity) const;
+};
+
+Ragdoll BuildRagdoll(Transform& parent, const RagdollDesc& desc = {});
+
+}  // namespace engine
