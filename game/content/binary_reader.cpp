@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "game/content/binary_serializer.h"
+#include "game/content/block_pool.h"
 #include "game/content/nrbf_format.h"
 #include "game/content/utf8.h"
 
@@ -171,12 +172,15 @@ class Reader {
  private:
   friend class Builder;
 
-  // The cursor.
+  // The cursor. Checks are inline; building a message is kept off the hot path.
   std::size_t Remaining() const { return size_ - pos_; }
+  [[noreturn, gnu::cold, gnu::noinline]] void FailEnd(std::size_t n, const char* what) const {
+    Fail(pos_, std::string("stream ends inside ") + what + " (" + std::to_string(n) + " bytes needed, " + std::to_string(Remaining()) + " left)");
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void FailZero(std::size_t at, const char* what) const { Fail(at, std::string(what) + " is 0"); }
   void Need(std::size_t n, const char* what) const {
-    if (Remaining() < n)
-      Fail(pos_, std::string("stream ends inside ") + what + " (" + std::to_string(n) + " bytes needed, " + std::to_string(Remaining()) +
-                     " left)");
+    if (Remaining() < n) [[unlikely]]
+      FailEnd(n, what);
   }
   uint8_t U8(const char* what) {
     Need(1, what);
@@ -189,11 +193,18 @@ class Reader {
     pos_ += static_cast<std::size_t>(size);
     return v;
   }
-  int32_t I32(const char* what) { return static_cast<int32_t>(static_cast<uint32_t>(Raw(4, what))); }
+  uint32_t U32(const char* what) {
+    Need(4, what);
+    const uint8_t* p = data_ + pos_;
+    pos_ += 4;
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  }
+  int32_t I32(const char* what) { return static_cast<int32_t>(U32(what)); }
   int32_t ObjectId(const char* what) {
     const std::size_t at = pos_;
     const int32_t id = I32(what);
-    if (id == 0) Fail(at, std::string(what) + " is 0");
+    if (id == 0) [[unlikely]]
+      FailZero(at, what);
     return id;
   }
   // A length-prefixed UTF-8 string.
@@ -218,7 +229,7 @@ class Reader {
   void Step();
   uint32_t AddNode(const Node& node);
   void PushFrame(const Frame& frame);
-  void Resolve(Value& value) const;
+  void Resolve(Value& value);
   int32_t NodeOf(int32_t id) const;
   void CheckClassName(std::string_view name, int library, std::size_t offset, int16_t* cls);
 
@@ -237,6 +248,7 @@ class Reader {
   std::vector<Frame> frames_;
   std::vector<uint32_t> denseIds_;                // id -> node index + 1, for small positive ids
   std::unordered_map<int32_t, uint32_t> sparseIds_;  // any other id -> node index
+  std::vector<uint32_t> refs_;  // references to each node, counted when they are resolved
   std::size_t promised_ = 0;  // bytes the open objects' remaining members still need, at least
   bool otherClass_ = false;
 };
@@ -319,6 +331,10 @@ uint32_t Reader::AddNode(const Node& node) {
   if (node.offset > std::numeric_limits<uint32_t>::max()) Fail(node.offset, "stream too large");
   const auto index = static_cast<uint32_t>(nodes_.size());
   const int32_t id = node.id;
+  // Numbers in a well-formed stream are small and dense, so most live in a table indexed by the
+  // number, grown as needed; a number larger than the stream could hold objects goes to the map.
+  if (id > 0 && static_cast<std::size_t>(id) >= denseIds_.size() && static_cast<std::size_t>(id) <= size_)
+    denseIds_.resize(std::max<std::size_t>(static_cast<std::size_t>(id) + 1, denseIds_.size() * 2), 0);
   bool fresh;
   if (id > 0 && static_cast<std::size_t>(id) < denseIds_.size()) {
     fresh = denseIds_[static_cast<std::size_t>(id)] == 0;
@@ -429,7 +445,9 @@ Value Reader::PrimitiveValue(uint8_t primitive) {
   v.kind = Value::kPrim;
   v.primitive = primitive;
   const int size = PrimitiveSize(primitive);
-  if (size) {
+  if (size == 4) {
+    v.bits = U32("a 32-bit value");
+  } else if (size) {
     v.bits = Raw(size, PrimitiveName(primitive));
   } else {
     SkipPrimitive(primitive);
@@ -658,19 +676,25 @@ void Reader::Step() {
   }
 }
 
-void Reader::Resolve(Value& value) const {
+void Reader::Resolve(Value& value) {
   if (value.kind != Value::kRef) return;
   const int32_t node = NodeOf(value.ref);
   if (node < 0) Fail(static_cast<std::size_t>(value.bits), "reference to object " + std::to_string(value.ref) + ", which the stream does not hold");
   value.ref = node;
+  ++refs_[static_cast<std::size_t>(node)];
 }
 
 // ---------------------------------------------------------------------------------------------
 // The second pass.
 
+template <class T, class... Args>
+std::shared_ptr<T> MakeShared(Args&&... args) {
+  return std::allocate_shared<T>(PoolAllocator<T>(), std::forward<Args>(args)...);
+}
+
 template <class R>
 std::shared_ptr<R> MakeBlank() {
-  auto record = std::make_shared<R>();
+  auto record = MakeShared<R>();
   // A decoded record starts with every field empty, whatever its constructor would do.
   if constexpr (std::is_same_v<R, CommonTypes::Settings::LocaleData>) record->Data.reset();
   return record;
@@ -685,14 +709,17 @@ struct FieldValueType<Field<R, F>> {
 
 class Builder {
  public:
-  explicit Builder(Reader& reader) : r_(reader), objects_(reader.nodes_.size()), texts_(reader.nodes_.size()) {}
+  explicit Builder(Reader& reader)
+      : r_(reader), objects_(reader.nodes_.size()), raw_(reader.nodes_.size()), texts_(reader.nodes_.size()) {}
 
   void Build();
   const std::shared_ptr<void>& Object(uint32_t index) const { return objects_[index]; }
 
   template <class R>
   void CreateRecord(uint32_t index) {
-    objects_[index] = MakeBlank<R>();
+    auto record = MakeBlank<R>();
+    raw_[index] = record.get();
+    objects_[index] = std::move(record);
   }
   template <class E>
   void CreateArray(uint32_t index);
@@ -719,7 +746,9 @@ class Builder {
     }
     const Node& target = Target(v, "a string");
     if (target.kind != NodeKind::String) Mismatch(v, "a string", target);
-    f = texts_[static_cast<std::size_t>(v.ref)];
+    const auto index = static_cast<std::size_t>(v.ref);
+    if (--r_.refs_[index] == 0) f = std::move(texts_[index]);
+    else f = texts_[index];
   }
   template <class R>
   void Assign(std::shared_ptr<R>& f, const Value& v);
@@ -758,11 +787,18 @@ class Builder {
   }
   // The record made for a node, as a reference to R (the node's class is R or derives from it).
   template <class R>
-  std::shared_ptr<R> As(uint32_t index) const;
+  std::shared_ptr<R> As(uint32_t index);
   const ClassMeta& Mapped(uint32_t metaIndex, std::span<const std::string_view> fields);
+  // A node's object for one more reference: moved out at the last one (saves a reference count
+  // round trip per object, most are referenced once).
+  std::shared_ptr<void> Take(uint32_t index) {
+    if (--r_.refs_[index] == 0) return std::move(objects_[index]);
+    return objects_[index];
+  }
 
   Reader& r_;
   std::vector<std::shared_ptr<void>> objects_;
+  std::vector<void*> raw_;  // the objects, for filling them whoever holds them by then
   std::vector<Text> texts_;
   std::size_t slotsUsed_ = 0;
   uint32_t node_ = 0;          // the node being built, for messages
@@ -770,14 +806,14 @@ class Builder {
 };
 
 template <class R>
-std::shared_ptr<R> Builder::As(uint32_t index) const {
+std::shared_ptr<R> Builder::As(uint32_t index) {
   const ClassId cls = static_cast<ClassId>(r_.nodes_[index].cls);
   std::shared_ptr<R> result;
   [&]<class... Ts>(TypeList<Ts...>) {
     auto cast = [&]<class D>(D*) {
       if constexpr (std::is_base_of_v<R, D>) {
         if (cls == RecordTraits<D>::Id) {
-          result = std::static_pointer_cast<D>(objects_[index]);
+          result = std::static_pointer_cast<D>(Take(index));
           return true;
         }
       }
@@ -798,7 +834,7 @@ void Builder::Assign(std::shared_ptr<R>& f, const Value& v) {
     constexpr ClassId want = ListIdOf<typename IsList<R>::Element>;
     const Node& target = Target(v, ClassName(want));
     if (target.cls != static_cast<int16_t>(want)) Mismatch(v, ClassName(want), target);
-    f = std::static_pointer_cast<R>(objects_[static_cast<std::size_t>(v.ref)]);
+    f = std::static_pointer_cast<R>(Take(static_cast<uint32_t>(v.ref)));
   } else {
     constexpr ClassId want = RecordTraits<R>::Id;
     const Node& target = Target(v, ClassName(want));
@@ -855,7 +891,7 @@ void Builder::FillRecord(uint32_t index) {
   const Node& node = r_.nodes_[index];
   node_ = index;
   const ClassMeta& meta = Mapped(node.meta, Codec::Names);
-  R& record = *static_cast<R*>(objects_[index].get());
+  R& record = *static_cast<R*>(raw_[index]);
   const Value* values = r_.values_.data() + node.first;
   for (uint32_t i = 0; i < node.count; ++i) {
     const int8_t field = meta.fieldOf[i];
@@ -870,12 +906,13 @@ template <class E>
 void Builder::CreateArray(uint32_t index) {
   const Node& node = r_.nodes_[index];
   node_ = index;
-  auto array = std::make_shared<ItemsArray<E>>(node.length);
+  auto array = MakeShared<ItemsArray<E>>(node.length);
   if (node.count) {
     const std::size_t used = static_cast<std::size_t>(r_.entries_[node.first + node.count - 1].index) + 1;
     UseSlots(used);
     array->Slots.resize(used);
   }
+  raw_[index] = array.get();
   objects_[index] = std::move(array);
 }
 
@@ -883,7 +920,7 @@ template <class E>
 void Builder::FillArray(uint32_t index) {
   const Node& node = r_.nodes_[index];
   node_ = index;
-  auto& array = *static_cast<ItemsArray<E>*>(objects_[index].get());
+  auto& array = *static_cast<ItemsArray<E>*>(raw_[index]);
   for (uint32_t i = 0; i < node.count; ++i) {
     const SlotEntry& entry = r_.entries_[node.first + i];
     Assign(array.Slots[static_cast<std::size_t>(entry.index)], entry.value);
@@ -912,13 +949,15 @@ void Builder::CreateList(uint32_t index) {
   if (!items || items->kind == Value::kNullValue) Fail(node.offset, "a list without its slot array");
   const Node& target = Target(*items, ClassName(arrayId));
   if (target.cls != static_cast<int16_t>(arrayId)) Mismatch(*items, ClassName(arrayId), target);
-  auto array = std::static_pointer_cast<ItemsArray<E>>(objects_[static_cast<std::size_t>(items->ref)]);
+  auto array = std::static_pointer_cast<ItemsArray<E>>(Take(static_cast<uint32_t>(items->ref)));
   member_ = "_size";
   if (size < 0 || size > array->Length)
     Fail(node.offset, "count " + std::to_string(size) + " outside the slot array's length " + std::to_string(array->Length));
   if (array->Slots.size() < static_cast<std::size_t>(size)) UseSlots(static_cast<std::size_t>(size) - array->Slots.size());
   member_ = {};
-  objects_[index] = std::make_shared<List<E>>(std::move(array), size, version);
+  auto list = MakeShared<List<E>>(std::move(array), size, version);
+  raw_[index] = list.get();
+  objects_[index] = std::move(list);
 }
 
 using BuildFn = void (*)(Builder&, uint32_t);
@@ -955,7 +994,7 @@ void Builder::Build() {
   for (uint32_t i = 0; i < count; ++i) {
     const Node& node = nodes[i];
     if (node.kind == NodeKind::String) {
-      texts_[i] = Text(std::string_view(reinterpret_cast<const char*>(r_.data_) + node.first, node.count));
+      texts_[i] = Text(MakeShared<const std::string>(reinterpret_cast<const char*>(r_.data_) + node.first, node.count));
     } else if (node.kind == NodeKind::Array && node.cls >= 0) {
       kBuild.create[static_cast<std::size_t>(node.cls)](*this, i);
     }
@@ -970,8 +1009,9 @@ void Builder::Build() {
 
 DecodedRoot Reader::Run(ClassMask accept) {
   if (size_ > std::numeric_limits<uint32_t>::max()) Fail(0, "stream too large");
-  // Numbers in a well-formed stream are small and dense; anything else goes to the hash map.
-  denseIds_.assign(size_ / 4 + 16, 0);
+  // Room for what a typical settings file of this size holds, so the tables rarely grow.
+  nodes_.reserve(size_ / 16 + 16);
+  values_.reserve(size_ / 8 + 16);
   Header();
   while (true) {
     if (frames_.empty()) {
@@ -987,6 +1027,7 @@ DecodedRoot Reader::Run(ClassMask accept) {
   }
   if (pos_ != size_) Fail(pos_, std::to_string(size_ - pos_) + " bytes after the message end");
 
+  refs_.assign(nodes_.size(), 0);
   for (Value& value : values_) Resolve(value);
   for (SlotEntry& entry : entries_) Resolve(entry.value);
   const int32_t root = NodeOf(rootId_);
@@ -995,7 +1036,11 @@ DecodedRoot Reader::Run(ClassMask accept) {
   // A stream that names any class outside the settings classes yields no record.
   if (otherClass_) return {};
   const Node& rootNode = nodes_[static_cast<std::size_t>(root)];
-  if (rootNode.kind != NodeKind::Class || rootNode.cls < 0 || !(accept & MaskOf(static_cast<ClassId>(rootNode.cls)))) return {};
+  ++refs_[static_cast<std::size_t>(root)];  // the caller's reference: the root is never moved out
+  // Only a record is a root: a list or array at the root is a root of another class.
+  if (rootNode.kind != NodeKind::Class || rootNode.cls < 0 || !IsRecordClass(static_cast<ClassId>(rootNode.cls)) ||
+      !(accept & MaskOf(static_cast<ClassId>(rootNode.cls))))
+    return {};
 
   Builder builder(*this);
   builder.Build();

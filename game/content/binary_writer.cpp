@@ -2,6 +2,7 @@
 // objects wait in a first-in-first-out queue and are written one after another, each member that
 // is an object written as a reference to its number. This is the order the format's original
 // writer used, and the digests of settings files depend on it byte for byte.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -97,11 +98,15 @@ class Writer {
     if (nextId_ == std::numeric_limits<int32_t>::max()) throw BinaryEncodeError("too many objects to number");
     return nextId_++;
   }
-  // An object's number; a new object takes the next number and joins the queue.
-  int32_t Reference(ClassId cls, const void* object) {
-    int32_t id = ids_.FindOrInsert(object, nextId_);
-    if (id != 0) return id;
-    id = NextId();
+  // An object's number; a new object takes the next number and joins the queue. An object held
+  // by one reference only (use count 1) is reached from this member alone and cannot come again,
+  // so it skips the identity table: in a typical file that is nearly every object.
+  int32_t Reference(ClassId cls, const void* object, bool onlyReference) {
+    if (!onlyReference) {
+      const int32_t seen = ids_.FindOrInsert(object, nextId_);
+      if (seen != 0) return seen;
+    }
+    const int32_t id = NextId();
     queue_.push_back({cls, object, id});
     return id;
   }
@@ -139,15 +144,25 @@ class Writer {
     }
   }
 
-  void Byte(uint8_t b) { out_.push_back(b); }
+  // The output: written through a pointer into a buffer that grows by doubling.
+  uint8_t* Space(std::size_t n) {
+    if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n));
+    uint8_t* p = out_.data() + used_;
+    used_ += n;
+    return p;
+  }
+  void Byte(uint8_t b) { *Space(1) = b; }
   void Raw16(uint16_t v) {
-    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-    out_.insert(out_.end(), b, b + 2);
+    uint8_t* p = Space(2);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
   }
   void Raw32(uint32_t v) {
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                          static_cast<uint8_t>(v >> 24)};
-    out_.insert(out_.end(), b, b + 4);
+    uint8_t* p = Space(4);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
   }
   void Int32(int32_t v) { Raw32(static_cast<uint32_t>(v)); }
   // A length-prefixed string: its UTF-8 length in 7-bit groups, then the bytes.
@@ -161,8 +176,9 @@ class Writer {
       length >>= 7;
       prefix[n++] = length ? (b | 0x80) : b;
     } while (length);
-    out_.insert(out_.end(), prefix, prefix + n);
-    out_.insert(out_.end(), s.begin(), s.end());
+    uint8_t* p = Space(n + s.size());
+    std::memcpy(p, prefix, n);
+    if (!s.empty()) std::memcpy(p + n, s.data(), s.size());
   }
   void CheckedString(std::string_view s) {
     const auto* data = reinterpret_cast<const uint8_t*>(s.data());
@@ -172,6 +188,7 @@ class Writer {
   }
 
   std::vector<uint8_t> out_;
+  std::size_t used_ = 0;
   IdentityMap ids_;
   std::vector<Pending> queue_;
   int32_t nextId_ = 1;
@@ -201,13 +218,16 @@ void Writer::Value(const Text& text) {
     Byte(kObjectNull);
     return;
   }
-  int32_t id = ids_.FindOrInsert(text.Identity(), nextId_);
-  if (id != 0) {
-    Byte(kMemberReference);
-    Int32(id);
-    return;
+  // As with objects: a string held by this member alone cannot have been written before.
+  if (!text.IsOnlyReference()) {
+    const int32_t seen = ids_.FindOrInsert(text.Identity(), nextId_);
+    if (seen != 0) {
+      Byte(kMemberReference);
+      Int32(seen);
+      return;
+    }
   }
-  id = NextId();
+  const int32_t id = NextId();
   Byte(kBinaryObjectString);
   Int32(id);
   CheckedString(*text);
@@ -220,11 +240,12 @@ void Writer::Value(const std::shared_ptr<R>& value) {
     return;
   }
   int32_t id;
+  const bool only = value.use_count() == 1;
   if constexpr (IsList<R>::value) {
-    id = Reference(ListIdOf<typename IsList<R>::Element>, value.get());
+    id = Reference(ListIdOf<typename IsList<R>::Element>, value.get(), only);
   } else {
     const auto [cls, object] = RuntimeClass(*value);
-    id = Reference(cls, object);
+    id = Reference(cls, object, only);
   }
   Byte(kMemberReference);
   Int32(id);
@@ -302,7 +323,7 @@ void Writer::WriteList(const List<E>& list, int32_t id) {
   }
   if (!list.Items()) throw BinaryEncodeError("list without a slot array");
   Byte(kMemberReference);
-  Int32(Reference(arrayId, list.Items().get()));
+  Int32(Reference(arrayId, list.Items().get(), list.Items().use_count() == 1));
   Int32(list.Count());
   Int32(list.Version());
 }
@@ -354,7 +375,7 @@ constexpr auto kWriteTable = MakeWriteTable(BinaryRecords{}, ListElements{});
 
 std::vector<uint8_t> Writer::Run(ClassId rootClass, const void* root) {
   if (!IsRecordClass(rootClass) || !root) throw BinaryEncodeError("the root must be a settings record");
-  out_.reserve(256);
+  out_.resize(4096);
   const int32_t rootId = NextId();
   ids_.FindOrInsert(root, rootId);
   Byte(kSerializedStreamHeader);
@@ -368,6 +389,7 @@ std::vector<uint8_t> Writer::Run(ClassId rootClass, const void* root) {
     kWriteTable[static_cast<std::size_t>(next.cls)](*this, next.object, next.id);
   }
   Byte(kMessageEnd);
+  out_.resize(used_);
   return std::move(out_);
 }
 

@@ -5,8 +5,9 @@ namespace Brannoc {
 RecordJson::Value RecordJson::ParseText(std::string_view text) {
   try {
     return Value::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    // The library's message starts "[json.exception.parse_error.101] parse error at line 1, ...".
+  } catch (const nlohmann::json::exception& e) {
+    // Syntax errors, and numbers beyond a double ("1e999") which the library reports as out of
+    // range. Its messages start "[json.exception.parse_error.101] parse error at line 1, ...".
     std::string message = e.what();
     const auto start = message.find("] ");
     throw JsonError(start == std::string::npos ? message : message.substr(start + 2));

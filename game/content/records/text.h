@@ -25,6 +25,8 @@ class Text {
   Text(const char* value) : value_(value ? std::make_shared<const std::string>(value) : nullptr) {}
   Text(std::string value) : value_(std::make_shared<const std::string>(std::move(value))) {}
   Text(std::string_view value) : value_(std::make_shared<const std::string>(value)) {}
+  // A Text for a string object made elsewhere (the decoder makes its strings this way).
+  explicit Text(std::shared_ptr<const std::string> shared) noexcept : value_(std::move(shared)) {}
 
   bool HasValue() const noexcept { return value_ != nullptr; }
   explicit operator bool() const noexcept { return HasValue(); }
@@ -48,6 +50,8 @@ class Text {
   bool IsSameObject(const Text& other) const noexcept { return value_ == other.value_; }
   // The address that identifies the string object; nullptr when absent.
   const void* Identity() const noexcept { return value_.get(); }
+  // No other Text shares this string object.
+  bool IsOnlyReference() const noexcept { return value_.use_count() == 1; }
 
   friend bool operator==(const Text& a, const Text& b) noexcept {
     if (!a.value_ || !b.value_) return a.value_ == b.value_;

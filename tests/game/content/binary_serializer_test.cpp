@@ -445,6 +445,15 @@ TEST(BinarySerializerTest, RootOfAnotherClassYieldsNoRecord) {
   EXPECT_EQ(BinarySerializer::FromByteArray<LevelPackMeta>(BinarySerializer::ToByteArray(std::make_shared<SettingsMeta>("a", "b"))), nullptr);
 }
 
+TEST(BinarySerializerTest, ListOrArrayAtTheRootYieldsNoRecord) {
+  StreamBuilder list;  // the root is a list of texts
+  list.Header(1).TextListClass(1).Ref(2).Int32(0).Int32(0).StringArray(2, 0).End();
+  EXPECT_EQ(BinarySerializer::Decode(list.bytes, ~0ull).Record, nullptr);
+  StreamBuilder array;  // the root is a string array
+  array.Header(1).StringArray(1, 2).Str(2, "a").Null().End();
+  EXPECT_EQ(BinarySerializer::Decode(array.bytes, ~0ull).Record, nullptr);
+}
+
 TEST(BinarySerializerTest, DerivedRecordsInBaseClassListsKeepTheirClass) {
   auto index = std::make_shared<ResourcesSettingsMd5Info>();
   index->GeneralSettings = std::make_shared<LevelPackMeta>("odd", "11", 9);

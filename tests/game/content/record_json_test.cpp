@@ -112,6 +112,7 @@ TEST(RecordJsonTest, WrongValuesAreErrorsNamingWhere) {
       {R"({"WorldColorScheme":[]})", "LevelPack.WorldColorScheme: expected an object or null, found array"},
       {R"([])", "LevelPack: expected an object or null, found array"},
       {R"({"Num":1,})", "syntax error"},
+      {R"({"Num":-5e606})", "number overflow parsing '-5e606'"},
       {"", "syntax error"},
   };
   for (const auto& [json, message] : cases) {

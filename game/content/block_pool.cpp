@@ -1,0 +1,92 @@
+#include "game/content/block_pool.h"
+
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRANNOC_BLOCK_POOL_ENABLED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRANNOC_BLOCK_POOL_ENABLED 0
+#endif
+#endif
+#ifndef BRANNOC_BLOCK_POOL_ENABLED
+#define BRANNOC_BLOCK_POOL_ENABLED 1
+#endif
+
+namespace CommonTypes::Utils {
+namespace {
+
+constexpr std::size_t kGranule = 16;
+constexpr std::size_t kClasses = 16;  // blocks of 16, 32, ... 256 bytes
+constexpr std::size_t kMaxCachedBytes = std::size_t{8} << 20;
+
+std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
+std::size_t ClassSize(std::size_t cls) { return (cls + 1) * kGranule; }
+
+#if BRANNOC_BLOCK_POOL_ENABLED
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// Set when this thread's cache is gone: blocks freed later (by destructors that run after it) go
+// straight back to the general allocator. A plain flag, readable until the thread is gone.
+thread_local bool t_cacheGone = false;
+
+struct Cache {
+  FreeBlock* heads[kClasses] = {};
+  std::size_t cachedBytes = 0;
+
+  ~Cache() {
+    for (std::size_t cls = 0; cls < kClasses; ++cls) {
+      while (FreeBlock* block = heads[cls]) {
+        heads[cls] = block->next;
+        ::operator delete(static_cast<void*>(block));
+      }
+    }
+    t_cacheGone = true;
+  }
+};
+
+thread_local Cache t_cache;
+#endif
+
+}  // namespace
+
+void* BlockPool::Allocate(std::size_t size) {
+  const std::size_t cls = ClassOf(size);
+  if (size == 0 || cls >= kClasses) return ::operator new(size);
+#if BRANNOC_BLOCK_POOL_ENABLED
+  if (!t_cacheGone) {
+    Cache& cache = t_cache;
+    if (FreeBlock* block = cache.heads[cls]) {
+      cache.heads[cls] = block->next;
+      cache.cachedBytes -= ClassSize(cls);
+      return block;
+    }
+  }
+#endif
+  return ::operator new(ClassSize(cls));
+}
+
+void BlockPool::Deallocate(void* block, std::size_t size) noexcept {
+  const std::size_t cls = ClassOf(size);
+  if (size == 0 || cls >= kClasses) {
+    ::operator delete(block);
+    return;
+  }
+#if BRANNOC_BLOCK_POOL_ENABLED
+  if (!t_cacheGone) {
+    Cache& cache = t_cache;
+    if (cache.cachedBytes + ClassSize(cls) <= kMaxCachedBytes) {
+      auto* free = static_cast<FreeBlock*>(block);
+      free->next = cache.heads[cls];
+      cache.heads[cls] = free;
+      cache.cachedBytes += ClassSize(cls);
+      return;
+    }
+  }
+#endif
+  ::operator delete(block);
+}
+
+}  // namespace CommonTypes::Utils
