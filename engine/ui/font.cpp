@@ -238,10 +238,16 @@ const Glyph& Font::RasterizeGlyph(char32_t c, int px, FontStyle style) {
 float Font::Kerning(const Glyph& left, const Glyph& right, int px, FontStyle style) {
   FT_Face face = faces_->Face(style);
   if (!FT_HAS_KERNING(face) || left.glyph_index == 0 || right.glyph_index == 0) return 0;
-  Select(px < 1 ? 1 : (px > kMaxPixelSize ? kMaxPixelSize : px), style);
+  px = px < 1 ? 1 : (px > kMaxPixelSize ? kMaxPixelSize : px);
+  const uint64_t key = (uint64_t(style) << 63) | (uint64_t(uint32_t(px)) << 48) |
+                       (uint64_t(left.glyph_index & 0xFFFFFF) << 24) | uint64_t(right.glyph_index & 0xFFFFFF);
+  if (auto it = kerning_.find(key); it != kerning_.end()) return it->second;
+  Select(px, style);
   FT_Vector v{0, 0};
-  if (FT_Get_Kerning(face, left.glyph_index, right.glyph_index, FT_KERNING_DEFAULT, &v) != 0) return 0;
-  return float(v.x) / 64.0f;
+  float k = 0;
+  if (FT_Get_Kerning(face, left.glyph_index, right.glyph_index, FT_KERNING_DEFAULT, &v) == 0) k = float(v.x) / 64.0f;
+  kerning_.emplace(key, k);
+  return k;
 }
 
 }  // namespace engine

@@ -80,6 +80,7 @@ class Font {
   std::string regular_path_, bold_path_, family_;
   std::unordered_map<uint64_t, Glyph> glyphs_;
   std::unordered_map<uint32_t, FontMetrics> metrics_;
+  std::unordered_map<uint64_t, float> kerning_;  // FreeType's look-up is the slow part of a layout
   GlyphAtlas atlas_;
 };
 

@@ -1,0 +1,90 @@
+// Cost of laying out text: 1,000 glyphs of mixed English and Russian wrapped in a rectangle, as
+// a layout alone (glyph metrics cached, as they are after the first frame), as the Text
+// component's quads, and with best fit searching for the size.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/app/headless_runner.h"
+#include "engine/scene/object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/text_layout.h"
+#include "engine/ui/utf8.h"
+
+namespace ui_bench {
+
+using namespace engine;
+
+// Exactly 1,000 code points: words of both alphabets, spaces and punctuation.
+std::string ThousandGlyphs() {
+  const std::string words = "Jump over the bars, прыгай через барьеры, collect points и набирай очки! ";
+  std::string out;
+  while (Utf8CodePointCount(out) < 1000) out += words;
+  std::u32string cps = Utf8Decode(out);
+  cps.resize(1000);
+  return Utf8Encode(cps);
+}
+
+TextSettings Settings() {
+  TextSettings s;
+  s.font = Font::Default();
+  s.font_size = 40;
+  s.scale = 0.5f;
+  s.extents = {1000, 4000};
+  s.alignment = TextAnchor::UPPER_CENTER;
+  return s;
+}
+
+void BM_LayoutThousandGlyphs(benchmark::State& state) {
+  const std::string text = ThousandGlyphs();
+  const TextSettings s = Settings();
+  LayoutText(text, s);  // metrics of every glyph cached, as after the first frame
+  for (auto _ : state) benchmark::DoNotOptimize(LayoutText(text, s).lines.size());
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_LayoutThousandGlyphs);
+
+void BM_LayoutThousandGlyphsBestFit(benchmark::State& state) {
+  const std::string text = ThousandGlyphs();
+  TextSettings s = Settings();
+  s.best_fit = true;
+  s.min_size = 10;
+  s.max_size = 80;
+  s.extents = {1000, 1200};
+  LayoutText(text, s);
+  for (auto _ : state) benchmark::DoNotOptimize(LayoutText(text, s).font_size);
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_LayoutThousandGlyphsBestFit);
+
+// The Text component's quads for 1,000 glyphs (a layout change every time, so nothing is reused).
+void BM_TextMeshThousandGlyphs(benchmark::State& state) {
+  HeadlessRunner run;
+  Object* root = Object::Create("Canvas");
+  root->AddComponent<Canvas>();
+  root->AddComponent<CanvasScaler>();
+  Object* o = Object::Create("Text", &root->GetTransform());
+  auto* rt = o->AddComponent<RectTransform>();
+  rt->SetSizeDelta({1000, 4000});
+  auto* text = o->AddComponent<Text>();
+  text->SetFontSize(40);
+  const std::string a = ThousandGlyphs();
+  std::string b = a;
+  b.back() = '?';
+  UiMesh mesh;
+  bool flip = false;
+  for (auto _ : state) {
+    text->SetText((flip = !flip) ? a : b);
+    mesh.Clear();
+    text->PopulateMesh(mesh, rt->GetRect());
+    benchmark::DoNotOptimize(mesh.vertices.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_TextMeshThousandGlyphs);
+
+}  // namespace ui_bench
+
+BENCHMARK_MAIN();
