@@ -1,0 +1,9 @@
+// The dash sample: tap (or press SPACE) to dash the hero past the spinning bar.
+// Headless: --headless --script samples/dash/clear.script --frames 120
+#include "engine/app/app.h"
+#include "dash_scene.h"
+
+int main(int argc, char** argv) {
+  dash::RegisterDashScene();
+  return engine::App::Main(argc, argv);
+}
