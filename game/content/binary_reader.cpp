@@ -231,7 +231,8 @@ class Reader {
   void PushFrame(const Frame& frame);
   void Resolve(Value& value);
   int32_t NodeOf(int32_t id) const;
-  void CheckClassName(std::string_view name, int library, std::size_t offset, int16_t* cls);
+  // The settings class of a name in a library; any other class marks the stream as foreign.
+  int16_t Classify(std::string_view name, int library);
 
   const uint8_t* data_;
   std::size_t size_;
@@ -291,11 +292,10 @@ void Reader::Library() {
   if (!libraries_.emplace(id, LibraryFromName(name)).second) Fail(at, "library " + std::to_string(id) + " is declared twice");
 }
 
-void Reader::CheckClassName(std::string_view name, int library, std::size_t offset, int16_t* cls) {
-  (void)offset;
+int16_t Reader::Classify(std::string_view name, int library) {
   const int16_t known = Known().Find(name, library);
   if (known == kOtherClass) otherClass_ = true;
-  if (cls) *cls = known;
+  return known;
 }
 
 TypeInfo Reader::AdditionalInfo(uint8_t binary, const char* what) {
@@ -307,14 +307,14 @@ TypeInfo Reader::AdditionalInfo(uint8_t binary, const char* what) {
       info.primitive = U8(what);
       if (!IsValuePrimitive(info.primitive)) Fail(at, std::string(what) + " has primitive type " + std::to_string(info.primitive) + ", not a value type");
       break;
-    case kSystemClass: CheckClassName(LengthPrefixed("a class name"), static_cast<int>(Library::System), at, nullptr); break;
+    case kSystemClass: Classify(LengthPrefixed("a class name"), static_cast<int>(Library::System)); break;
     case kClass: {
       const std::string_view name = LengthPrefixed("a class name");
       const std::size_t libraryAt = pos_;
       const int32_t library = I32("a library number");
       const auto found = libraries_.find(library);
       if (found == libraries_.end()) Fail(libraryAt, "class " + std::string(name) + " names library " + std::to_string(library) + ", which is not declared before it");
-      CheckClassName(name, found->second, at, nullptr);
+      Classify(name, found->second);
       break;
     }
     case kString:
@@ -405,7 +405,7 @@ uint32_t Reader::ClassRecord(uint8_t type, std::size_t offset) {
       if (found == libraries_.end()) Fail(libraryAt, "class " + std::string(name) + " names library " + std::to_string(libraryId) + ", which is not declared before it");
       library = found->second;
     }
-    CheckClassName(name, library, nameAt, &meta.cls);
+    meta.cls = Classify(name, library);
     if (meta.cls >= 0 && IsArrayClass(static_cast<ClassId>(meta.cls))) Fail(nameAt, "a class record names the array type " + std::string(name));
     node.meta = static_cast<uint32_t>(metas_.size());
     node.ownsMeta = true;
@@ -482,7 +482,6 @@ void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
       for (int32_t i = 0; i < rank; ++i) I32("an array lower bound");
     element.binary = U8("an array element type");
     if (element.binary > kPrimitiveArray) Fail(pos_ - 1, "an array element type has unknown binary type " + std::to_string(element.binary));
-    const std::size_t infoAt = pos_;
     int16_t cls = kOtherClass;
     if (element.binary == kClass) {
       const std::string_view name = LengthPrefixed("a class name");
@@ -490,7 +489,7 @@ void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
       const int32_t libraryId = I32("a library number");
       const auto found = libraries_.find(libraryId);
       if (found == libraries_.end()) Fail(libraryAt, "class " + std::string(name) + " names library " + std::to_string(libraryId) + ", which is not declared before it");
-      CheckClassName(name, found->second, infoAt, &cls);
+      cls = Classify(name, found->second);
       element.primitive = 0;
       // Only a plain one-dimensional array of a list element class is a list's slot array.
       if (kind == kArraySingle && cls >= 0 && IsRecordClass(static_cast<ClassId>(cls))) {

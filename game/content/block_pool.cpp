@@ -2,16 +2,7 @@
 
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BRANNOC_BLOCK_POOL_ENABLED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRANNOC_BLOCK_POOL_ENABLED 0
-#endif
-#endif
-#ifndef BRANNOC_BLOCK_POOL_ENABLED
-#define BRANNOC_BLOCK_POOL_ENABLED 1
-#endif
+#include <sanitizer/asan_interface.h>
 
 namespace CommonTypes::Utils {
 namespace {
@@ -23,7 +14,6 @@ constexpr std::size_t kMaxCachedBytes = std::size_t{8} << 20;
 std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
 std::size_t ClassSize(std::size_t cls) { return (cls + 1) * kGranule; }
 
-#if BRANNOC_BLOCK_POOL_ENABLED
 struct FreeBlock {
   FreeBlock* next;
 };
@@ -40,6 +30,7 @@ struct Cache {
     for (std::size_t cls = 0; cls < kClasses; ++cls) {
       while (FreeBlock* block = heads[cls]) {
         heads[cls] = block->next;
+        ASAN_UNPOISON_MEMORY_REGION(block, ClassSize(cls));
         ::operator delete(static_cast<void*>(block));
       }
     }
@@ -48,45 +39,41 @@ struct Cache {
 };
 
 thread_local Cache t_cache;
-#endif
 
 }  // namespace
 
 void* BlockPool::Allocate(std::size_t size) {
   const std::size_t cls = ClassOf(size);
   if (size == 0 || cls >= kClasses) return ::operator new(size);
-#if BRANNOC_BLOCK_POOL_ENABLED
   if (!t_cacheGone) {
     Cache& cache = t_cache;
     if (FreeBlock* block = cache.heads[cls]) {
       cache.heads[cls] = block->next;
       cache.cachedBytes -= ClassSize(cls);
+      ASAN_UNPOISON_MEMORY_REGION(block, ClassSize(cls));
       return block;
     }
   }
-#endif
   return ::operator new(ClassSize(cls));
 }
 
 void BlockPool::Deallocate(void* block, std::size_t size) noexcept {
   const std::size_t cls = ClassOf(size);
-  if (size == 0 || cls >= kClasses) {
+  if (size == 0 || cls >= kClasses || t_cacheGone) {
     ::operator delete(block);
     return;
   }
-#if BRANNOC_BLOCK_POOL_ENABLED
-  if (!t_cacheGone) {
-    Cache& cache = t_cache;
-    if (cache.cachedBytes + ClassSize(cls) <= kMaxCachedBytes) {
-      auto* free = static_cast<FreeBlock*>(block);
-      free->next = cache.heads[cls];
-      cache.heads[cls] = free;
-      cache.cachedBytes += ClassSize(cls);
-      return;
-    }
+  Cache& cache = t_cache;
+  if (cache.cachedBytes + ClassSize(cls) > kMaxCachedBytes) {
+    ::operator delete(block);
+    return;
   }
-#endif
-  ::operator delete(block);
+  auto* waiting = static_cast<FreeBlock*>(block);
+  waiting->next = cache.heads[cls];
+  cache.heads[cls] = waiting;
+  cache.cachedBytes += ClassSize(cls);
+  // A waiting block is off limits: AddressSanitizer reports any use of it but of its link.
+  ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(block) + sizeof(FreeBlock), ClassSize(cls) - sizeof(FreeBlock));
 }
 
 }  // namespace CommonTypes::Utils

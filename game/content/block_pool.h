@@ -4,8 +4,8 @@
 // large level pack), and on a busy heap the general allocator spends more time on them than the
 // decoder itself. The decoder allocates through PoolAllocator instead: freed blocks of up to 256
 // bytes wait in a per-thread list for the next decode, up to 8 MB per thread, and go back to the
-// general allocator beyond that or when the thread ends. Under AddressSanitizer every block goes
-// straight to the general allocator, so use-after-free stays detectable.
+// general allocator beyond that or when the thread ends. A waiting block is poisoned for
+// AddressSanitizer, so a use after free is still reported.
 #pragma once
 
 #include <cstddef>

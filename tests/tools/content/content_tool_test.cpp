@@ -63,9 +63,9 @@ TEST(ContentToolTest, HelpDocumentsEveryCommand) {
   const ToolRun none = Tool({});
   EXPECT_EQ(none.status, 2);
   EXPECT_NE(none.err.find("Usage:"), std::string::npos);
-  const ToolRun unknown = Tool({"bundle"});
+  const ToolRun unknown = Tool({"frobnicate"});
   EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.err.find("unknown command \"bundle\""), std::string::npos);
+  EXPECT_NE(unknown.err.find("unknown command \"frobnicate\""), std::string::npos);
 }
 
 TEST(ContentToolTest, EncodeDecodeMd5AndCheckAgree) {
