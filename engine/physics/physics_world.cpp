@@ -374,6 +374,25 @@ BodyRecord* World::FindOwner(const Collider& c) const {
   return nullptr;
 }
 
+void World::RememberChain(ColliderRecord& r) const {
+  r.chain.clear();
+  const Transform* stop = r.owner ? &r.owner->component->GetTransform() : nullptr;
+  for (const Transform* t = &r.component->GetTransform(); t; t = t->Parent()) {
+    r.chain.push_back(t);
+    if (t == stop) break;
+  }
+}
+
+bool World::ChainHolds(const ColliderRecord& r) const {
+  const Transform* t = &r.component->GetTransform();
+  for (const Transform* link : r.chain) {
+    if (t != link) return false;
+    t = t->Parent();
+  }
+  // A static collider's chain ends at its root; an owned one's at its owner.
+  return r.owner || t == nullptr;
+}
+
 void World::ResolveOwners() {
   owners_dirty_ = false;
   for (auto& c : colliders_) {
@@ -382,6 +401,7 @@ void World::ResolveOwners() {
       Unplace(*c);
       c->owner = owner;
     }
+    RememberChain(*c);
   }
 }
 
@@ -765,7 +785,8 @@ void World::Sync() {
       structure_dirty_ = true;
       continue;
     }
-    if (FindOwner(*c->component) != c->owner) {
+    if (!ChainHolds(*c)) {
+      // Moved in the hierarchy: it may belong to another body now.
       owners_dirty_ = true;
       continue;
     }

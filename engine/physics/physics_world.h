@@ -95,6 +95,9 @@ struct ColliderRecord {
   int layer = 0;
   float volume = 0;
   std::vector<uint32_t> ignored;  // ids of colliders this one never touches
+  // The transforms from the collider's object up to its owner's (or to the root when static), as
+  // they were when the owner was found: while they stay the same, so does the owner.
+  std::vector<const Transform*> chain;
 };
 
 struct JointRecord {
@@ -214,6 +217,8 @@ class World {
   using PairKey = std::pair<uint32_t, uint32_t>;
 
   BodyRecord* FindOwner(const Collider& c) const;
+  void RememberChain(ColliderRecord& r) const;
+  bool ChainHolds(const ColliderRecord& r) const;
   void ResolveOwners();
   void Unplace(ColliderRecord& r);
   void Place(ColliderRecord& r);

@@ -222,6 +222,36 @@ TEST_F(PhysicsTest, ChildCollidersMoveWithTheBodyAbove) {
   EXPECT_EQ(wheel->GetTransform().Position(), before);
 }
 
+TEST_F(PhysicsTest, CollidersBelongToWhicheverBodyIsAboveThemNow) {
+  Object* a = Box("A", {-3, 5, 0});
+  Object* b = Box("B", {3, 5, 0});
+  a->GetComponent<Rigidbody>()->SetUseGravity(false);
+  b->GetComponent<Rigidbody>()->SetUseGravity(false);
+  Object* holder = Object::Create("Holder", &a->GetTransform());
+  Object* piece = Object::Create("Piece", &holder->GetTransform());
+  auto* sphere = piece->AddComponent<SphereCollider>();
+  Object* loose = Object::Create("Loose");
+  loose->GetTransform().SetPosition({0, 5, 0});
+  auto* box = loose->AddComponent<BoxCollider>();
+  Steps(1);
+  EXPECT_EQ(sphere->AttachedRigidbody(), a->GetComponent<Rigidbody>());
+  EXPECT_EQ(box->AttachedRigidbody(), nullptr);
+  // Moved across (by its parent) and a static collider taken in: each follows its new body.
+  holder->GetTransform().SetParent(&b->GetTransform());
+  loose->GetTransform().SetParent(&a->GetTransform());
+  Steps(1);
+  EXPECT_EQ(sphere->AttachedRigidbody(), b->GetComponent<Rigidbody>());
+  EXPECT_EQ(box->AttachedRigidbody(), a->GetComponent<Rigidbody>());
+  // And B now turns about its new collider as well: a push off-centre spins it.
+  b->GetComponent<Rigidbody>()->AddForceAtPosition({0, 0, 10}, b->GetTransform().Position() + Vector3{0, 1, 0},
+                                                  ForceMode::IMPULSE);
+  Steps(1);
+  EXPECT_GT(b->GetComponent<Rigidbody>()->AngularVelocity().Magnitude(), 0.1f);
+  loose->GetTransform().SetParent(nullptr);
+  Steps(1);
+  EXPECT_EQ(box->AttachedRigidbody(), nullptr);
+}
+
 std::vector<float> RunBoxPile() {
   HeadlessRunner r(StepFrames());
   Object* ground = Object::Create("Ground");
