@@ -7,6 +7,8 @@
 
 #include "engine/app/headless_runner.h"
 #include "engine/scene/object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -84,6 +86,34 @@ void BM_TextMeshThousandGlyphs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_TextMeshThousandGlyphs);
+
+// One headless frame of a canvas of 100 buttons with labels (200 graphics) in 10 panels: layout,
+// batch building and submission to the null renderer.
+void BM_FrameHundredButtons(benchmark::State& state) {
+  HeadlessRunner run;
+  Object* root = Object::Create("Canvas");
+  root->AddComponent<Canvas>();
+  root->AddComponent<CanvasScaler>();
+  for (int p = 0; p < 10; ++p) {
+    Object* panel = Object::Create("Panel", &root->GetTransform());
+    panel->AddComponent<RectTransform>()->Set({0, float(p) / 10}, {1, float(p + 1) / 10}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    panel->AddComponent<Image>();
+    for (int b = 0; b < 10; ++b) {
+      Object* button = Object::Create("Button", &panel->GetTransform());
+      button->AddComponent<RectTransform>()->Set({float(b) / 10, 0}, {float(b + 1) / 10, 1}, {0.5f, 0.5f}, {0, 0}, {-8, -8});
+      button->AddComponent<Image>();
+      button->AddComponent<Button>();
+      Object* label = Object::Create("Label", &button->GetTransform());
+      label->AddComponent<RectTransform>()->Stretch();
+      auto* t = label->AddComponent<Text>();
+      t->SetText("Кнопка " + std::to_string(p * 10 + b));
+      t->SetFontSize(28);
+    }
+  }
+  run.Step();
+  for (auto _ : state) run.Step();
+}
+BENCHMARK(BM_FrameHundredButtons);
 
 }  // namespace ui_bench
 

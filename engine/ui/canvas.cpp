@@ -6,6 +6,7 @@
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_lookup.h"
 #include "engine/ui/ui_registry.h"
 
 namespace engine {
@@ -27,32 +28,69 @@ void Canvas::Awake() {
   UpdateRootPlacement();
 }
 
-void Canvas::OnEnable() { UiRegistry::Add(this); }
-void Canvas::OnDisable() { UiRegistry::Remove(this); }
+void Canvas::OnEnable() {
+  UiRegistry::Add(this);
+  InvalidateUiLayout();
+}
+void Canvas::OnDisable() {
+  UiRegistry::Remove(this);
+  InvalidateUiLayout();
+}
+void Canvas::SetScaleFactor(float f) {
+  own_scale_factor_ = f > 0 ? f : 1.0f;
+  InvalidateUiLayout();
+}
+
+void CanvasScaler::OnEnable() { InvalidateUiLayout(); }
+void CanvasScaler::OnDisable() { InvalidateUiLayout(); }
+void CanvasScaler::SetScaleMode(CanvasScaleMode m) {
+  scale_mode_ = m;
+  InvalidateUiLayout();
+}
+void CanvasScaler::SetReferenceResolution(Vector2 r) {
+  reference_resolution_ = r;
+  InvalidateUiLayout();
+}
+void CanvasScaler::SetMatchWidthOrHeight(float m) {
+  match_ = Mathf::Clamp01(m);
+  InvalidateUiLayout();
+}
+void CanvasScaler::SetConstantScaleFactor(float f) {
+  constant_factor_ = f > 0 ? f : 1.0f;
+  InvalidateUiLayout();
+}
 
 bool Canvas::IsRootCanvas() const {
   for (const Transform* t = GetTransform().Parent(); t; t = t->Parent())
-    if (const Canvas* c = t->GetObject().GetComponent<Canvas>(); c && c->Enabled()) return false;
+    if (const Canvas* c = FindExact<Canvas>(t->GetObject()); c && c->Enabled()) return false;
   return true;
 }
 
 Canvas* Canvas::RootCanvas() {
   Canvas* root = this;
   for (const Transform* t = GetTransform().Parent(); t; t = t->Parent())
-    if (Canvas* c = t->GetObject().GetComponent<Canvas>(); c && c->Enabled()) root = c;
+    if (Canvas* c = FindExact<Canvas>(t->GetObject()); c && c->Enabled()) root = c;
   return root;
 }
 
 float Canvas::ScaleFactor() const {
-  if (!IsRootCanvas()) return const_cast<Canvas*>(this)->RootCanvas()->ScaleFactor();
-  if (const CanvasScaler* s = GetComponent<CanvasScaler>(); s && s->Enabled())
-    return s->ComputeScaleFactor({float(Screen::Width()), float(Screen::Height())});
-  return own_scale_factor_;
+  const uint64_t epoch = UiLayoutEpoch(), version = GetTransform().Version();
+  if (epoch == cache_epoch_ && version == cache_version_) return cache_factor_;
+  if (!IsRootCanvas()) {
+    cache_factor_ = const_cast<Canvas*>(this)->RootCanvas()->ScaleFactor();
+  } else if (const CanvasScaler* s = FindExact<CanvasScaler>(GetObject()); s && s->Enabled()) {
+    cache_factor_ = s->ComputeScaleFactor({float(Screen::Width()), float(Screen::Height())});
+  } else {
+    cache_factor_ = own_scale_factor_;
+  }
+  cache_epoch_ = epoch;
+  cache_version_ = version;
+  return cache_factor_;
 }
 
 Vector2 Canvas::Size() const {
   if (!IsRootCanvas()) {
-    const RectTransform* rt = GetComponent<RectTransform>();
+    const RectTransform* rt = FindExact<RectTransform>(GetObject());
     return rt ? rt->Size() : Vector2{};
   }
   const float f = ScaleFactor();

@@ -21,7 +21,7 @@ namespace engine {
 
 class RectTransform;
 
-class Canvas : public Component {
+class Canvas final : public Component {
   BRANNOC_COMPONENT(Canvas)
 
  public:
@@ -36,7 +36,7 @@ class Canvas : public Component {
   // Pixels per canvas unit: the scaler's when there is one, else the root canvas's own factor.
   float ScaleFactor() const;
   // The factor used without a CanvasScaler (1: canvas units are pixels).
-  void SetScaleFactor(float f) { own_scale_factor_ = f > 0 ? f : 1.0f; }
+  void SetScaleFactor(float f);
   // The canvas rectangle in canvas units.
   Vector2 Size() const;
   // Places the root canvas's rectangle and Transform for the current screen.
@@ -50,28 +50,33 @@ class Canvas : public Component {
   int sorting_order_ = 0;
   bool override_sorting_ = false;
   float own_scale_factor_ = 1;
+  mutable uint64_t cache_epoch_ = 0, cache_version_ = 0;
+  mutable float cache_factor_ = 1;
 };
 
 enum class CanvasScaleMode { CONSTANT_PIXEL_SIZE = 0, SCALE_WITH_SCREEN_SIZE = 1 };
 
-class CanvasScaler : public Component {
+class CanvasScaler final : public Component {
   BRANNOC_COMPONENT(CanvasScaler)
 
  public:
   CanvasScaleMode ScaleMode() const { return scale_mode_; }
-  void SetScaleMode(CanvasScaleMode m) { scale_mode_ = m; }
+  void SetScaleMode(CanvasScaleMode m);
   // The resolution the layout is designed for (a portrait phone by default).
   Vector2 ReferenceResolution() const { return reference_resolution_; }
-  void SetReferenceResolution(Vector2 r) { reference_resolution_ = r; }
+  void SetReferenceResolution(Vector2 r);
   // 0: scale with the width, 1: with the height; between, a blend of the two (in log space, so
   // 0.5 gives the geometric mean of the two ratios).
   float MatchWidthOrHeight() const { return match_; }
-  void SetMatchWidthOrHeight(float m) { match_ = Mathf::Clamp01(m); }
+  void SetMatchWidthOrHeight(float m);
   // The factor of CONSTANT_PIXEL_SIZE.
   float ConstantScaleFactor() const { return constant_factor_; }
-  void SetConstantScaleFactor(float f) { constant_factor_ = f > 0 ? f : 1.0f; }
+  void SetConstantScaleFactor(float f);
 
   float ComputeScaleFactor(Vector2 screen_size) const;
+
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
   CanvasScaleMode scale_mode_ = CanvasScaleMode::SCALE_WITH_SCREEN_SIZE;

@@ -2,6 +2,7 @@
 
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
+#include "engine/ui/ui_lookup.h"
 
 namespace engine {
 
@@ -16,8 +17,10 @@ GroupState GroupStateOf(const Object& object) {
   GroupState s;
   for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
     bool stop = false;
-    for (CanvasGroup* g : t->GetObject().GetComponents<CanvasGroup>()) {
-      if (!g->IsActiveAndEnabled()) continue;
+    const TypeInfo* type = &CanvasGroup::StaticType();
+    for (const auto& c : t->GetObject().Components()) {
+      if (&c->Type() != type || c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
+      const auto* g = static_cast<const CanvasGroup*>(c.get());
       s.alpha *= g->Alpha();
       s.interactable = s.interactable && g->Interactable();
       s.blocks_raycasts = s.blocks_raycasts && g->BlocksRaycasts();

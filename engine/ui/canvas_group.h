@@ -13,7 +13,7 @@
 
 namespace engine {
 
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
   BRANNOC_COMPONENT(CanvasGroup)
 
  public:

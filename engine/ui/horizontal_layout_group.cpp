@@ -7,6 +7,7 @@
 #include "engine/scene/object.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_lookup.h"
 
 namespace engine {
 
@@ -29,7 +30,7 @@ std::vector<RectTransform*> LaidOutChildren(const Component& group) {
   for (Transform* child : group.GetTransform().Children()) {
     Object& o = child->GetObject();
     if (!o.ActiveSelf() || o.IsDestroyed()) continue;
-    if (auto* rt = o.GetComponent<RectTransform>()) out.push_back(rt);
+    if (auto* rt = FindExact<RectTransform>(o)) out.push_back(rt);
   }
   return out;
 }
@@ -47,7 +48,7 @@ Vector2 HorizontalLayoutGroup::PreferredSize() const {
 }
 
 void HorizontalLayoutGroup::SetLayoutChildren() {
-  const RectTransform* self = GetComponent<RectTransform>();
+  const RectTransform* self = FindExact<RectTransform>(GetObject());
   if (!self) return;
   const auto children = LaidOutChildren(*this);
   if (children.empty()) return;
@@ -79,7 +80,7 @@ void HorizontalLayoutGroup::SetLayoutChildren() {
 }
 
 void ContentSizeFitter::SetLayoutSize() {
-  RectTransform* self = GetComponent<RectTransform>();
+  RectTransform* self = FindExact<RectTransform>(GetObject());
   if (!self || (horizontal_ == FitMode::UNCONSTRAINED && vertical_ == FitMode::UNCONSTRAINED)) return;
   Vector2 preferred;
   if (const auto* row = GetComponent<HorizontalLayoutGroup>()) preferred = row->PreferredSize();

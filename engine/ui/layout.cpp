@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/scene/object.h"
+#include "engine/ui/ui_lookup.h"
 
 namespace engine {
 
@@ -18,7 +19,7 @@ void ForControllers(Object& o, F f) {
   const auto comps = o.Components();  // a controller may add or remove components
   for (const auto& c : comps)
     if (c->IsActiveAndEnabled())
-      if (auto* lc = dynamic_cast<ILayoutController*>(c.get())) f(*lc);
+      if (auto* lc = As<ILayoutController>(c.get())) f(*lc);
 }
 }  // namespace
 

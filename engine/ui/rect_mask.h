@@ -10,7 +10,7 @@
 
 namespace engine {
 
-class RectMask : public Component {
+class RectMask final : public Component {
   BRANNOC_COMPONENT(RectMask)
 
  public:

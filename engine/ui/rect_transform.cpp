@@ -3,6 +3,7 @@
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/ui_lookup.h"
 
 namespace engine {
 
@@ -15,8 +16,48 @@ BRANNOC_REGISTER_COMPONENT(RectTransform) {
 }
 
 RectTransform& RequireRectTransform(Component& c) {
-  if (auto* rt = c.GetComponent<RectTransform>()) return *rt;
+  if (auto* rt = FindExact<RectTransform>(c.GetObject())) return *rt;
   return *c.GetObject().AddComponent<RectTransform>();
+}
+
+namespace {
+uint64_t g_epoch = 1;
+int g_screen_w = -1, g_screen_h = -1;
+}  // namespace
+
+uint64_t UiLayoutEpoch() {
+  if (Screen::Width() != g_screen_w || Screen::Height() != g_screen_h) {
+    g_screen_w = Screen::Width();
+    g_screen_h = Screen::Height();
+    ++g_epoch;
+  }
+  return g_epoch;
+}
+
+void InvalidateUiLayout() { ++g_epoch; }
+
+void RectTransform::Awake() { InvalidateUiLayout(); }
+void RectTransform::OnDestroy() { InvalidateUiLayout(); }
+
+void RectTransform::SizeChanged() {
+  InvalidateUiLayout();
+  Changed();
+}
+
+void RectTransform::Refresh() const {
+  const uint64_t epoch = UiLayoutEpoch(), version = GetTransform().Version();
+  if (epoch == cache_epoch_ && version == cache_version_) return;
+  Canvas* c = FindExact<Canvas>(GetObject());
+  cache_driving_ = c && c->Enabled() && c->IsRootCanvas() ? c : nullptr;
+  if (cache_driving_) {
+    cache_size_ = cache_driving_->Size();
+  } else {
+    const engine::Rect pr = ParentLocalRect();
+    cache_size_ = {(anchor_max_.x - anchor_min_.x) * pr.width + size_delta_.x,
+                   (anchor_max_.y - anchor_min_.y) * pr.height + size_delta_.y};
+  }
+  cache_epoch_ = epoch;
+  cache_version_ = version;
 }
 
 void RectTransform::Changed() {
@@ -24,20 +65,23 @@ void RectTransform::Changed() {
 }
 
 void RectTransform::SetAnchorMin(Vector2 v) {
+  if (v == anchor_min_) return;
   AdoptTransformMove();
   anchor_min_ = v;
-  Changed();
+  SizeChanged();
 }
 void RectTransform::SetAnchorMax(Vector2 v) {
+  if (v == anchor_max_) return;
   AdoptTransformMove();
   anchor_max_ = v;
-  Changed();
+  SizeChanged();
 }
 void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
+  if (min == anchor_min_ && max == anchor_max_) return;
   AdoptTransformMove();
   anchor_min_ = min;
   anchor_max_ = max;
-  Changed();
+  SizeChanged();
 }
 Vector2 RectTransform::AnchoredPosition() const {
   AdoptTransformMove();
@@ -49,8 +93,9 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
   Changed();
 }
 void RectTransform::SetSizeDelta(Vector2 v) {
+  if (v == size_delta_) return;
   size_delta_ = v;
-  Changed();
+  SizeChanged();
 }
 void RectTransform::SetPivot(Vector2 v) {
   AdoptTransformMove();
@@ -59,11 +104,13 @@ void RectTransform::SetPivot(Vector2 v) {
 }
 void RectTransform::Set(Vector2 amin, Vector2 amax, Vector2 pivot, Vector2 pos, Vector2 size) {
   AdoptTransformMove();
+  const bool sized = !(amin == anchor_min_ && amax == anchor_max_ && size == size_delta_);
   anchor_min_ = amin;
   anchor_max_ = amax;
   pivot_ = pivot;
   anchored_position_ = pos;
   size_delta_ = size;
+  if (sized) InvalidateUiLayout();
   Changed();
 }
 
@@ -75,15 +122,17 @@ Vector2 RectTransform::OffsetMax() const {
 }
 void RectTransform::SetOffsetMin(Vector2 v) {
   const Vector2 offset = v - OffsetMin();
+  if (offset == Vector2{}) return;
   size_delta_ -= offset;
   anchored_position_ += Vector2::Scale(offset, Vector2{1, 1} - pivot_);
-  Changed();
+  SizeChanged();
 }
 void RectTransform::SetOffsetMax(Vector2 v) {
   const Vector2 offset = v - OffsetMax();
+  if (offset == Vector2{}) return;
   size_delta_ += offset;
   anchored_position_ += Vector2::Scale(offset, pivot_);
-  Changed();
+  SizeChanged();
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
@@ -91,8 +140,10 @@ void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
   const engine::Rect pr = ParentLocalRect();
   const float parent_len = a == 0 ? pr.width : pr.height;
   const float span = a == 0 ? (anchor_max_.x - anchor_min_.x) : (anchor_max_.y - anchor_min_.y);
-  (a == 0 ? size_delta_.x : size_delta_.y) = size - parent_len * span;
-  Changed();
+  float& delta = a == 0 ? size_delta_.x : size_delta_.y;
+  if (delta == size - parent_len * span) return;
+  delta = size - parent_len * span;
+  SizeChanged();
 }
 
 void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, float size) {
@@ -100,6 +151,7 @@ void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, fl
   const bool horizontal = edge == RectEdge::LEFT || edge == RectEdge::RIGHT;
   const bool far_edge = edge == RectEdge::RIGHT || edge == RectEdge::TOP;
   const float anchor = far_edge ? 1.0f : 0.0f;
+  const Vector2 old_min = anchor_min_, old_max = anchor_max_, old_size = size_delta_, old_pos = anchored_position_;
   if (horizontal) {
     anchor_min_.x = anchor_max_.x = anchor;
     size_delta_.x = size;
@@ -109,22 +161,30 @@ void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, fl
     size_delta_.y = size;
     anchored_position_.y = far_edge ? -inset - size * (1 - pivot_.y) : inset + size * pivot_.y;
   }
-  Changed();
+  if (old_min == anchor_min_ && old_max == anchor_max_ && old_size == size_delta_) {
+    if (!(old_pos == anchored_position_)) Changed();
+    return;
+  }
+  SizeChanged();
 }
 
 void RectTransform::Stretch() { Set({0, 0}, {1, 1}, pivot_, {0, 0}, {0, 0}); }
 
 Canvas* RectTransform::DrivingCanvas() const {
-  Canvas* c = GetComponent<Canvas>();
-  return c && c->Enabled() && c->IsRootCanvas() ? c : nullptr;
+  Refresh();
+  return cache_driving_;
 }
 
 RectTransform* RectTransform::ParentRect() const {
   const Transform* p = GetTransform().Parent();
-  return p ? p->GetObject().GetComponent<RectTransform>() : nullptr;
+  return p ? FindExact<RectTransform>(p->GetObject()) : nullptr;
 }
 
-Canvas* RectTransform::GetCanvas() const { return GetObject().GetComponentInParent<Canvas>(); }
+Canvas* RectTransform::GetCanvas() const {
+  for (const Transform* t = &GetTransform(); t; t = t->Parent())
+    if (Canvas* c = FindExact<Canvas>(t->GetObject())) return c;
+  return nullptr;
+}
 
 engine::Rect RectTransform::ParentLocalRect() const {
   if (const RectTransform* p = ParentRect()) return p->GetRect();
@@ -132,10 +192,8 @@ engine::Rect RectTransform::ParentLocalRect() const {
 }
 
 Vector2 RectTransform::Size() const {
-  if (const Canvas* c = DrivingCanvas()) return c->Size();
-  const engine::Rect pr = ParentLocalRect();
-  return {(anchor_max_.x - anchor_min_.x) * pr.width + size_delta_.x,
-          (anchor_max_.y - anchor_min_.y) * pr.height + size_delta_.y};
+  Refresh();
+  return cache_size_;
 }
 
 engine::Rect RectTransform::GetRect() const {

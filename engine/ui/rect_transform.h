@@ -31,7 +31,7 @@ class Canvas;
 enum class RectAxis { HORIZONTAL = 0, VERTICAL = 1 };
 enum class RectEdge { LEFT, RIGHT, TOP, BOTTOM };
 
-class RectTransform : public Component {
+class RectTransform final : public Component {
   BRANNOC_COMPONENT(RectTransform)
 
  public:
@@ -83,6 +83,9 @@ class RectTransform : public Component {
   bool ScreenPointToLocal(Vector2 screen, Vector2& local) const;
   bool ContainsScreenPoint(Vector2 screen) const;
 
+  void Awake() override;
+  void OnDestroy() override;
+
   // Writes the pivot position into the Transform (done by every layout pass; adopts a move made
   // through the Transform first).
   void SyncTransform();
@@ -94,6 +97,9 @@ class RectTransform : public Component {
   Canvas* DrivingCanvas() const;
   void AdoptTransformMove() const;
   void Changed();
+  void SizeChanged();
+  // Brings the cached size and driving canvas up to date (see UiLayoutEpoch).
+  void Refresh() const;
 
   Vector2 anchor_min_{0.5f, 0.5f}, anchor_max_{0.5f, 0.5f};
   mutable Vector2 anchored_position_;
@@ -102,7 +108,18 @@ class RectTransform : public Component {
   // The local position last written to the Transform; a different one there was set by someone else.
   mutable Vector2 written_local_;
   mutable bool written_ = false;
+  // Sizes depend on every parent up to the canvas: cached until the layout epoch or this
+  // transform's version (which follows reparenting) changes.
+  mutable uint64_t cache_epoch_ = 0, cache_version_ = 0;
+  mutable Vector2 cache_size_;
+  mutable Canvas* cache_driving_ = nullptr;
 };
+
+// Grows whenever some rectangle's size may have changed: anchors, size deltas, canvases and their
+// scalers, the screen size, rectangle transforms added or removed. Cached sizes older than it are
+// recomputed.
+uint64_t UiLayoutEpoch();
+void InvalidateUiLayout();
 
 // The object's RectTransform, added when missing (the components that need one call it).
 RectTransform& RequireRectTransform(Component& c);

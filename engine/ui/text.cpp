@@ -4,6 +4,7 @@
 #include "engine/scene/field_codec.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_lookup.h"
 #include "engine/ui/utf8.h"
 
 namespace engine {
@@ -36,7 +37,7 @@ void Text::SetText(std::string text) { text_ = std::move(text); }
 
 float Text::CanvasScale() const {
   if (GetObject().IsTemplate()) return 1;
-  const RectTransform* rt = GetComponent<RectTransform>();
+  const RectTransform* rt = FindExact<RectTransform>(GetObject());
   const Canvas* canvas = rt ? rt->GetCanvas() : nullptr;
   return canvas ? canvas->ScaleFactor() : 1.0f;
 }
@@ -94,7 +95,8 @@ void Text::PrepareGlyphs() {
   if (!font) return;
   const TextLayout& layout = Layout();
   for (const PlacedGlyph& g : layout.glyphs)
-    if (g.code_point != U' ') font->RasterizeGlyph(g.code_point, layout.pixel_size, layout_settings_.style);
+    if (g.code_point != U' ' && !(g.glyph && g.glyph->rasterized))
+      font->RasterizeGlyph(g.code_point, layout.pixel_size, layout_settings_.style);
 }
 
 void Text::PopulateMesh(UiMesh& mesh, const engine::Rect& rect) {
@@ -108,7 +110,10 @@ void Text::PopulateMesh(UiMesh& mesh, const engine::Rect& rect) {
     for (uint32_t k = 0; k < line.glyph_count; ++k) {
       const PlacedGlyph& pg = layout.glyphs[line.first_glyph + k];
       if (pg.code_point == U' ') continue;
-      const Glyph& g = font->RasterizeGlyph(pg.code_point, layout.pixel_size, layout_settings_.style);
+      // The layout points at the font's entry for the glyph; it is placed already unless the
+      // atlas started over since.
+      const Glyph& g = pg.glyph && pg.glyph->rasterized ? *pg.glyph
+                                                        : font->RasterizeGlyph(pg.code_point, layout.pixel_size, layout_settings_.style);
       if (g.width == 0 || g.height == 0) continue;
       const float aw = float(atlas.Width()), ah = float(atlas.Height());
       const float x0 = rect.x + line.x + pg.pen_x + float(g.left) * inv;

@@ -17,6 +17,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_lookup.h"
 #include "engine/ui/ui_registry.h"
 
 namespace engine {
@@ -36,7 +37,7 @@ std::vector<Canvas*> RootCanvases() {
 
 void SyncTree(Object& o) {
   if (!o.ActiveInHierarchy()) return;
-  if (auto* rt = o.GetComponent<RectTransform>()) rt->SyncTransform();
+  if (auto* rt = FindExact<RectTransform>(o)) rt->SyncTransform();
   for (Transform* child : o.GetTransform().Children()) SyncTree(child->GetObject());
 }
 
@@ -54,7 +55,7 @@ bool ExecuteOn(Object* o, F f) {
   bool any = false;
   for (const auto& c : comps) {
     if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
-    if (auto* h = dynamic_cast<I*>(c.get())) {
+    if (auto* h = As<I>(c.get())) {
       f(*h);
       any = true;
     }
@@ -65,7 +66,7 @@ bool ExecuteOn(Object* o, F f) {
 template <class I>
 bool HasHandler(const Object& o) {
   for (const auto& c : o.Components())
-    if (!c->IsDestroyed() && c->IsActiveAndEnabled() && dynamic_cast<I*>(c.get())) return true;
+    if (!c->IsDestroyed() && c->IsActiveAndEnabled() && As<I>(c.get())) return true;
   return false;
 }
 
@@ -125,7 +126,7 @@ size_t UiSystem::NewBatch(int order) {
 void UiSystem::Walk(Object& o, const Matrix4x4& parent, float alpha, bool blocks, bool clipped, engine::Rect clip,
                     size_t batch, bool root) {
   if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
-  RectTransform* rt = o.GetComponent<RectTransform>();
+  RectTransform* rt = FindExact<RectTransform>(o);
   Matrix4x4 m = parent;
   if (rt) {
     if (root) {
@@ -136,25 +137,27 @@ void UiSystem::Walk(Object& o, const Matrix4x4& parent, float alpha, bool blocks
       m = parent * Matrix4x4::TRS({lp.x, lp.y, 0}, t.LocalRotation(), t.LocalScale());
     }
   }
-  for (CanvasGroup* g : o.GetComponents<CanvasGroup>()) {
-    if (!g->IsActiveAndEnabled()) continue;
+  for (const auto& c : o.Components()) {
+    if (&c->Type() != &CanvasGroup::StaticType() || c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
+    const auto* g = static_cast<const CanvasGroup*>(c.get());
     if (g->IgnoreParentGroups()) alpha = 1, blocks = true;
     alpha *= g->Alpha();
     blocks = blocks && g->BlocksRaycasts();
   }
   if (!root)
-    if (Canvas* nested = o.GetComponent<Canvas>(); nested && nested->IsActiveAndEnabled() && nested->OverrideSorting())
+    if (Canvas* nested = FindExact<Canvas>(o); nested && nested->IsActiveAndEnabled() && nested->OverrideSorting())
       batch = NewBatch(nested->SortingOrder());
   if (rt)
-    if (RectMask* mask = o.GetComponent<RectMask>(); mask && mask->IsActiveAndEnabled()) {
+    if (RectMask* mask = FindExact<RectMask>(o); mask && mask->IsActiveAndEnabled()) {
       const engine::Rect r = rt->ScreenRect();
       clip = clipped ? Intersect(clip, r) : r;
       clipped = true;
     }
   if (rt) {
     const engine::Rect rect = rt->GetRect();
-    for (Graphic* g : o.GetComponents<Graphic>())
-      if (g->IsActiveAndEnabled()) items_.push_back({g, m, rect, clipped, clip, alpha, blocks, batch});
+    ForEachAs<Graphic>(o, [&](Graphic& g) {
+      if (g.IsActiveAndEnabled()) items_.push_back({&g, m, rect, clipped, clip, alpha, blocks, batch});
+    });
   }
   // Children are read once: a Walk never changes the tree.
   for (Transform* child : o.GetTransform().Children()) Walk(child->GetObject(), m, alpha, blocks, clipped, clip, batch, false);
@@ -351,7 +354,7 @@ void UiSystem::BuildBatches() {
   // changes every glyph's texture coordinates and the texture itself.
   for (const Item& it : items_)
     if (it.alpha > 0)
-      if (auto* text = dynamic_cast<Text*>(it.graphic)) text->PrepareGlyphs();
+      if (auto* text = As<Text>(it.graphic)) text->PrepareGlyphs();
   for (const Item& it : items_) {
     Graphic* g = it.graphic;
     if (it.alpha <= 0 || (it.clipped && (it.clip.width <= 0 || it.clip.height <= 0))) continue;
