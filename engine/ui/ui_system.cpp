@@ -47,6 +47,9 @@ engine::Rect Intersect(const engine::Rect& a, const engine::Rect& b) {
   return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+// Handlers run so far: the items are collected again after an event that ran any.
+uint64_t g_handlers_run = 0;
+
 // Calls `f` on every live, enabled component of `o` that implements I; true when there was one.
 template <class I, class F>
 bool ExecuteOn(Object* o, F f) {
@@ -56,6 +59,7 @@ bool ExecuteOn(Object* o, F f) {
   for (const auto& c : comps) {
     if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
     if (auto* h = As<I>(c.get())) {
+      ++g_handlers_run;
       f(*h);
       any = true;
     }
@@ -329,11 +333,14 @@ void UiSystem::OnInput() {
   if (!Runtime::Exists()) return;
   const std::vector<PointerEvent> events = Runtime::Current().GetInput().FrameEvents();
   if (events.empty()) return;
+  UpdateLayout();
+  CollectItems();
   for (const PointerEvent& e : events) {
-    // Handlers may open panels, move or destroy elements: every event sees the tree as it is.
-    UpdateLayout();
-    CollectItems();
+    // Handlers may open panels, move or destroy elements: after an event that ran any, the next
+    // one sees the tree as it is now.
+    const uint64_t before = g_handlers_run;
     Route(e);
+    if (g_handlers_run != before) CollectItems();
   }
 }
 
