@@ -447,6 +447,8 @@ void World::Place(ColliderRecord& r) {
   }
   r.version_seen = t.Version();
   r.layer = r.component->GetObject().Layer();
+  // A collider that turns into a trigger (or back) ends its pairs as what they were.
+  if (r.trigger != r.component->IsTrigger()) EndPairsOf(r);
   r.trigger = r.component->IsTrigger();
   r.local = ShapePoseInOwner(r);
   r.placed = true;
@@ -724,6 +726,9 @@ void World::LinkJoint(JointRecord& j) {
       j.constraint = std::make_unique<btFixedConstraint>(rba, rbb, fa, fb);
       break;
   }
+  // Between bodies that both follow their transforms a joint has nothing to do until one is let go
+  // (which rebuilds it).
+  j.constraint->setEnabled(!(a->built_kinematic && (!b || b->built_kinematic)));
   world_->addConstraint(j.constraint.get(), !joint.EnableCollision);
   j.a = a;
   j.b = b;
@@ -762,7 +767,7 @@ void World::RefreshPairs(ColliderRecord& r) {
   }
 }
 
-void World::Sync() {
+void World::Sync(bool before_step) {
   Prepare();
   for (auto& j : joints_)
     if (j->component->ConnectedBody.Get() != j->connected_seen) {
@@ -809,7 +814,7 @@ void World::Sync() {
     if (!b->in_world) continue;
     const Transform& t = b->component->GetTransform();
     uint64_t v = t.Version();
-    if (v != b->version_seen) {
+    if (v != b->version_seen && !(before_step && b->built_kinematic)) {
       b->version_seen = v;
       btTransform pose = Bt(Pose::Of(t) * b->com);
       if (b->built_kinematic) {
@@ -821,7 +826,7 @@ void World::Sync() {
       }
       world_->updateSingleAabb(b->body.get());
     }
-    PlaceTriggerObjects(*b);
+    if (!before_step) PlaceTriggerObjects(*b);  // the step places them itself (BeforeTick)
   }
 }
 
@@ -829,7 +834,7 @@ void World::Sync() {
 
 void World::Step(float dt) {
   if (!(dt > 0)) return;
-  Sync();
+  Sync(true);
   for (auto& b : bodies_) {
     if (!b->in_world || b->built_kinematic) {
       b->force = b->torque = b->acceleration = b->angular_acceleration = Vector3::Zero();

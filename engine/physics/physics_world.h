@@ -167,8 +167,9 @@ class World {
 
   // Builds what changed (cheap when nothing did).
   void Prepare();
-  // Prepare, then follows transforms moved by code since the last step.
-  void Sync();
+  // Prepare, then follows transforms moved by code since the last step. Before a step, kinematic
+  // bodies are left to Bullet, which reads them through their motion states anyway.
+  void Sync(bool before_step = false);
   // One step of `dt` seconds: Sync, forces, Bullet's step, poses back to the transforms.
   void Step(float dt);
   // Delivers the pairs that began or ended (also those ended by disabling colliders).
