@@ -180,6 +180,20 @@ TEST_F(PhysicsTest, DisablingOrDestroyingTheOtherColliderInACallbackIsSafe) {
   EXPECT_FALSE(piece->GetComponent<Collider>()->Enabled());
 }
 
+TEST_F(PhysicsTest, AColliderTurnedTriggerEndsItsContactsAndReportsPasses) {
+  Object* ground = Ground();
+  Object* ball = Ball("Ball", {0, 1, 0});
+  auto* probe = ball->AddComponent<ContactProbe>();
+  Steps(40);
+  ASSERT_EQ(probe->Count("enter", "Ground"), 1);
+  ground->GetComponent<Collider>()->SetIsTrigger(true);
+  Steps(3);
+  // The contact ended as a contact; the ball, inside the ground now, is passing through it.
+  EXPECT_EQ(probe->Count("exit", "Ground"), 1);
+  EXPECT_EQ(probe->Count("trigger enter", "Ground"), 1);
+  EXPECT_LT(ball->GetComponent<Rigidbody>()->Velocity().y, -0.1f);
+}
+
 TEST_F(PhysicsTest, DeactivatingTheObjectEndsItsPairs) {
   Object* zone = Object::Create("Zone");
   auto* box = zone->AddComponent<BoxCollider>();
