@@ -584,7 +584,7 @@ void Reader::Step() {
   const uint32_t left = frame.count - frame.next;
   if (!array) --promised_;
 
-  auto store = [&](const Value& v) {
+  auto store = [&](const Value& v) __attribute__((always_inline)) {
     if (array) {
       entries_.push_back({slot, v});
       ++nodes_[frames_.back().node].count;
@@ -1011,6 +1011,7 @@ DecodedRoot Reader::Run(ClassMask accept) {
   // Room for what a typical settings file of this size holds, so the tables rarely grow.
   nodes_.reserve(size_ / 16 + 16);
   values_.reserve(size_ / 8 + 16);
+  entries_.reserve(size_ / 32 + 16);
   Header();
   while (true) {
     if (frames_.empty()) {

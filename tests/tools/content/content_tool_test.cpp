@@ -243,9 +243,13 @@ TEST(ContentToolTest, PackageWritesNothingWhenASourceIsWrong) {
 
 // The built program itself, for the exit statuses a shell sees.
 TEST(ContentToolTest, BuiltProgramExitStatuses) {
+  // The build folder: from the environment, or the one this test program was built in.
   const char* build = std::getenv("BRANNOC_BUILD_DIR");
-  const std::filesystem::path program = build ? std::filesystem::path(build) / "tools" / "brannoc-content" : std::filesystem::path();
-  if (!build || !std::filesystem::exists(program)) GTEST_SKIP() << "brannoc-content is not built";
+  std::error_code error;
+  const std::filesystem::path buildDir =
+      build ? std::filesystem::path(build) : std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path();
+  const std::filesystem::path program = buildDir / "tools" / "brannoc-content";
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << program.string() << " is not built";
   TempFolder temp;
   auto status = [&](const std::string& args) {
     const std::string command = program.string() + " " + args + " >/dev/null 2>&1";
