@@ -76,7 +76,7 @@ constexpr const char* kFly = R"({
   "length": 1.6,
   "tracks": [
     {"path": "Pelvis", "property": "position", "interp": "smooth", "keys": [
-      {"time": 0, "value": [0, 1, 0]}, {"time": 0.4, "value": [0, 1.8, 0.3]}, {"time": 1.2, "value": [0, 1.9, 0.3]},
+      {"time": 0, "value": [0, 1, 0]}, {"time": 0.4, "value": [0, 1.4, 0.2]}, {"time": 1.2, "value": [0, 1.5, 0.2]},
       {"time": 1.6, "value": [0, 1, 0]}]},
     {"path": "Pelvis/Spine", "property": "rotation", "interp": "smooth", "keys": [
       {"time": 0, "value": [0, 0, 0]}, {"time": 0.4, "value": [35, 0, 0]}, {"time": 1.2, "value": [35, 0, 0]},

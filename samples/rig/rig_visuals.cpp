@@ -70,7 +70,7 @@ void BuildStage() {
 
   Object* cam = Object::Create("Main Camera");
   cam->SetTag("MainCamera");
-  cam->GetTransform().SetLocalPosition({0, 1.4f, -4.2f});
+  cam->GetTransform().SetLocalPosition({0, 1.5f, -5.5f});
   cam->GetTransform().SetLocalEulerAngles({8, 0, 0});
   auto* camera = cam->AddComponent<Camera>();
   camera->FieldOfView = 50;
