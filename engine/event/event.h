@@ -57,9 +57,11 @@ class Event {
     if (depth_ == 0) Compact();
   }
 
+  // Safe inside a call: the subscribers not yet called are skipped, and the list is emptied
+  // when the outermost call ends.
   void Clear() {
     for (auto& e : entries_) e->alive = false;
-    Compact();
+    if (depth_ == 0) Compact();
   }
 
   size_t Count() const {

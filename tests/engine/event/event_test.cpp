@@ -82,4 +82,20 @@ TEST(Event, NestedDispatchAndClearInsideACallback) {
   EXPECT_TRUE(e.Empty());
 }
 
+TEST(Event, ClearFromTheFirstCallbackStopsTheRest) {
+  std::vector<std::string> log;
+  Event<> e;
+  e.Add([&] {
+    log.push_back("first");
+    e.Clear();
+  });
+  e.Add([&] { log.push_back("second"); });
+  e.Add([&] { log.push_back("third"); });
+  e.Invoke();
+  EXPECT_EQ(log, (std::vector<std::string>{"first"}));
+  EXPECT_TRUE(e.Empty());
+  e.Invoke();
+  EXPECT_EQ(log.size(), 1u);
+}
+
 }  // namespace
