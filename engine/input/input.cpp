@@ -28,8 +28,12 @@ void InputState::PointerDown(int id, Vector2 p) { pending_.push_back({Pending::D
 void InputState::PointerMove(int id, Vector2 p) { pending_.push_back({Pending::MOVE, id, p}); }
 void InputState::PointerUp(int id, Vector2 p) { pending_.push_back({Pending::UP, id, p}); }
 void InputState::PointerCancel(int id) { pending_.push_back({Pending::CANCEL, id, {}}); }
-void InputState::KeyDown(KeyCode k) { pending_.push_back({Pending::KEY_DOWN, 0, {}, k}); }
-void InputState::KeyUp(KeyCode k) { pending_.push_back({Pending::KEY_UP, 0, {}, k}); }
+void InputState::KeyDown(KeyCode k) {
+  if (Known(k)) pending_.push_back({Pending::KEY_DOWN, 0, {}, k});
+}
+void InputState::KeyUp(KeyCode k) {
+  if (Known(k)) pending_.push_back({Pending::KEY_UP, 0, {}, k});
+}
 void InputState::TextInput(std::string_view t) { pending_.push_back({Pending::TEXT, 0, {}, KeyCode::NONE, std::string(t)}); }
 void InputState::MouseMotion(Vector2 d) { pending_.push_back({Pending::MOTION, 0, d}); }
 void InputState::Scroll(Vector2 d) { pending_.push_back({Pending::SCROLL, 0, d}); }
@@ -71,6 +75,13 @@ void InputState::BeginFrame() {
     switch (e.kind) {
       case Pending::DOWN: {
         Touch* t = find(e.id);
+        if (t && (t->phase == TouchPhase::ENDED || t->phase == TouchPhase::CANCELED)) {
+          // The finger was lifted earlier in this batch: this frame shows that end, and the new
+          // touch (with everything after it, in order) begins on the next frame.
+          for (size_t k = i; k < pending_.size(); ++k) later.push_back(pending_[k]);
+          i = pending_.size();
+          break;
+        }
         if (t && t->phase == TouchPhase::BEGAN) {
           later.push_back(e);
           break;

@@ -67,9 +67,9 @@ class InputState {
 
   const std::vector<Touch>& Touches() const { return touches_; }
   const std::vector<PointerEvent>& FrameEvents() const { return frame_events_; }
-  bool Key(KeyCode k) const { return held_[size_t(k)]; }
-  bool KeyPressed(KeyCode k) const { return pressed_[size_t(k)]; }
-  bool KeyReleased(KeyCode k) const { return released_[size_t(k)]; }
+  bool Key(KeyCode k) const { return Known(k) && held_[size_t(k)]; }
+  bool KeyPressed(KeyCode k) const { return Known(k) && pressed_[size_t(k)]; }
+  bool KeyReleased(KeyCode k) const { return Known(k) && released_[size_t(k)]; }
   const std::string& Text() const { return text_; }
   Vector2 PointerDelta() const { return pointer_delta_; }
   Vector2 ScrollDelta() const { return scroll_delta_; }
@@ -83,6 +83,8 @@ class InputState {
     KeyCode key = KeyCode::NONE;
     std::string text = {};
   };
+  // Codes outside the table (a back end's unmapped key) are ignored rather than indexed.
+  static bool Known(KeyCode k) { return int(k) > int(KeyCode::NONE) && int(k) < int(KeyCode::COUNT); }
   std::vector<Pending> pending_;
   std::vector<Touch> touches_;
   std::vector<PointerEvent> frame_events_;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/app/headless_runner.h"
 #include "engine/input/input.h"
@@ -66,6 +69,109 @@ TEST(Input, SafeAreaIsTheScreenUnlessSimulated) {
   setenv("BRANNOC_SAFE_AREA", "garbage", 1);
   EXPECT_EQ(Screen::SafeArea(), (Rect{0, 0, 540, 960}));
   unsetenv("BRANNOC_SAFE_AREA");
+}
+
+// Events that arrive between two frames, and what each of the following frames shows.
+struct BatchCase {
+  const char* name;
+  std::function<void(InputState&)> feed;
+  std::vector<std::string> frames;  // touches ("BEGAN 0@10" = phase, finger, x) and events, per frame
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
+const char* PhaseName(TouchPhase p) {
+  switch (p) {
+    case TouchPhase::BEGAN: return "BEGAN";
+    case TouchPhase::MOVED: return "MOVED";
+    case TouchPhase::STATIONARY: return "STATIONARY";
+    case TouchPhase::ENDED: return "ENDED";
+    case TouchPhase::CANCELED: return "CANCELED";
+  }
+  return "?";
+}
+
+const char* EventName(PointerEventKind k) {
+  switch (k) {
+    case PointerEventKind::DOWN: return "down";
+    case PointerEventKind::MOVE: return "move";
+    case PointerEventKind::UP: return "up";
+    case PointerEventKind::CANCEL: return "cancel";
+  }
+  return "?";
+}
+
+class InputBatches : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(InputBatches, AreSeenInOrderWithoutLosingABeginOrAnEnd) {
+  HeadlessRunner run;
+  GetParam().feed(run.GetRuntime().GetInput());
+  std::vector<std::string> seen;
+  for (size_t i = 0; i < GetParam().frames.size(); ++i) {
+    run.Step(1);
+    std::string frame;
+    for (const Touch& t : Input::Touches())
+      frame += std::string(frame.empty() ? "" : " ") + PhaseName(t.phase) + " " + std::to_string(t.finger_id) + "@" +
+               std::to_string(int(t.position.x));
+    frame += " |";
+    for (const PointerEvent& e : run.GetRuntime().GetInput().FrameEvents())
+      frame += std::string(" ") + EventName(e.kind) + " " + std::to_string(e.pointer_id);
+    seen.push_back(frame);
+  }
+  EXPECT_EQ(seen, GetParam().frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputBatches,
+    ::testing::Values(
+        BatchCase{"TwoTapsOfOneFinger",
+                  [](InputState& in) {
+                    in.PointerDown(0, {10, 0});
+                    in.PointerUp(0, {10, 0});
+                    in.PointerDown(0, {50, 0});
+                    in.PointerUp(0, {50, 0});
+                  },
+                  {"BEGAN 0@10 | down 0", "ENDED 0@10 | up 0", "BEGAN 0@50 | down 0", "ENDED 0@50 | up 0", " |"}},
+        BatchCase{"TwoFingersDownOneUp",
+                  [](InputState& in) {
+                    in.PointerDown(0, {10, 0});
+                    in.PointerDown(1, {20, 0});
+                    in.PointerUp(0, {10, 0});
+                    in.PointerMove(1, {30, 0});
+                  },
+                  {"BEGAN 0@10 BEGAN 1@20 | down 0 down 1", "ENDED 0@10 MOVED 1@30 | up 0 move 1", "STATIONARY 1@30 |"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Input, ATouchReleasedAndPressedAgainBetweenFramesEndsBeforeItBeginsAgain) {
+  HeadlessRunner run;
+  InputState& in = run.GetRuntime().GetInput();
+  in.PointerDown(0, {10, 0});
+  run.Step(2);
+  in.PointerUp(0, {10, 0});
+  in.PointerDown(0, {40, 0});
+  run.Step(1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::ENDED);
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  run.Step(1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::BEGAN);
+  EXPECT_EQ(Input::GetTouch(0).position, Vector2(40, 0));
+}
+
+TEST(Input, KeyCodesOutsideTheTableAreIgnored) {
+  HeadlessRunner run;
+  InputState& in = run.GetRuntime().GetInput();
+  for (int code : {-1, int(KeyCode::COUNT), 5000}) {
+    in.KeyDown(static_cast<KeyCode>(code));
+    in.KeyUp(static_cast<KeyCode>(code));
+  }
+  run.PressKey(KeyCode::A);
+  run.Step(1);
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::A));
+  for (int code : {-1, int(KeyCode::COUNT), 5000}) {
+    EXPECT_FALSE(Input::GetKey(static_cast<KeyCode>(code)));
+    EXPECT_FALSE(Input::GetKeyDown(static_cast<KeyCode>(code)));
+    EXPECT_FALSE(Input::GetKeyUp(static_cast<KeyCode>(code)));
+  }
 }
 
 }  // namespace
