@@ -6,13 +6,21 @@
 
 #include "engine/app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/scene/scene.h"
 
 namespace engine {
 
 int App::Run() {
   Runtime runtime(config_);
   std::string first = config_.start_scene.empty() ? FirstRegisteredScene() : config_.start_scene;
-  if (!first.empty()) runtime.LoadSceneNow(first);
+  if (!first.empty()) {
+    // A scene asked for by name that does not exist is a failed run, not an empty one.
+    if (!SceneManager::IsRegistered(first)) {
+      Log::Error("Scene '" + first + "' couldn't be loaded because it has not been registered");
+      return 2;
+    }
+    runtime.LoadSceneNow(first);
+  }
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
   const float headless_dt = config_.fixed_frame_time;

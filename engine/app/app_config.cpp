@@ -1,5 +1,7 @@
 #include "engine/app/app_config.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,16 +20,37 @@ const char* AppConfig::Usage() {
          "  --script FILE           scripted input (see the README)\n"
          "  --bot                   tap whenever the way ahead is clear\n"
          "  --size WxH              window size in pixels (default 540x960)\n"
+         "  --scene NAME            the first scene to load (default: the first registered)\n"
          "  --deliver-notifications show due reminders and exit\n"
          "  --help                  this text\n";
 }
 
 namespace {
+// Whole decimal numbers only; a value out of range is an error, not the nearest number.
 bool ParseInt(const char* s, int64_t& out) {
   if (!s || !*s) return false;
   char* end = nullptr;
+  errno = 0;
   long long v = std::strtoll(s, &end, 10);
-  if (*end) return false;
+  if (*end || errno == ERANGE) return false;
+  out = v;
+  return true;
+}
+
+// A seed takes any 64-bit value; a negative one counts down from the top of the range.
+bool ParseSeed(const char* s, uint64_t& out) {
+  if (!s || !*s) return false;
+  if (*s == '-') {
+    int64_t n = 0;
+    if (!ParseInt(s, n)) return false;
+    out = uint64_t(n);
+    return true;
+  }
+  if (!std::isdigit(static_cast<unsigned char>(*s))) return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(s, &end, 10);
+  if (*end || errno == ERANGE) return false;
   out = v;
   return true;
 }
@@ -57,8 +80,9 @@ AppConfig AppConfig::Parse(int argc, const char* const* argv, std::string& error
     } else if (a == "--seed") {
       const char* v = value("a number");
       if (!v) break;
-      if (!ParseInt(v, n)) { error = "--seed needs a number, not '" + std::string(v) + "'"; break; }
-      c.seed = uint64_t(n);
+      uint64_t seed = 0;
+      if (!ParseSeed(v, seed)) { error = "--seed needs a number, not '" + std::string(v) + "'"; break; }
+      c.seed = seed;
     } else if (a == "--at-frame") {
       const char* v = value("a frame number");
       if (!v) break;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/app/app.h"
 #include "engine/app/app_config.h"
 #include "engine/app/runtime.h"
 #include "engine/core/log.h"
@@ -59,7 +60,37 @@ INSTANTIATE_TEST_SUITE_P(Table, AppConfigErrors,
                                            BadArgs{{"--lang", "de"}, "--lang takes ru or en, not 'de'"},
                                            BadArgs{{"--size", "540"}, "--size takes WIDTHxHEIGHT, like 540x960, not '540'"},
                                            BadArgs{{"--size", "540x960x2"}, "--size takes WIDTHxHEIGHT, like 540x960, not '540x960x2'"},
+                                           BadArgs{{"--frames", "99999999999999999999"},
+                                                   "--frames needs a number of frames, not '99999999999999999999'"},
+                                           BadArgs{{"--seed", "123456789012345678901"},
+                                                   "--seed needs a number, not '123456789012345678901'"},
+                                           BadArgs{{"--at-frame", "1e3"}, "--at-frame needs a frame number, not '1e3'"},
+                                           BadArgs{{"--scene"}, "--scene needs a scene name"},
                                            BadArgs{{"--fly"}, "unknown option '--fly'"}));
+
+TEST(AppConfig, SeedsUseTheWholeUnsignedRange) {
+  struct SeedCase {
+    const char* text;
+    uint64_t seed;
+  };
+  for (SeedCase c : {SeedCase{"0", 0}, SeedCase{"18446744073709551615", UINT64_MAX},
+                     SeedCase{"9223372036854775808", uint64_t(1) << 63}, SeedCase{"-1", UINT64_MAX}}) {
+    std::string error;
+    AppConfig config = ParseArgs({"--seed", c.text}, error);
+    EXPECT_EQ(error, "") << c.text;
+    EXPECT_EQ(config.seed, c.seed) << c.text;
+  }
+}
+
+TEST(App, AStartSceneThatIsNotRegisteredFailsTheRun) {
+  AppConfig config;
+  config.headless = true;
+  config.frames = 3;
+  config.start_scene = "NoSuchScene";
+  LogCapture capture;
+  EXPECT_EQ(App(config).Run(), 2);
+  EXPECT_TRUE(capture.Contains("Scene 'NoSuchScene' couldn't be loaded because it has not been registered"));
+}
 
 TEST(InputScript, FeedsTapsAndKeysOnTheirFrames) {
   std::string path = testing::TempDir() + "/script.txt";
