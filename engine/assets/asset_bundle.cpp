@@ -89,7 +89,7 @@ struct BundleArchive {
 
 // ---- opening ----------------------------------------------------------------------------------
 
-std::shared_ptr<BundleArchive> AssetBundle::OpenArchive(std::string bytes, const std::string& name, std::string& error) {
+std::shared_ptr<BundleArchive> AssetBundle::OpenArchive(std::string bytes, std::string& error) {
   if (bytes.size() < kMinArchiveBytes) {
     error = "too short to be a bundle archive (" + std::to_string(bytes.size()) + " bytes)";
     return nullptr;
@@ -136,7 +136,6 @@ std::shared_ptr<BundleArchive> AssetBundle::OpenArchive(std::string bytes, const
       return nullptr;
     }
   }
-  (void)name;
   return archive;
 }
 
@@ -149,7 +148,7 @@ std::shared_ptr<AssetBundle> AssetBundle::FromArchive(std::shared_ptr<BundleArch
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromBytes(std::string bytes, std::string name, std::string* error) {
   std::string why;
-  auto archive = OpenArchive(std::move(bytes), name, why);
+  auto archive = OpenArchive(std::move(bytes), why);
   if (!archive) {
     std::string message = "Bundle " + Quoted(name) + " could not be loaded: " + why;
     Log::Error(message);
@@ -169,7 +168,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
     return nullptr;
   }
   std::string why;
-  auto archive = OpenArchive(std::move(*bytes), name, why);
+  auto archive = OpenArchive(std::move(*bytes), why);
   if (!archive) {
     std::string message = "Bundle " + Quoted(name) + " could not be loaded from " + path + ": " + why;
     Log::Error(message);
@@ -253,9 +252,16 @@ std::shared_ptr<void> AssetBundle::MakeAsset(std::string_view asset, std::type_i
                (made.Ok() ? std::string("its loader gave nothing") : made.Error()));
     return nullptr;
   }
-  AssetTable::NameAsset(made.Value().get(), std::string(asset));
-  made_[key] = made.Value();
-  return made.Value();
+  // Named for the documents that save a reference to it; the name goes when the asset does.
+  std::shared_ptr<void> original = std::move(made.Value());
+  void* raw = original.get();
+  std::shared_ptr<void> named(raw, [original](void* p) mutable {
+    AssetTable::ForgetName(p);
+    original.reset();
+  });
+  AssetTable::NameAsset(raw, std::string(asset));
+  made_[key] = named;
+  return named;
 }
 
 std::shared_ptr<void> AssetBundle::Find(std::string_view asset, std::type_index type, bool quiet) {

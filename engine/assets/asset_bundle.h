@@ -103,24 +103,23 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
   // Looks up assets of this bundle by type and name, quietly; for documents naming them.
   AssetTable::Resolver LocalResolver();
 
-  // Used by the async requests: made on the worker thread, published on the main thread.
-  static std::shared_ptr<BundleArchive> OpenArchive(std::string bytes, const std::string& name, std::string& error);
+ private:
+  friend class BundleDownload;
+  AssetBundle() = default;
+
+  // The asynchronous paths: archives are opened, read and hashed on the worker thread (these log
+  // nothing and touch no bundle), bundles and assets are made and published on the main thread.
+  static std::shared_ptr<BundleArchive> OpenArchive(std::string bytes, std::string& error);
   static std::shared_ptr<AssetBundle> FromArchive(std::shared_ptr<BundleArchive> archive, std::string name);
-  // The content hash of an archive (thread-safe, logs nothing); empty and a reason on failure.
   static std::string HashArchive(BundleArchive& archive, std::string& error);
-  // Reads one entry (thread-safe); nothing and a reason on failure.
   static std::optional<std::string> ReadEntry(BundleArchive& archive, std::string_view asset, std::string& error);
-  std::shared_ptr<BundleArchive> Archive() const { return archive_; }
-  // Makes the asset from bytes already read (main thread).
   std::shared_ptr<void> MakeAsset(std::string_view asset, std::type_index type, std::string bytes, bool quiet);
 
- private:
-  AssetBundle() = default;
   std::shared_ptr<void> Find(std::string_view asset, std::type_index type, bool quiet);
   std::shared_ptr<void> Cached(std::string_view asset, std::type_index type) const;
 
   std::string name_;
-  std::shared_ptr<BundleArchive> archive_;
+  std::shared_ptr<BundleArchive> archive_;  // shared with jobs on the worker thread
   std::map<std::pair<std::string, std::type_index>, std::shared_ptr<void>> made_;
   std::set<std::pair<std::string, std::type_index>> making_;  // against documents that name themselves
 };

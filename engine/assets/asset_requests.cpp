@@ -127,7 +127,7 @@ std::shared_ptr<BundleRequest> AssetBundle::LoadFromBytesAsync(std::string bytes
   auto payload = std::make_shared<std::string>(std::move(bytes));
   AssetBundleSystem::Current().Jobs().Submit([request, payload, name]() -> AssetJobs::Finish {
     std::string why;
-    auto archive = OpenArchive(std::move(*payload), name, why);
+    auto archive = OpenArchive(std::move(*payload), why);
     return [request, archive, name, why] {
       if (!archive) {
         std::string message = "Bundle \"" + name + "\" could not be loaded: " + why;
@@ -149,7 +149,7 @@ std::shared_ptr<BundleRequest> AssetBundle::LoadFromFileAsync(const std::string&
     std::shared_ptr<BundleArchive> archive;
     std::optional<std::string> bytes = ReadFile(path);
     if (!bytes) why = "cannot read " + path + ": " + std::strerror(errno);
-    else archive = OpenArchive(std::move(*bytes), name, why);
+    else archive = OpenArchive(std::move(*bytes), why);
     return [request, archive, name, path, why] {
       if (!archive) {
         std::string message = "Bundle \"" + name + "\" could not be loaded from " + path + ": " + why;
@@ -178,7 +178,7 @@ std::shared_ptr<AssetRequest> AssetBundle::LoadErasedAsync(std::string_view asse
   auto self = shared_from_this();
   AssetBundleSystem::Current().Jobs().Submit([self, request, name, type]() -> AssetJobs::Finish {
     std::string why;
-    auto archive = self->Archive();
+    auto archive = self->archive_;
     std::optional<std::string> bytes = archive ? ReadEntry(*archive, name, why) : std::nullopt;
     auto shared_bytes = std::make_shared<std::optional<std::string>>(std::move(bytes));
     return [self, request, name, type, why, shared_bytes] {
@@ -215,7 +215,7 @@ std::shared_ptr<BundleDownload> BundleDownload::Start(std::string url, std::stri
     system.Jobs().Submit([weak, path, name_copy]() -> AssetJobs::Finish {
       std::string why;
       std::shared_ptr<BundleArchive> archive;
-      if (auto bytes = ReadFile(path)) archive = AssetBundle::OpenArchive(std::move(*bytes), name_copy, why);
+      if (auto bytes = ReadFile(path)) archive = AssetBundle::OpenArchive(std::move(*bytes), why);
       return [weak, archive, path, name_copy, why] {
         auto self = weak.lock();
         if (!self || self->done_) return;
@@ -283,7 +283,7 @@ void BundleDownload::Advance() {
   AssetBundleSystem::Current().Jobs().Submit([weak, bytes, name, hash, cache]() -> AssetJobs::Finish {
     std::string why;
     // The cache keeps the archive as downloaded; opening takes a copy of the bytes.
-    std::shared_ptr<BundleArchive> archive = AssetBundle::OpenArchive(hash.empty() ? std::move(*bytes) : *bytes, name, why);
+    std::shared_ptr<BundleArchive> archive = AssetBundle::OpenArchive(hash.empty() ? std::move(*bytes) : *bytes, why);
     if (archive && !hash.empty()) {
       std::string actual = AssetBundle::HashArchive(*archive, why);
       if (actual != hash) {

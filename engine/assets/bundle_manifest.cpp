@@ -34,6 +34,17 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return out;
 }
 
+// Digits only: the standard conversions take signs, spaces and trailing junk, and wrap "-3".
+bool ParseCount(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.size() > 19) return false;
+  out = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + uint64_t(c - '0');
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsValidBundleName(std::string_view name) {
@@ -162,13 +173,7 @@ Result<TextManifest> TextManifest::Parse(std::string_view text, const std::strin
   TextManifest m;
   m.name = values[1];
   if (!IsValidBundleName(m.name)) return fail("\"" + m.name + "\" is no bundle name");
-  try {
-    size_t used = 0;
-    m.size = std::stoull(values[3], &used);
-    if (used != values[3].size()) throw std::invalid_argument("size");
-  } catch (const std::exception&) {
-    return fail("size \"" + values[3] + "\" is no number");
-  }
+  if (!ParseCount(values[3], m.size)) return fail("size \"" + values[3] + "\" is no number");
   for (size_t at = 0; !values[4].empty() && at <= values[4].size();) {
     size_t comma = values[4].find(',', at);
     std::string dep = Trim(std::string_view(values[4]).substr(at, comma == std::string::npos ? std::string::npos : comma - at));
@@ -179,14 +184,10 @@ Result<TextManifest> TextManifest::Parse(std::string_view text, const std::strin
   }
   m.hash = values[5];
   if (!IsValidBundleHash(m.hash)) return fail("\"" + m.hash + "\" is no version hash");
-  size_t count = 0;
-  try {
-    count = std::stoul(values[6]);
-  } catch (const std::exception&) {
-    return fail("asset count \"" + values[6] + "\" is no number");
-  }
-  if (lines.size() < 7 + count) return fail("lists fewer assets than it says");
-  for (size_t i = 0; i < count; ++i) {
+  uint64_t count = 0;
+  if (!ParseCount(values[6], count)) return fail("asset count \"" + values[6] + "\" is no number");
+  if (count > lines.size() - 7) return fail("lists fewer assets than it says");
+  for (size_t i = 0; i < size_t(count); ++i) {
     std::string_view line = lines[7 + i];
     if (line.substr(0, 2) != "- ") return fail("line " + std::to_string(8 + i) + " is no asset line");
     m.assets.emplace_back(line.substr(2));

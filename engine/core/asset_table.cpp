@@ -13,9 +13,11 @@ struct Table {
   std::vector<std::pair<int, AssetTable::Resolver>> resolvers;
   int next_resolver = 0;
 };
+// Never destroyed: assets that die during the program's exit (held by statics) still forget
+// their names here.
 Table& T() {
-  static Table t;
-  return t;
+  static Table* t = new Table();
+  return *t;
 }
 }  // namespace
 
@@ -49,6 +51,8 @@ std::string AssetTable::NameOf(const void* asset) {
 }
 
 void AssetTable::NameAsset(const void* asset, std::string name) { T().names[asset] = std::move(name); }
+
+void AssetTable::ForgetName(const void* asset) { T().names.erase(asset); }
 
 int AssetTable::AddResolver(Resolver resolver) {
   int id = ++T().next_resolver;

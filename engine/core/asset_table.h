@@ -40,6 +40,9 @@ class AssetTable {
   static void RemoveErased(std::type_index type, std::string_view name);
   // Remembers the name of an asset that did not come through Add (a bundle's asset, say).
   static void NameAsset(const void* asset, std::string name);
+  // Forgets it again: for an asset being destroyed, so that the table does not grow with every
+  // asset ever made and a later object at the same address does not inherit the name.
+  static void ForgetName(const void* asset);
 };
 
 }  // namespace engine

@@ -212,6 +212,17 @@ TEST_F(AssetBundleTest, UnloadingKeepsTakenAssetsUsable) {
   EXPECT_EQ(log.Lines(LogLevel::ERROR).size(), 1u);
 }
 
+TEST_F(AssetBundleTest, AssetsAreNamedWhileTheyLiveAndForgottenAfter) {
+  auto bundle = AssetBundle::LoadFromFile(out_);
+  auto clip = bundle->Load<AnimationClip>("Anim/Wave.anim");
+  const void* raw = clip.get();
+  EXPECT_EQ(AssetTable::NameOf(raw), "Anim/Wave.anim");  // how a saved template refers to it
+  bundle->Unload();
+  EXPECT_EQ(AssetTable::NameOf(raw), "Anim/Wave.anim");  // still in use
+  clip.reset();
+  EXPECT_EQ(AssetTable::NameOf(raw), "");
+}
+
 // Every prefix of a bundle is an error with a message, never a crash or a partial bundle.
 TEST_F(AssetBundleTest, ATruncatedArchiveIsAnErrorAtEveryLength) {
   std::string bytes = *ReadFile(out_);
@@ -413,6 +424,18 @@ TEST(TextManifests, TheSixthLineHoldsTheHash) {
   EXPECT_EQ(HashFromTextManifest("1\n2\n3\n4\n5\n"), "");
   EXPECT_EQ(HashFromTextManifest("1\n2\n3\n4\n5\nno colon\n"), "");
   EXPECT_FALSE(TextManifest::Parse("BrannocBundleManifest: 1\nName: a\n", "t").Ok());
+}
+
+TEST(TextManifests, CountsAndSizesAreDigitsOnly) {
+  const std::string head = "BrannocBundleManifest: 1\nName: a\nFormat: zip\n";
+  auto parse = [&](const std::string& size, const std::string& count, const std::string& rest) {
+    return TextManifest::Parse(head + "Size: " + size + "\nDependencies: \nHash: 14\nAssets: " + count + "\n" + rest, "t");
+  };
+  EXPECT_TRUE(parse("233", "1", "- x.txt\n").Ok());
+  for (auto [size, count] : std::vector<std::pair<std::string, std::string>>{
+           {"233", "-3"}, {"233", "-3ng"}, {"233", "2"}, {"233", "1x"}, {"-1", "1"}, {"+5", "1"}, {"99999999999999999999", "1"},
+           {"233", "18446744073709551615"}})
+    EXPECT_FALSE(parse(size, count, "- x.txt\n").Ok()) << size << " " << count;
 }
 
 }  // namespace assets_test

@@ -47,7 +47,8 @@ TEST(LocalDateTime, CountsDaysAndHoursOnTheCalendar) {
   EXPECT_EQ((LocalDateTime{2024, 3, 1, 0, 0, 0}).AddSeconds(-1), (LocalDateTime{2024, 2, 29, 23, 59, 59}));
   EXPECT_EQ(LocalDateTime::FromText(late.ToText()), late);
   EXPECT_EQ(late.ToText(), "2024-02-28 23:30:00");
-  for (const char* bad : {"", "2023-02-29 10:00:00", "2024-13-01 00:00:00", "2024-01-01 24:00:00", "2024-01-01 10:00:00x"})
+  for (const char* bad : {"", "2023-02-29 10:00:00", "2024-13-01 00:00:00", "2024-01-01 24:00:00", "2024-01-01 10:00:00x",
+                          "2024-+1-01 10:00:00", "99999999999-01-01 10:00:00", "2024-1-1 1:00:00"})
     EXPECT_FALSE(LocalDateTime::FromText(bad).has_value()) << bad;
   LocalDateTime noon{2024, 6, 1, 12, 0, 0};
   EXPECT_EQ(LocalDateTime::FromTimePoint(noon.ToTimePoint()), noon);
