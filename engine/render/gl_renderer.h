@@ -18,7 +18,7 @@ class GlRenderer {
   // Draws the loaded scenes' cameras, post-processing and `ui` (in order) to the default framebuffer.
   virtual void RenderFrame(const std::vector<std::pair<int, const UiBatch*>>& ui, RenderStats& stats) = 0;
   // The default framebuffer's pixels, rows top-down.
-  virtual bool ReadPixels(Image& out) = 0;
+  virtual bool ReadPixels(PixelImage& out) = 0;
   virtual void Finish() = 0;
 };
 

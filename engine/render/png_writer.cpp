@@ -9,7 +9,7 @@
 
 namespace engine {
 
-Result<bool> WritePng(const std::string& path, const Image& image) {
+Result<bool> WritePng(const std::string& path, const PixelImage& image) {
   if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4)
     return Result<bool>::Failure("'" + path + "': the image is empty or its size does not match its pixels");
   std::string encoded;

@@ -6,13 +6,15 @@
 #include "engine/core/file_util.h"
 #include "engine/core/log.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/light.h"
+#include "engine/scene/scene.h"
 #include "engine/time/time.h"
 
 namespace engine {
 
 BRANNOC_REGISTER_SYSTEM(RenderSystem, 1000);
 
-uint32_t Image::PixelAt(int x, int y) const {
+uint32_t PixelImage::PixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0;
   const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -89,6 +91,11 @@ void RenderSystem::OnRender() {
     }
   }
   view_is_last_frame_ = true;
+}
+
+void RenderSystem::OnSceneUnloading(Scene& scene) {
+  // Each scene's builder sets its own fog and ambient light.
+  if (!scene.IsPersistent()) RenderSettings::Reset();
 }
 
 void RenderSystem::OnShutdown() { gl_.reset(); }

@@ -25,7 +25,7 @@
 namespace engine {
 
 // An RGBA8 image with rows top-down (the order of PNG files).
-struct Image {
+struct PixelImage {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
   // Bytes r, g, b, a of the pixel at column x, row y from the top.
@@ -33,7 +33,7 @@ struct Image {
 };
 
 // Writes `image` as a PNG file (atomically: a partial file never replaces an old one).
-Result<bool> WritePng(const std::string& path, const Image& image);
+Result<bool> WritePng(const std::string& path, const PixelImage& image);
 
 struct RenderStats {
   int draw_calls = 0;
@@ -62,7 +62,7 @@ class RenderSystem : public System {
   // captured and HasCapture() stays false.
   void RequestCapture() { capture_requested_ = true; }
   bool HasCapture() const { return has_capture_; }
-  const Image& Capture() const { return capture_; }
+  const PixelImage& Capture() const { return capture_; }
   // Also the command line's --screenshot FILE --at-frame N: written after frame N renders.
 
   const RenderStats& Stats() const { return stats_; }
@@ -76,6 +76,7 @@ class RenderSystem : public System {
 
   void OnStart() override;
   void OnRender() override;
+  void OnSceneUnloading(Scene& scene) override;
   void OnShutdown() override;
 
  private:
@@ -87,7 +88,7 @@ class RenderSystem : public System {
   std::vector<std::pair<int, const UiBatch*>> submitted_view_;
   bool view_is_last_frame_ = false;
   bool capture_requested_ = false, has_capture_ = false;
-  Image capture_;
+  PixelImage capture_;
   RenderStats stats_;
   bool finish_each_frame_ = false;
   int drawable_width_ = 0, drawable_height_ = 0;

@@ -6,6 +6,7 @@
 
 #include "engine/core/file_util.h"
 #include "engine/core/log.h"
+#include "engine/render/gpu_resources.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -17,7 +18,7 @@ namespace engine {
 Texture::Texture(int width, int height, TextureOptions options)
     : width_(width), height_(height), options_(options), pixels_(size_t(width) * size_t(height) * 4, 0) {}
 
-Texture::~Texture() = default;
+Texture::~Texture() { gpu::Release(gpu::Kind::TEXTURE, gpu_.name, gpu_.generation); }
 
 std::shared_ptr<Texture> Texture::Create(int width, int height, const uint8_t* rgba, TextureOptions options) {
   assert(width > 0 && height > 0);
