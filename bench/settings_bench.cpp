@@ -1,6 +1,10 @@
 // Settings files: decoding, re-encoding and digesting a level pack of about 1 MB, next to MD5 alone
 // on the same bytes. The game digests every settings file it holds at start-up by decoding,
-// re-encoding and hashing; the goal is decode + re-encode at no less than a third of MD5's speed.
+// re-encoding and hashing. The goal is decode + re-encode at no less than a third of MD5's speed.
+//
+// Where the time goes: the pack is some 74,000 records and strings, each its own shared object, so
+// decoding is mostly making (and BM_Decode also freeing) that many small heap objects;
+// BM_DecodeKeepingRecords and BM_FreeDecoded show the two halves.
 //
 //   cmake --preset bench -B build/bench-settings && cmake --build build/bench-settings --target brannoc_settings_bench
 //   build/bench-settings/bench/brannoc_settings_bench
@@ -77,6 +81,18 @@ void BM_DecodeKeepingRecords(benchmark::State& state) {
   Report(state);
 }
 
+// Freeing a decoded pack, which BM_Decode includes.
+void BM_FreeDecoded(benchmark::State& state) {
+  const auto& bytes = PackBytes();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pack = BinarySerializer::FromByteArray<LevelPack>(bytes);
+    state.ResumeTiming();
+    pack.reset();
+  }
+  Report(state);
+}
+
 void BM_Reencode(benchmark::State& state) {
   const auto pack = BinarySerializer::FromByteArray<LevelPack>(PackBytes());
   for (auto _ : state) benchmark::DoNotOptimize(BinarySerializer::ToByteArray(pack));
@@ -110,6 +126,7 @@ void BM_Md5(benchmark::State& state) {
 
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeKeepingRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeDecoded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reencode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReencode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReencodeMd5)->Unit(benchmark::kMillisecond);

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "game/content/binary_serializer.h"
-#include "game/content/block_pool.h"
 #include "game/content/nrbf_format.h"
 #include "game/content/utf8.h"
 
@@ -686,14 +685,9 @@ void Reader::Resolve(Value& value) {
 // ---------------------------------------------------------------------------------------------
 // The second pass.
 
-template <class T, class... Args>
-std::shared_ptr<T> MakeShared(Args&&... args) {
-  return std::allocate_shared<T>(PoolAllocator<T>(), std::forward<Args>(args)...);
-}
-
 template <class R>
 std::shared_ptr<R> MakeBlank() {
-  auto record = MakeShared<R>();
+  auto record = std::make_shared<R>();
   // A decoded record starts with every field empty, whatever its constructor would do.
   if constexpr (std::is_same_v<R, CommonTypes::Settings::LocaleData>) record->Data.reset();
   return record;
@@ -905,7 +899,7 @@ template <class E>
 void Builder::CreateArray(uint32_t index) {
   const Node& node = r_.nodes_[index];
   node_ = index;
-  auto array = MakeShared<ItemsArray<E>>(node.length);
+  auto array = std::make_shared<ItemsArray<E>>(node.length);
   if (node.count) {
     const std::size_t used = static_cast<std::size_t>(r_.entries_[node.first + node.count - 1].index) + 1;
     UseSlots(used);
@@ -954,7 +948,7 @@ void Builder::CreateList(uint32_t index) {
     Fail(node.offset, "count " + std::to_string(size) + " outside the slot array's length " + std::to_string(array->Length));
   if (array->Slots.size() < static_cast<std::size_t>(size)) UseSlots(static_cast<std::size_t>(size) - array->Slots.size());
   member_ = {};
-  auto list = MakeShared<List<E>>(std::move(array), size, version);
+  auto list = std::make_shared<List<E>>(std::move(array), size, version);
   raw_[index] = list.get();
   objects_[index] = std::move(list);
 }
@@ -993,7 +987,7 @@ void Builder::Build() {
   for (uint32_t i = 0; i < count; ++i) {
     const Node& node = nodes[i];
     if (node.kind == NodeKind::String) {
-      texts_[i] = Text(MakeShared<const std::string>(reinterpret_cast<const char*>(r_.data_) + node.first, node.count));
+      texts_[i] = Text(std::make_shared<const std::string>(reinterpret_cast<const char*>(r_.data_) + node.first, node.count));
     } else if (node.kind == NodeKind::Array && node.cls >= 0) {
       kBuild.create[static_cast<std::size_t>(node.cls)](*this, i);
     }
