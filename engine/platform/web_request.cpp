@@ -245,8 +245,10 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
   if (!r.extra_ca_file_.empty()) {
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddExtraCa);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &r.extra_ca_file_);
-    // The trusted roots curl caches between transfers must not pick up this request's extra CA.
+    // Neither the trusted roots curl caches between transfers nor a kept-alive connection may
+    // carry this request's extra trust over to a request that does not name it.
     curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   }
 
   curl_slist* headers = nullptr;

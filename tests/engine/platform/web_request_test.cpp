@@ -73,6 +73,20 @@ TEST_F(WebRequestTest, ClientWideExtraCaIsUsedByEveryRequest) {
   EXPECT_EQ(r->Result(), WebResult::SUCCESS) << r->Error();
 }
 
+// curl caches the trusted roots between transfers of a client: one request's extra CA must not
+// stay trusted for the next request that names none.
+TEST_F(WebRequestTest, ARequestsExtraCaDoesNotLeakIntoLaterRequests) {
+  auto trusted = Trusted(WebRequest::Get(server_->Url("/hello")));
+  trusted->Send(client_);
+  RunToEnd(client_, *trusted);
+  ASSERT_EQ(trusted->Result(), WebResult::SUCCESS) << trusted->Error();
+  auto plain = WebRequest::Get(server_->Url("/hello"));
+  plain->SetTimeout(10);
+  plain->Send(client_);
+  RunToEnd(client_, *plain);
+  EXPECT_EQ(plain->Failure(), NetworkFailure::TLS) << plain->Error();
+}
+
 TEST_F(WebRequestTest, HeadGivesHeadersWithoutBody) {
   auto r = Trusted(WebRequest::Head(server_->Url("/hello")));
   r->Send(client_);
