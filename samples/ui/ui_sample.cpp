@@ -188,9 +188,9 @@ void BuildUiSample() {
   Tweens::Fade(*group, 1, 0.6f).OnComplete([group] { group->SetInteractable(true); });
   Transform* p = &panel->GetTransform();
 
-  Text* status = Label(Centred("Status", p, {0, 180}, {820, 80}), "Tap a button — нажмите кнопку", 40, ink);
-  Button* play = MakeButton("Play", p, {-200, 260}, "Play · Играть", {0.95f, 0.45f, 0.2f, 1});
-  Button* reset = MakeButton("Reset", p, {200, 260}, "Reset · Сброс", {0.3f, 0.55f, 0.95f, 1});
+  Text* status = Label(Centred("Status", p, {0, 150}, {820, 80}), "Tap a button — нажмите кнопку", 40, ink);
+  Button* play = MakeButton("Play", p, {-200, 300}, "Play · Играть", {0.95f, 0.45f, 0.2f, 1});
+  Button* reset = MakeButton("Reset", p, {200, 300}, "Reset · Сброс", {0.3f, 0.55f, 0.95f, 1});
   auto presses = std::make_shared<int>(0);
   play->OnClick.Add([status, presses] {
     ++*presses;

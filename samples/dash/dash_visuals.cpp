@@ -1,8 +1,0 @@
-#include "dash_visuals.h"
-
-namespace dash {
-
-// The renderer's components are not available yet: the sample plays headless.
-void AddDashVisuals(engine::Object&, engine::Object&, engine::Object&, engine::Object&) {}
-
-}  // namespace dash
