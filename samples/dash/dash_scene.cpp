@@ -33,6 +33,8 @@ BRANNOC_REGISTER_COMPONENT(DashHero) {
   r.Field("RestartDelay", &DashHero::RestartDelay);
   r.Field("Bar", &DashHero::Bar);
   r.Field("Body", &DashHero::Body);
+  r.Field("Look", &DashHero::Look);
+  r.Field("RagdollLooks", &DashHero::RagdollLooks);
   r.Method("Restart", &DashHero::Restart);
 }
 
@@ -105,6 +107,9 @@ void DashHero::Hit(const Collision& collision) {
 }
 
 void DashHero::ThrowRagdoll() {
+  if (Object* look = Look.Get()) look->SetActive(false);
+  for (const Ref<Object>& limb : RagdollLooks)
+    if (Object* o = limb.Get()) o->SetActive(true);
   ragdoll_.SetKinematic(false);
   ragdoll_.SetCollidersEnabled(true);
   ragdoll_.SetVelocity(Vector3::Zero());
@@ -149,7 +154,7 @@ void BuildDashScene() {
   dash->Bar = spin;
   dash->Body = capsule;
 
-  AddDashVisuals(*road, *pivot, *bar, *hero);
+  AddDashVisuals(*road, *bar, *dash);
 }
 
 void RegisterDashScene() { SceneManager::Register(kSceneName, BuildDashScene); }

@@ -8,6 +8,9 @@
 // one second in finds it level above the hero's head, and one at two seconds finds it upright.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/core/math.h"
 #include "engine/physics/ragdoll.h"
 #include "engine/scene/component.h"
@@ -48,6 +51,8 @@ class DashHero : public engine::Component {
   float RestartDelay = 4;
   engine::Ref<SpinningBar> Bar;
   engine::Ref<engine::CapsuleCollider> Body;
+  engine::Ref<engine::Object> Look;                 // the hero's mesh, hidden when it falls apart
+  std::vector<engine::Ref<engine::Object>> RagdollLooks;  // the limbs' meshes, shown then
 
   State CurrentState() const { return state_; }
   bool PathWasBlocked() const { return blocked_; }

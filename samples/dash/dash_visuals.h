@@ -1,5 +1,5 @@
 // What the dash sample looks like in a window: meshes on its objects, a camera and a light.
-// Without a renderer (headless runs use the null one) the same objects are made and not drawn.
+// Headless runs build the same objects and draw nothing; a build without the renderer adds none.
 #pragma once
 
 namespace engine {
@@ -8,6 +8,10 @@ class Object;
 
 namespace dash {
 
-void AddDashVisuals(engine::Object& road, engine::Object& bar_pivot, engine::Object& bar, engine::Object& hero);
+class DashHero;
+
+// Dresses the road, the bar, the hero and its ragdoll (whose limbs show only once it is thrown),
+// and sets up the camera behind the hero and the sun.
+void AddDashVisuals(engine::Object& road, engine::Object& bar, DashHero& hero);
 
 }  // namespace dash

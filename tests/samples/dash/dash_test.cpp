@@ -113,8 +113,9 @@ TEST_F(DashSample, TheRagdollStaysConnectedWhenThrown) {
   EXPECT_GT(p.y, 0.0f);
 }
 
-TEST_F(DashSample, TheSweepForetellsTheContactAtEveryMoment) {
+TEST(DashSampleRuns, TheSweepForetellsTheContactAtEveryMoment) {
   // Taps over two turns of the bar, each in a fresh run: the sweep's verdict and the outcome agree.
+  dash::RegisterDashScene();
   int blocked = 0, clear = 0;
   for (int frame = 10; frame <= 250; frame += 12) {
     LogCapture each;
