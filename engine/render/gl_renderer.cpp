@@ -556,9 +556,6 @@ class GlRendererImpl final : public GlRenderer {
     const Vector2 uvs[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
     size_t first = BeginItem();
     AddQuad(c, uvs, s.SpriteColor);
-    // Sprites are seen from both sides: add the back face too.
-    uint32_t b = uint32_t(colored_vertices_.size()) - 4;
-    colored_indices_.insert(colored_indices_.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
     DrawState st;
     st.texture = s.SpriteAsset->texture ? s.SpriteAsset->texture.get() : m.MainTexture();
     st.color = m.CombinedColor();
@@ -625,8 +622,7 @@ class GlRendererImpl final : public GlRenderer {
     }
     for (uint32_t i = 0; i + 1 < uint32_t(n); ++i) {
       uint32_t a = base + i * 2;
-      // Both windings: a ribbon is seen from either side.
-      colored_indices_.insert(colored_indices_.end(), {a, a + 1, a + 3, a, a + 3, a + 2, a, a + 3, a + 1, a, a + 2, a + 3});
+      colored_indices_.insert(colored_indices_.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
     }
     DrawState st;
     st.texture = m.MainTexture();
@@ -761,6 +757,7 @@ class GlRendererImpl final : public GlRenderer {
     for (const TransparentItem& item : transparent_) {
       if (item.mesh) {
         current_program_ = nullptr;
+        glEnable(GL_CULL_FACE);
         DrawMeshWith(*item.mesh, item.mesh->DrawMaterial(), true);
         glFrontFace(GL_CCW);
       } else {
@@ -772,7 +769,9 @@ class GlRendererImpl final : public GlRenderer {
     glDisable(GL_CULL_FACE);
   }
 
+  // CPU-built geometry (sprites, billboards, ribbons, shadows) is seen from both sides.
   void DrawColored(size_t first, size_t count, const DrawState& st) {
+    glDisable(GL_CULL_FACE);
     if (current_program_ != &colored_) {
       glUseProgram(colored_.id);
       current_program_ = &colored_;

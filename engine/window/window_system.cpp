@@ -42,7 +42,9 @@ struct WindowSystem::Impl {
     TextInput::ClearBackend();
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
-    if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // SDL's video stays initialised until the process ends: quitting it unloads the GL driver,
+    // and a driver unloaded at exit hides where its own caches were allocated from leak checkers.
+    // Initialising again later (a second runtime in a test) only counts up.
     context = nullptr;
     window = nullptr;
     video_started = false;

@@ -127,7 +127,7 @@ void Build() {
 
   // A burst of sparks every two seconds.
   Object* sparks = Object::Create("Sparks");
-  sparks->GetTransform().SetPosition({2.0f, 1.4f, 8.5f});
+  sparks->GetTransform().SetPosition({-1.8f, 1.2f, 13.0f});
   sparks->GetTransform().SetEulerAngles({-90, 0, 0});  // the cone opens upwards
   auto* ps = sparks->AddComponent<ParticleSystem>();
   ps->Duration = 2;
@@ -149,12 +149,12 @@ void Build() {
   // A bright ball circling above the road, drawing a trail.
   auto ball_material = Material::Create("Unlit", "Ball");
   ball_material->SetColor("_Color", Color(0.55f, 0.95f, 1.0f));
-  MeshRenderer* ball = AddMesh("Ball", "Sphere", ball_material, {0, 2.2f, 12}, {0.35f, 0.35f, 0.35f});
+  MeshRenderer* ball = AddMesh("Ball", "Sphere", ball_material, kOrbitCentre, {0.3f, 0.3f, 0.3f});
   auto* orbit = ball->GetObject().AddComponent<Orbiter>();
-  orbit->Centre = {0, 2.2f, 12};
-  orbit->Radius = 2.2f;
+  orbit->Centre = kOrbitCentre;
+  orbit->Radius = kOrbitRadius;
   auto* trail = ball->GetObject().AddComponent<TrailRenderer>();
-  trail->TrailTime = 0.7f;
+  trail->TrailTime = 1.0f;
   trail->StartWidth = 0.3f;
   trail->EndWidth = 0;
   trail->StartColor = Color(0.55f, 0.95f, 1.0f, 0.9f);

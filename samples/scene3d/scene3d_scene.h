@@ -29,15 +29,18 @@ struct BoxSpec {
   engine::Color color;
 };
 inline constexpr BoxSpec kBoxes[] = {
-    {{-1.3f, 0.6f, 2.5f}, {0.90f, 0.15f, 0.12f, 1}},  // red
-    {{1.4f, 0.6f, 6.0f}, {0.15f, 0.75f, 0.25f, 1}},   // green
-    {{-1.2f, 0.6f, 10.0f}, {0.15f, 0.35f, 0.95f, 1}}, // blue
-    {{1.3f, 0.6f, 15.0f}, {0.95f, 0.80f, 0.10f, 1}},  // yellow
+    {{-1.3f, 0.95f, 2.5f}, {0.90f, 0.15f, 0.12f, 1}},  // red
+    {{1.4f, 0.95f, 6.0f}, {0.15f, 0.75f, 0.25f, 1}},   // green
+    {{-1.2f, 0.95f, 10.0f}, {0.15f, 0.35f, 0.95f, 1}}, // blue
+    {{1.3f, 0.95f, 15.0f}, {0.95f, 0.80f, 0.10f, 1}},  // yellow
 };
-inline constexpr float kBoxSize = 1.1f;
+inline constexpr float kBoxSize = 1.0f;
+// Where the ball that draws the trail circles.
+inline constexpr engine::Vector3 kOrbitCentre{0.3f, 2.6f, 8};
+inline constexpr float kOrbitRadius = 1.6f;
 
 inline constexpr engine::Color kVignetteColor{0.05f, 0.0f, 0.02f, 1};
-inline constexpr float kVignetteIntensity = 0.55f;
+inline constexpr float kVignetteIntensity = 0.45f;
 inline constexpr float kLensIntensity = 45;
 
 // Builds the scene in the active scene (the builder registered as kSceneName).
