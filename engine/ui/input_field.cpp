@@ -9,8 +9,10 @@
 #include "engine/scene/object.h"
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"
+#include "engine/window/text_input.h"
 
 namespace engine {
 
@@ -85,6 +87,14 @@ void InputField::ActivateInputField() {
   g_focused = this;
   original_ = text_;
   SetCaretPosition(Utf8CodePointCount(text_));
+  // The platform's text entry (the on-screen keyboard on phones) is on while a field has focus;
+  // it is told where the field is so the keyboard can keep it in view.
+  if (auto* rt = GetComponent<RectTransform>()) {
+    const engine::Rect area = rt->ScreenRect();
+    TextInput::Start(&area);
+  } else {
+    TextInput::Start(nullptr);
+  }
   ShowText();
 }
 
@@ -92,6 +102,7 @@ void InputField::DeactivateInputField() {
   if (!focused_) return;
   focused_ = false;
   if (g_focused.Get() == this) g_focused.Reset();
+  TextInput::Stop();
   ShowText();
   OnEndEdit.Invoke(text_);
 }

@@ -7,7 +7,8 @@
 //   field->OnEndEdit.Add([](const std::string& name) { Rename(name); });
 //   field->SetText("Player");                         // notifies OnValueChanged
 //
-// A press on the field focuses it with the caret at the end. While focused, typed text (already
+// A press on the field focuses it with the caret at the end and switches the platform's text
+// entry on (TextInput, the on-screen keyboard on phones) until the edit ends. While focused, typed text (already
 // UTF-8 from the platform; malformed bytes become U+FFFD and control characters are dropped) goes
 // in at the caret; Backspace and Delete remove one code point; Left, Right, Home and End move the
 // caret. Return ends the edit; Escape ends it with the text it had when the edit began. A press

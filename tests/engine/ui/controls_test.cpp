@@ -6,6 +6,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_tweens.h"
 #include "engine/ui/utf8.h"
+#include "engine/window/text_input.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace engine::testing {
@@ -108,8 +109,10 @@ class InputFieldTest : public UiFixture {
 
 TEST_F(InputFieldTest, TypingEditsAtTheCaretInCodePoints) {
   EXPECT_TRUE(hint_->Enabled());
+  EXPECT_FALSE(TextInput::Active());
   Tap({100, 440});
   ASSERT_TRUE(field_->IsFocused());
+  EXPECT_TRUE(TextInput::Active());  // the keyboard is asked for while the field has focus
   Type("Иван");
   EXPECT_EQ(field_->GetText(), "Иван");
   EXPECT_EQ(label_->GetText(), "Иван");
@@ -133,6 +136,7 @@ TEST_F(InputFieldTest, TypingEditsAtTheCaretInCodePoints) {
   EXPECT_TRUE(ended_.empty());
   Press(KeyCode::RETURN);
   EXPECT_FALSE(field_->IsFocused());
+  EXPECT_FALSE(TextInput::Active());
   EXPECT_EQ(ended_, std::vector<std::string>{field_->GetText()});
 }
 
