@@ -2,9 +2,9 @@
 // what a canvas group hides, images and texts in the right places.
 #include <algorithm>
 
+#include "engine/render/render_system.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/ui_system.h"
-#include "tests/engine/ui/render_probe.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace engine::testing {
@@ -12,7 +12,9 @@ namespace {
 
 class BatchTest : public UiFixture {
  protected:
-  const std::vector<std::pair<int, const UiBatch*>>& Submitted() { return SubmittedUiBatches(); }
+  const std::vector<std::pair<int, const UiBatch*>>& Submitted() {
+    return run_.GetRuntime().GetSystem<RenderSystem>()->SubmittedUi();
+  }
   static engine::Rect Bounds(const UiBatch& b, size_t from = 0, size_t to = SIZE_MAX) {
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     to = std::min(to, b.Vertices().size());
