@@ -70,8 +70,9 @@ class HingeJoint : public Joint {
   JointLimits Limits{-90, 90};
 };
 
-// A ball joint for ragdoll limbs: it twists about Axis between LowTwistLimit and HighTwistLimit,
-// and swings within Swing1Limit about SwingAxis and Swing2Limit about the axis square to both.
+// A ball joint for ragdoll limbs: it twists about Axis between LowTwistLimit and HighTwistLimit
+// (degrees, counted like a hinge's angle about Axis), and swings up to Swing1Limit about SwingAxis
+// and up to Swing2Limit about the axis square to both. Limits hold within a step's worth of turn.
 class ConeTwistJoint : public Joint {
   BRANNOC_COMPONENT(ConeTwistJoint)
  public:
