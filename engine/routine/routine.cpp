@@ -42,7 +42,7 @@ void Seconds::await_suspend(Routine::Handle h) const {
 
 void Realtime::await_suspend(Routine::Handle h) const {
   Suspend(h, RoutineWait::REALTIME);
-  StateOf(h).wake_at = double(Time::UnscaledTime()) + double(seconds);
+  StateOf(h).wake_at = Time::Current().unscaled_time + double(seconds);
 }
 
 void Until::await_suspend(Routine::Handle h) {
@@ -54,28 +54,33 @@ Routine::Awaiter Routine::operator co_await() && { return Awaiter{std::move(*thi
 
 bool Routine::Awaiter::await_suspend(Routine::Handle h) {
   RoutineState& parent = StateOf(h);
-  auto child_state = Runtime::Current().Routines().Start(parent.owner, std::move(child));
-  if (!child_state || child_state->finished) return false;  // done already: go straight on
   parent.wait = RoutineWait::ROUTINE;
-  parent.awaited = child_state;
-  child_state->parent = h.promise().state;
-  child_state->waiters.push_back(h.promise().state);
-  started = child_state;
-  return true;
+  // Stopped already (its owner destroyed from inside it, say): the step never starts, and the
+  // scheduler ends the caller as soon as it is suspended here.
+  if (parent.stop_requested) return true;
+  auto child_state = Runtime::Current().Routines().Start(parent.owner, std::move(child));
+  if (child_state && !child_state->finished) {
+    parent.awaited = child_state;
+    child_state->parent = h.promise().state;
+    child_state->waiters.push_back(h.promise().state);
+    started = child_state;
+  }
+  // The step may have stopped its caller (StopAllRoutines): the caller ends here, not later.
+  if (parent.stop_requested) return true;
+  return child_state && !child_state->finished;  // done already: go straight on
 }
 
 RoutineHandle::Awaiter RoutineHandle::operator co_await() const { return Awaiter{state_}; }
 
-bool RoutineHandle::Awaiter::await_ready() const {
-  auto s = target.lock();
-  return !s || s->finished;
-}
-
-void RoutineHandle::Awaiter::await_suspend(Routine::Handle h) const {
+bool RoutineHandle::Awaiter::await_suspend(Routine::Handle h) const {
   RoutineState& me = StateOf(h);
   me.wait = RoutineWait::ROUTINE;
   me.awaited = target;
-  if (auto s = target.lock()) s->waiters.push_back(h.promise().state);
+  if (me.stop_requested) return true;
+  auto s = target.lock();
+  if (!s || s->finished) return false;
+  s->waiters.push_back(h.promise().state);
+  return true;
 }
 
 // ---- scheduler -------------------------------------------------------------------------------
@@ -89,6 +94,7 @@ std::shared_ptr<RoutineState> RoutineScheduler::Start(Component* owner, Routine 
   state->owner = owner;
   state->handle.promise().state = state;
   active_.push_back(state);
+  by_owner_[owner].push_back(state);
   Resume(state);
   return state;
 }
@@ -111,10 +117,15 @@ void RoutineScheduler::Finish(const std::shared_ptr<RoutineState>& s) {
     s->handle.destroy();
     s->handle = {};
   }
-  // Stopping a routine stops the routines it runs as steps of its own.
-  if (s->stop_requested)
+  if (s->stop_requested) {
+    // Stopping a routine stops the routines it runs as steps of its own.
     if (auto child = s->awaited.lock())
       if (child->parent.lock() == s) Stop(child);
+    // Its waiters go on at the next pass (Ready sees it ended), not from inside the stop: stops
+    // happen while an object is deactivated or destroyed, with its lists being walked.
+    s->waiters.clear();
+    return;
+  }
   auto waiters = std::move(s->waiters);
   for (auto& w : waiters)
     if (auto ws = w.lock())
@@ -129,9 +140,11 @@ void RoutineScheduler::Stop(const std::shared_ptr<RoutineState>& s) {
 }
 
 void RoutineScheduler::StopAllOf(const Component* owner) {
-  auto copy = active_;
-  for (auto& s : copy)
-    if (s->owner == owner) Stop(s);
+  auto it = by_owner_.find(owner);
+  if (it == by_owner_.end()) return;
+  std::vector<std::shared_ptr<RoutineState>> mine = std::move(it->second);
+  by_owner_.erase(it);
+  for (auto& s : mine) Stop(s);
 }
 
 void RoutineScheduler::StopAll() {
@@ -141,6 +154,7 @@ void RoutineScheduler::StopAll() {
     if (!s->running) Finish(s);
   }
   active_.clear();
+  by_owner_.clear();
 }
 
 bool RoutineScheduler::Ready(const RoutineState& s) const {
@@ -164,11 +178,28 @@ void RoutineScheduler::Tick(uint64_t frame, double scaled_time, double real_time
   frame_ = frame;
   scaled_ = scaled_time;
   real_ = real_time;
-  // Routines started during this pass first run in Start and are looked at next frame.
-  auto snapshot = active_;
-  for (auto& s : snapshot)
-    if (Ready(*s)) Resume(s);
-  std::erase_if(active_, [](const std::shared_ptr<RoutineState>& s) { return s->finished; });
+  // Routines started during this pass first run in Start and are looked at next frame. The list
+  // only grows while it is walked; each routine resumed is held, as the list may reallocate.
+  const size_t n = active_.size();
+  for (size_t i = 0; i < n && i < active_.size(); ++i) {
+    if (!Ready(*active_[i])) continue;
+    std::shared_ptr<RoutineState> s = active_[i];
+    Resume(s);
+  }
+  std::erase_if(active_, [this](const std::shared_ptr<RoutineState>& s) {
+    if (s->finished) ended_owners_.push_back(s->owner);
+    return s->finished;
+  });
+  if (ended_owners_.empty()) return;
+  std::sort(ended_owners_.begin(), ended_owners_.end());
+  ended_owners_.erase(std::unique(ended_owners_.begin(), ended_owners_.end()), ended_owners_.end());
+  for (const Component* owner : ended_owners_) {
+    auto it = by_owner_.find(owner);
+    if (it == by_owner_.end()) continue;
+    std::erase_if(it->second, [](const std::shared_ptr<RoutineState>& s) { return s->finished; });
+    if (it->second.empty()) by_owner_.erase(it);
+  }
+  ended_owners_.clear();
 }
 
 size_t RoutineScheduler::RunningCount() const {

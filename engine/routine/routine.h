@@ -17,8 +17,11 @@
 //
 // A routine is resumed once per frame after the components' Update. It ends when it returns, when
 // it is stopped, when its owner is destroyed, or when the owner's object is deactivated (disabling
-// the component does not stop it). Awaiting a RoutineHandle waits for a routine that may belong to
-// another component; the waiter goes on when that routine ends for any reason.
+// the component does not stop it). A stop asked for from inside the routine itself takes effect at
+// its next co_await, whatever it awaits. Awaiting a RoutineHandle waits for a routine that may
+// belong to another component; the waiter goes on when that routine ends for any reason: at once
+// when it returns, and on the scheduler's next pass when it was stopped (a stop happens inside a
+// deactivation or a destruction, where other code must not run).
 //
 // Coroutine lambdas must not capture (the captures die with the lambda object, not the
 // coroutine), and coroutines take no reference parameters: either would dangle after the first
@@ -29,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -149,8 +153,9 @@ struct Routine::Awaiter {
 
 struct RoutineHandle::Awaiter {
   std::weak_ptr<RoutineState> target;
-  bool await_ready() const;
-  void await_suspend(Routine::Handle h) const;
+  bool await_ready() const noexcept { return false; }
+  // Goes straight on when the target has ended already, unless the waiter itself was stopped.
+  bool await_suspend(Routine::Handle h) const;
   void await_resume() const noexcept {}
 };
 
@@ -172,6 +177,10 @@ class RoutineScheduler {
   void Finish(const std::shared_ptr<RoutineState>& s);
   bool Ready(const RoutineState& s) const;
   std::vector<std::shared_ptr<RoutineState>> active_;
+  // The routines of each owner, so that stopping one component's routines (at every destruction
+  // and deactivation) does not walk every routine. Ended ones are dropped by Tick.
+  std::unordered_map<const Component*, std::vector<std::shared_ptr<RoutineState>>> by_owner_;
+  std::vector<const Component*> ended_owners_;  // scratch of Tick
   uint64_t frame_ = 0;
   double scaled_ = 0, real_ = 0;
   bool ticking_ = false;

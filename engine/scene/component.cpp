@@ -19,6 +19,11 @@ void Component::SetEnabled(bool enabled) {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
+  if (object_ && object_->IsTemplate()) {
+    // A template's components are data: a routine would outlive them when the template goes.
+    Log::Error("Routine couldn't be started because the object '" + object_->Name() + "' is part of a template");
+    return {};
+  }
   if (destroyed_ || !object_ || !object_->ActiveInHierarchy()) {
     // Like a routine stopped by deactivation: it never runs on an inactive object.
     Log::Error("Routine couldn't be started because the object '" + (object_ ? object_->Name() : std::string()) +
@@ -39,6 +44,11 @@ void Component::Invoke(std::string_view method, float seconds) { InvokeRepeating
 
 void Component::InvokeRepeating(std::string_view method, float seconds, float repeat_rate) {
   if (destroyed_) return;
+  if (!object_ || object_->IsTemplate()) {
+    Log::Error("Trying to Invoke method: " + Type().Name() + "." + std::string(method) +
+               " couldn't be called because the component is not on a scene object");
+    return;
+  }
   if (!Type().FindMethod(method)) {
     Log::Error("Trying to Invoke method: " + Type().Name() + "." + std::string(method) + " couldn't be called.");
     return;

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
+#include "engine/scene/template.h"
 #include "engine/time/time.h"
 
 namespace routine_test {
@@ -67,6 +68,34 @@ class Runner : public Component {
     StopAllRoutines();
     co_await NextFrame();
     log.push_back("never");
+  }
+  Routine StopAllFromAStep() {
+    log.push_back("step");
+    StopAllRoutines();  // the caller waiting for this step is stopped too
+    co_await NextFrame();
+    log.push_back("step-never");
+  }
+  Routine CallerOfAStopper() {
+    log.push_back("caller");
+    co_await StopAllFromAStep();
+    log.push_back("caller-never");
+  }
+  Routine DestroyOwnerThenAwait() {
+    log.push_back("destroying");
+    DestroyImmediate(&GetObject());
+    co_await Immediate();  // a wait after the stop: the step never starts on the destroyed owner
+    log.push_back("after-destroy");
+  }
+  Routine StopAllThenAwaitEnded(RoutineHandle ended) {
+    StopAllRoutines();
+    co_await ended;
+    log.push_back("after-stop");
+  }
+  Routine AwaitThenGrow(RoutineHandle other, Object* target) {
+    co_await other;
+    log.push_back("resumed@" + std::to_string(Frame()));
+    // Reallocates the target's component list: nothing may be walking it now.
+    for (int i = 0; i < 32; ++i) target->AddComponent<Runner>();
   }
   void Ping() { log.push_back("ping@" + std::to_string(Frame())); }
   void Pong() { log.push_back("pong@" + std::to_string(Frame())); }
@@ -267,6 +296,62 @@ TEST(Invoke, DisabledComponentStillReceivesItsCall) {
   f.r->SetEnabled(false);
   f.run.Step(10);
   EXPECT_EQ(f.r->log.size(), 1u);
+}
+
+// A stop asked for from inside a routine takes effect at its next wait, whatever that wait is.
+TEST(Routine, AStopFromInsideEndsTheRoutineAtItsNextWait) {
+  Fixture f;
+  f.r->StartRoutine(f.r->CallerOfAStopper());
+  f.run.Step(3);
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"caller", "step"}));
+
+  f.r->log.clear();
+  RoutineHandle ended = f.r->StartRoutine(f.r->Immediate());
+  f.r->log.clear();
+  f.r->StartRoutine(f.r->StopAllThenAwaitEnded(ended));
+  f.run.Step(2);
+  EXPECT_TRUE(f.r->log.empty());
+  EXPECT_EQ(f.run.GetRuntime().Routines().RunningCount(), 0u);
+
+  f.r->log.clear();
+  f.r->StartRoutine(f.r->DestroyOwnerThenAwait());
+  // The destroyed component's memory lasts until the end of the frame.
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"destroying"}));
+  EXPECT_EQ(f.run.GetRuntime().Routines().RunningCount(), 0u);
+  f.run.Step(2);
+}
+
+TEST(Routine, AWaiterOfARoutineStoppedByDeactivationGoesOnOutsideTheDeactivation) {
+  Fixture f;
+  Object* other = Object::Create("Other");
+  auto* o = other->AddComponent<Runner>();
+  other->AddComponent<Runner>();
+  RoutineHandle h = o->StartRoutine(o->Step("other", 100));
+  f.r->StartRoutine(f.r->AwaitThenGrow(h, other));
+  f.run.Step(1);
+  other->SetActive(false);
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_TRUE(f.r->log.empty()) << "not from inside SetActive";
+  f.run.Step(1);
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"resumed@2"}));
+  EXPECT_EQ(other->Components().size(), 34u);
+}
+
+TEST(Routine, ATemplatesComponentsRunNoRoutinesAndNoDelayedCalls) {
+  Fixture f;
+  LogCapture capture;
+  {
+    auto t = Template::Parse(R"({"name": "T", "components": [{"type": "Runner"}]})", "T.json");
+    ASSERT_TRUE(t.Ok()) << t.Error();
+    Runner* r = t->Root().GetComponent<Runner>();
+    EXPECT_FALSE(r->StartRoutine(r->Frames(100)).IsRunning());
+    r->Invoke("Ping", 0);
+    EXPECT_FALSE(r->IsInvoking());
+    EXPECT_TRUE(r->log.empty());
+  }
+  f.run.Step(3);  // the template is gone: nothing may still run on its components
+  EXPECT_EQ(capture.Lines(LogLevel::ERROR).size(), 2u);
+  EXPECT_EQ(f.run.GetRuntime().Routines().RunningCount(), 0u);
 }
 
 }  // namespace routine_test
