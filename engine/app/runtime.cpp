@@ -40,6 +40,19 @@ Runtime::~Runtime() {
   }
   for (auto& s : systems_) s->OnSceneUnloading(*persistent_);
   UnloadScene(*persistent_);
+  // The persistent objects' OnDestroy may have made objects (in the active scene) or kept some
+  // (in the persistent one): those are unloaded too, so that every object that woke gets its
+  // OnDisable and OnDestroy before the systems shut down.
+  for (int pass = 0; pass < 8; ++pass) {
+    bool any = false;
+    for (Scene* scene : {active_.get(), persistent_.get()}) {
+      if (!scene || scene->ObjectCount() == 0) continue;
+      for (auto& s : systems_) s->OnSceneUnloading(*scene);
+      UnloadScene(*scene);
+      any = true;
+    }
+    if (!any) break;
+  }
   routines_.StopAll();
   delayed_.Clear();
   for (auto it = systems_.rbegin(); it != systems_.rend(); ++it) (*it)->OnShutdown();
@@ -169,16 +182,22 @@ void Runtime::EndOfFrame() {
 }
 
 void Runtime::UnloadScene(Scene& scene) {
-  auto roots = scene.roots_;
-  for (Object* o : roots)
-    if (!o->IsDestroyed()) Lifecycle::DestroyNow(*o);
-  // Anything left (objects made by the callbacks above) goes too.
-  auto rest = scene.objects_;
-  for (auto& o : rest)
-    if (!o->IsDestroyed()) Lifecycle::DestroyNow(*o);
+  // Objects made by the messages of this unload (an effect spawned in OnDestroy) go with the scene;
+  // objects moved out of it meanwhile (DontDestroyOnLoad) stay where they went. A few passes, then
+  // whatever a message keeps making is released without messages.
+  for (int pass = 0; pass < 8 && scene.ObjectCount() > 0; ++pass) {
+    auto roots = scene.roots_;
+    for (Object* o : roots)
+      if (!o->IsDestroyed() && o->GetScene() == &scene) Lifecycle::DestroyNow(*o);
+    std::vector<Object*> rest;
+    for (auto& o : scene.objects_) rest.push_back(o.get());
+    for (Object* o : rest)
+      if (!o->IsDestroyed() && o->GetScene() == &scene) Lifecycle::DestroyNow(*o);
+  }
   for (auto& o : scene.objects_) buried_objects_.push_back(o);
   scene.objects_.clear();
   scene.roots_.clear();
+  scene.components_.clear();
 }
 
 void Runtime::LoadSceneNow(const std::string& name) {

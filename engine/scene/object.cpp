@@ -18,7 +18,21 @@ std::shared_ptr<Object> Object::MakeShared(std::string name, Scene* scene) {
   return std::shared_ptr<Object>(new Object(std::move(name), scene));
 }
 
+namespace {
+// A parent that is destroyed, or part of a template, cannot take a live object: it goes to the
+// root of the scene instead (a pointer to a released parent must never be kept).
+Transform* UsableParent(Transform* parent, const std::string& child) {
+  if (!parent) return nullptr;
+  const Object& p = parent->GetObject();
+  if (!p.IsDestroyed() && !p.IsTemplate()) return parent;
+  Log::Error("Cannot put '" + child + "' under '" + p.Name() + "': that object is " +
+             (p.IsTemplate() ? "part of a template" : "destroyed") + "; it goes to the root of the scene");
+  return nullptr;
+}
+}  // namespace
+
 Object* Object::Create(std::string name, Transform* parent) {
+  parent = UsableParent(parent, name);
   Scene* scene = parent ? parent->GetObject().GetScene() : Runtime::Current().ActiveScene();
   assert(scene && "Object::Create needs a loaded scene or a live parent");
   auto obj = MakeShared(std::move(name), scene);
@@ -43,6 +57,13 @@ void Object::SetActive(bool active) {
 Component* Object::Attach(std::shared_ptr<Component> component) {
   Component* c = component.get();
   c->object_ = this;
+  if (destroyed_) {
+    // Kept with the object (released with it at the end of the frame), never awoken.
+    Log::Error("AddComponent: '" + name_ + "' is destroyed; the " + c->Type().Name() + " added to it stays inert", this);
+    c->destroy_pending_ = c->destroyed_ = true;
+    components_.push_back(std::move(component));
+    return c;
+  }
   components_.push_back(std::move(component));
   if (scene_) {
     scene_->RegisterComponent(c);
@@ -99,7 +120,8 @@ std::vector<Object*> Object::FindObjectsWithTag(std::string_view tag) {
 
 void Lifecycle::Refresh(Component& c) {
   Object& o = *c.object_;
-  if (c.destroyed_ || !o.scene_) return;
+  // A component being destroyed has had (or is having) its last OnDisable: nothing brings it back.
+  if (c.destroyed_ || c.destroy_pending_ || !o.scene_) return;
   if (!o.active_in_hierarchy_) {
     if (c.enabled_state_) {
       c.enabled_state_ = false;
@@ -127,10 +149,9 @@ void Lifecycle::PropagateActive(Object& o, bool parent_active) {
   bool now = parent_active && o.active_self_;
   if (now != o.active_in_hierarchy_) {
     o.active_in_hierarchy_ = now;
-    if (!now && Runtime::Exists()) {
-      for (auto& c : o.components_) Runtime::Current().Routines().StopAllOf(c.get());
-    }
     auto comps = o.components_;
+    if (!now && Runtime::Exists())
+      for (auto& c : comps) Runtime::Current().Routines().StopAllOf(c.get());
     for (auto& c : comps) {
       if (o.destroyed_) return;
       Refresh(*c);
@@ -177,24 +198,44 @@ void Lifecycle::DestroyNow(Component& c) {
 void Lifecycle::DestroyNow(Object& o) {
   if (o.destroyed_ || o.destroy_pending_) return;
   o.destroy_pending_ = true;
-  // Children first, so a parent's OnDestroy can still tell its children went away.
-  auto children = o.transform_.children_;
-  for (Transform* child : children)
-    if (!child->GetObject().destroyed_) DestroyNow(child->GetObject());
-  auto comps = o.components_;
-  for (auto& c : comps)
-    if (c->enabled_state_) {
-      c->enabled_state_ = false;
-      c->OnDisable();
+  // Children first, so a parent's OnDestroy can still tell its children went away. Children and
+  // components added by these very messages go too: the passes go on until none is left (and a
+  // pass that only ever adds more is cut short rather than looping for ever).
+  constexpr int kMaxPasses = 64;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    bool any = false;
+    auto children = o.transform_.children_;
+    for (Transform* child : children) {
+      Object& co = child->GetObject();
+      // A child moved out from under this object by an earlier message stays.
+      if (child->parent_ != &o.transform_ || co.destroyed_ || co.destroy_pending_) continue;
+      DestroyNow(co);
+      any = true;
     }
-  for (auto& c : comps)
-    if (c->awoken_ && !c->destroyed_) c->OnDestroy();
+    std::vector<std::shared_ptr<Component>> fresh;
+    for (auto& c : o.components_)
+      if (!c->destroy_pending_ && !c->destroyed_) {
+        c->destroy_pending_ = true;
+        fresh.push_back(c);
+      }
+    for (auto& c : fresh)
+      if (c->enabled_state_) {
+        c->enabled_state_ = false;
+        c->OnDisable();
+      }
+    for (auto& c : fresh)
+      if (c->awoken_) c->OnDestroy();
+    if (!fresh.empty()) any = true;
+    if (!any) break;
+  }
+  // From here on nothing can join it: it reads as destroyed.
+  o.destroyed_ = true;
+  auto comps = o.components_;
   for (auto& c : comps) {
     ReleaseComponent(*c);
     c->destroyed_ = true;
     if (o.scene_) o.scene_->UnregisterComponent(c.get());
   }
-  o.destroyed_ = true;
   o.transform_.DetachFromParent();
   if (o.scene_) {
     std::shared_ptr<Object> keep = o.scene_->TakeObject(&o);
@@ -307,6 +348,7 @@ Object* Lifecycle::Adopt(std::vector<std::shared_ptr<Object>> tree, Scene& scene
 // ---- copying and destroying --------------------------------------------------------------------
 
 Object* Instantiate(const Object& original, Transform* parent) {
+  parent = UsableParent(parent, original.Name());
   Scene* scene = parent ? parent->GetObject().GetScene() : Runtime::Current().ActiveScene();
   assert(scene);
   auto tree = Lifecycle::CloneTree(original);
@@ -320,6 +362,7 @@ Object* Instantiate(const Object& original, Transform* parent) {
 }
 
 Object* Instantiate(const Object& original, Vector3 position, Quaternion rotation, Transform* parent) {
+  parent = UsableParent(parent, original.Name());
   Scene* scene = parent ? parent->GetObject().GetScene() : Runtime::Current().ActiveScene();
   assert(scene);
   auto tree = Lifecycle::CloneTree(original);

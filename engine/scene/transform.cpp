@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/scene/lifecycle.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
@@ -63,10 +64,23 @@ void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
   SetRotation(q);
 }
 
+namespace {
+// How much `m` stretches each of the axes of a frame turned by `axes` (in m's own frame), read in
+// the frame `world_axes` those axes have in the world: the diagonal of world_axes⁻¹ · m · axes.
+// Exact without shear; with shear (a turned child of a non-uniformly scaled parent) the nearest
+// reading along the object's own axes.
+Vector3 StretchAlongAxes(const Matrix4x4& m, Quaternion axes, Quaternion world_axes) {
+  Quaternion inv = Quaternion::Inverse(world_axes);
+  const Vector3 unit[3] = {Vector3::Right(), Vector3::Up(), Vector3::Forward()};
+  Vector3 out;
+  for (int i = 0; i < 3; ++i) out[i] = (inv * m.MultiplyVector(axes * unit[i]))[i];
+  return out;
+}
+}  // namespace
+
 Vector3 Transform::LossyScale() const {
   if (!parent_) return local_scale_;
-  Vector3 ps = parent_->LossyScale();
-  return Vector3::Scale(ps, local_scale_);
+  return StretchAlongAxes(LocalToWorldMatrix(), Quaternion::Identity(), Rotation());
 }
 
 void Transform::Translate(Vector3 delta, Space space) {
@@ -110,7 +124,22 @@ void Transform::DetachFromParent() {
 void Transform::SetParent(Transform* parent, bool world_position_stays) {
   if (parent == parent_) return;
   if (parent && parent->IsChildOf(this)) return;  // would make a cycle
-  if (object_->IsDestroyed() || (parent && parent->GetObject().IsDestroyed())) return;
+  if (object_->IsDestroyed()) return;
+  if (parent) {
+    const Object& p = parent->GetObject();
+    if (p.IsDestroyed() || p.destroy_pending_) {
+      // Joining it now would leave this object pointing at a released parent.
+      Log::Error("Cannot set the parent of '" + object_->Name() + "' to '" + p.Name() + "' while it is being destroyed",
+                 object_);
+      return;
+    }
+    if (p.IsTemplate() != object_->IsTemplate()) {
+      Log::Error("Cannot set the parent of '" + object_->Name() + "' to '" + p.Name() +
+                     "': a template's objects and scene objects do not mix",
+                 object_);
+      return;
+    }
+  }
   Vector3 wp = Position();
   Quaternion wr = Rotation();
   Vector3 ws = LossyScale();
@@ -128,7 +157,10 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
   if (world_position_stays) {
     local_position_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
     local_rotation_ = parent_ ? (Quaternion::Inverse(parent_->Rotation()) * wr).Normalized() : wr;
-    Vector3 ps = parent_ ? parent_->LossyScale() : Vector3::One();
+    // The parent's stretch along this object's own axes, as they will lie under it.
+    Vector3 ps = parent_ ? StretchAlongAxes(parent_->LocalToWorldMatrix(), local_rotation_,
+                                            (parent_->Rotation() * local_rotation_).Normalized())
+                         : Vector3::One();
     local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
   MarkDirty();

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "engine/app/headless_runner.h"
+#include "engine/core/log.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
+#include "engine/scene/template.h"
 
 namespace lifecycle_test {
 
@@ -222,6 +224,165 @@ TEST(Lifecycle, ApplicationPauseReachesEveryComponentOnceEachWay) {
   EXPECT_EQ(ca->resumes, 1);
   EXPECT_EQ(cb->pauses, 1);
   EXPECT_EQ(cb->resumes, 1);
+}
+
+// ---- destruction and changes made from inside the messages -----------------------------------
+
+// A component that logs its messages under a label and runs a hook in some of them.
+struct Hooks {
+  std::function<void(Component&)> awake = {}, enable = {}, update = {}, disable = {}, destroy = {};
+};
+
+class Hook : public Component {
+  BRANNOC_COMPONENT(Hook)
+ public:
+  Hook();
+  std::string label;
+  Hooks hooks;
+  bool updated = false;
+  void Awake() override { Note("Awake", hooks.awake); }
+  void OnEnable() override { Note("OnEnable", hooks.enable); }
+  void Start() override { g_log.push_back(label + ".Start"); }
+  void Update() override {
+    if (!updated) Note("Update", hooks.update);
+    updated = true;
+  }
+  void OnDisable() override { Note("OnDisable", hooks.disable); }
+  void OnDestroy() override { Note("OnDestroy", hooks.destroy); }
+
+ private:
+  void Note(const char* what, const std::function<void(Component&)>& hook) {
+    g_log.push_back(label + "." + what);
+    if (hook) hook(*this);
+  }
+};
+BRANNOC_REGISTER_COMPONENT(Hook) { r.Field("Label", &Hook::label); }
+
+// The label and hooks of the next Hook made: they are in place before its Awake runs.
+std::string g_next_label = "h";
+Hooks g_next_hooks;
+Hook::Hook() : label(g_next_label), hooks(std::move(g_next_hooks)) { g_next_hooks = {}; }
+
+Hook* AddHook(Object* o, std::string label, Hooks hooks = {}) {
+  g_next_label = std::move(label);
+  g_next_hooks = std::move(hooks);
+  return o->AddComponent<Hook>();
+}
+
+class ChangesFromInsideMessages : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ChangesFromInsideMessages, KeepTheOrderAndLeaveNothingBehind) {
+  HeadlessRunner run;
+  g_log.clear();
+  GetParam().act(run);
+  run.Step(2);  // the address sanitizer catches anything left pointing at released memory
+  EXPECT_EQ(g_log, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangesFromInsideMessages,
+    ::testing::Values(
+        Case{"ComponentAddedInOnDestroyGoesWithItsObject",
+             [](HeadlessRunner&) {
+               Object* o = Object::Create("A");
+               AddHook(o, "a", {.destroy = [](Component& c) { AddHook(&c.GetObject(), "late"); }});
+               DestroyImmediate(o);
+             },
+             {"a.Awake", "a.OnEnable", "a.OnDisable", "a.OnDestroy", "late.Awake", "late.OnEnable", "late.OnDisable",
+              "late.OnDestroy"}},
+        Case{"ChildCreatedInItsParentsOnDestroyGoesWithIt",
+             [](HeadlessRunner&) {
+               Object* p = Object::Create("P");
+               AddHook(p, "p", {.destroy = [](Component& c) {
+                         AddHook(Object::Create("Late", &c.GetTransform()), "late");
+                       }});
+               DestroyImmediate(p);
+             },
+             {"p.Awake", "p.OnEnable", "p.OnDisable", "p.OnDestroy", "late.Awake", "late.OnEnable", "late.OnDisable",
+              "late.OnDestroy"}},
+        Case{"ChildsOnDestroyDestroysItsSiblingAndAnotherObject",
+             [](HeadlessRunner&) {
+               Object* p = Object::Create("P");
+               Object* x = Object::Create("X");
+               AddHook(p, "p");
+               Object* c2 = Object::Create("C2");
+               AddHook(Object::Create("C1", &p->GetTransform()), "c1", {.destroy = [x, c2](Component&) {
+                         DestroyImmediate(x);
+                         DestroyImmediate(c2);
+                       }});
+               c2->GetTransform().SetParent(&p->GetTransform());
+               AddHook(c2, "c2");
+               AddHook(x, "x");
+               g_log.clear();
+               DestroyImmediate(p);
+             },
+             {"c1.OnDisable", "c1.OnDestroy", "x.OnDisable", "x.OnDestroy", "c2.OnDisable", "c2.OnDestroy", "p.OnDisable",
+              "p.OnDestroy"}},
+        Case{"ReenabledInsideItsOwnOnDisableWhileBeingDestroyed",
+             [](HeadlessRunner&) {
+               Object* o = Object::Create("A");
+               Hook* h = AddHook(o, "a", {.disable = [](Component& c) {
+                                   c.SetEnabled(false);
+                                   c.SetEnabled(true);
+                                 }});
+               DestroyImmediate(h);
+             },
+             {"a.Awake", "a.OnEnable", "a.OnDisable", "a.OnDestroy"}},
+        Case{"InstantiateInsideAwakeAndAddComponentInsideOnEnable",
+             [](HeadlessRunner&) {
+               static Template t;
+               t = Template::Parse(R"({"name": "B", "components": [{"type": "Hook", "fields": {"Label": "b"}}]})", "B")
+                       .Value();
+               Object* o = Object::Create("A");
+               AddHook(o, "a", {.awake = [](Component&) { Instantiate(t); },
+                                .enable = [](Component& c) { AddHook(&c.GetObject(), "c"); }});
+             },
+             {"a.Awake", "b.Awake", "b.OnEnable", "a.OnEnable", "c.Awake", "c.OnEnable", "a.Start", "b.Start",
+              "c.Start", "a.Update", "b.Update", "c.Update"}},
+        Case{"ComponentAddedDuringUpdateStartsBeforeItsFirstUpdateOnTheNextFrame",
+             [](HeadlessRunner&) {
+               AddHook(Object::Create("A"), "a", {.update = [](Component&) { AddHook(Object::Create("B"), "b"); }});
+             },
+             {"a.Awake", "a.OnEnable", "a.Start", "a.Update", "b.Awake", "b.OnEnable", "b.Start", "b.Update"}},
+        Case{"ReparentedUnderAnInactiveParentAndBack",
+             [](HeadlessRunner&) {
+               Object* off = Object::Create("Off");
+               off->SetActive(false);
+               Object* c = Object::Create("C");
+               AddHook(c, "c");
+               c->GetTransform().SetParent(&off->GetTransform());
+               EXPECT_FALSE(c->ActiveInHierarchy());
+               c->GetTransform().SetParent(nullptr);
+               // Made under the inactive parent: awoken only when moved out from under it.
+               Object* d = Object::Create("D", &off->GetTransform());
+               AddHook(d, "d");
+               g_log.push_back("--");
+               d->GetTransform().SetParent(nullptr);
+             },
+             {"c.Awake", "c.OnEnable", "c.OnDisable", "c.OnEnable", "--", "d.Awake", "d.OnEnable", "c.Start",
+              "d.Start", "c.Update", "d.Update"}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(Lifecycle, ParentsThatAreGoneOrGoingAreRefused) {
+  HeadlessRunner run;
+  LogCapture capture;
+  // A parent destroyed at once earlier in the frame: its memory is released at the end of it.
+  Object* gone = Object::Create("Gone");
+  DestroyImmediate(gone);
+  Object* made = Object::Create("Made", &gone->GetTransform());
+  Object* copy = Instantiate(*Object::Create("Original"), &gone->GetTransform());
+  // Set as parent while that parent's own OnDestroy runs.
+  Object* stray = Object::Create("Stray");
+  Object* going = Object::Create("Going");
+  AddHook(going, "g", {.destroy = [stray](Component& c) { stray->GetTransform().SetParent(&c.GetTransform()); }});
+  Destroy(going);
+  run.Step(2);
+  for (Object* o : {made, copy, stray}) {
+    EXPECT_EQ(o->GetTransform().Parent(), nullptr) << o->Name();
+    EXPECT_FALSE(o->IsDestroyed()) << o->Name();
+    EXPECT_EQ(o->GetTransform().Position(), Vector3::Zero()) << o->Name();
+  }
+  EXPECT_EQ(capture.Lines(LogLevel::ERROR).size(), 3u);
 }
 
 }  // namespace lifecycle_test

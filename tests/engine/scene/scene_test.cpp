@@ -79,4 +79,45 @@ TEST(Scenes, SendMessageCallsRegisteredMethodsOnEveryComponent) {
   EXPECT_EQ(o->SendMessage("Nothing"), 0);
 }
 
+// Records which objects were destroyed, by name.
+std::vector<std::string> g_tally;
+
+class Tally : public Component {
+  BRANNOC_COMPONENT(Tally)
+ public:
+  void OnDestroy() override { g_tally.push_back(GetObject().Name()); }
+};
+BRANNOC_REGISTER_COMPONENT(Tally) {}
+
+// When destroyed, makes an effect object and keeps another object across the load.
+class Spawner : public Component {
+  BRANNOC_COMPONENT(Spawner)
+ public:
+  void OnDestroy() override {
+    Object::Create("Spark")->AddComponent<Tally>();
+    DontDestroyOnLoad(Object::Find("Keep"));
+  }
+};
+BRANNOC_REGISTER_COMPONENT(Spawner) {}
+
+TEST(Scenes, ObjectsMadeOrKeptWhileASceneUnloadsAreHandled) {
+  SceneManager::Register("SpawningScene", [] {
+    Object::Create("Spawner")->AddComponent<Spawner>();
+    Object::Create("Keep")->AddComponent<Tally>();
+  });
+  SceneManager::Register("QuietScene", [] {});
+  HeadlessRunner run;
+  run.LoadScene("SpawningScene");
+  g_tally.clear();
+  SceneManager::LoadScene("QuietScene");
+  run.Step(1);
+  EXPECT_EQ(g_tally, (std::vector<std::string>{"Spark"})) << "the effect made during the unload went with the scene";
+  Object* keep = Object::Find("Keep");
+  ASSERT_NE(keep, nullptr) << "kept by DontDestroyOnLoad during the unload";
+  EXPECT_EQ(keep->GetScene(), SceneManager::PersistentScene());
+  EXPECT_EQ(Object::Find("Spark"), nullptr);
+  EXPECT_EQ(FindObjectsOfType<Tally>(true).size(), 1u);
+  EXPECT_EQ(SceneManager::ActiveScene()->ObjectCount(), 0u);
+}
+
 }  // namespace scene_test

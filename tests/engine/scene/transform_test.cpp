@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/app/headless_runner.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
@@ -112,6 +115,58 @@ TEST(Transform, SiblingOrderFindAndCycles) {
   // A parent cannot become its own descendant's child.
   rt->SetParent(&b->GetTransform());
   EXPECT_EQ(rt->Parent(), nullptr);
+}
+
+TEST(Transform, ScaleOfARotatedChildOfANonUniformParent) {
+  HeadlessRunner run;
+  Object* p = Object::Create("P");
+  p->GetTransform().SetLocalScale({2, 1, 1});
+  Object* c = Object::Create("C", &p->GetTransform());
+  c->GetTransform().SetLocalRotation(Quaternion::Euler(0, 90, 0));
+  // Turned a quarter about y, the child's own z axis lies along the parent's stretched x axis.
+  ExpectNear(c->GetTransform().LossyScale(), {1, 1, 2});
+  // Reparenting with the world pose kept keeps the lengths of the object's own axes.
+  Object* a = Object::Create("A");
+  a->GetTransform().SetRotation(Quaternion::Euler(0, 90, 0));
+  a->GetTransform().SetLocalScale({1, 3, 1});
+  a->GetTransform().SetParent(&p->GetTransform(), true);
+  const Transform& t = a->GetTransform();
+  ExpectNear(t.LocalScale(), {1, 3, 0.5f});
+  ExpectNear(t.LossyScale(), {1, 3, 1});
+  EXPECT_NEAR(t.TransformVector(Vector3::Right()).Magnitude(), 1, 1e-4);
+  EXPECT_NEAR(t.TransformVector(Vector3::Up()).Magnitude(), 3, 1e-4);
+  EXPECT_NEAR(t.TransformVector(Vector3::Forward()).Magnitude(), 1, 1e-4);
+}
+
+std::vector<std::string> RootNames(Scene* s) {
+  std::vector<std::string> out;
+  for (Object* o : s->RootObjects()) out.push_back(o->Name());
+  return out;
+}
+
+TEST(Transform, RootOrderThroughDestructionMovesAndScenes) {
+  HeadlessRunner run;
+  Scene* scene = run.GetRuntime().ActiveScene();
+  Object* a = Object::Create("A");
+  Object* b = Object::Create("B");
+  Object* c = Object::Create("C");
+  Object* d = Object::Create("D");
+  DestroyImmediate(b);
+  d->GetTransform().SetAsFirstSibling();
+  EXPECT_EQ(RootNames(scene), (std::vector<std::string>{"D", "A", "C"}));
+  EXPECT_EQ(c->GetTransform().SiblingIndex(), 2);
+  DontDestroyOnLoad(a);
+  Object::Create("E");
+  EXPECT_EQ(RootNames(scene), (std::vector<std::string>{"D", "C", "E"}));
+  EXPECT_EQ(RootNames(SceneManager::PersistentScene()), (std::vector<std::string>{"A"}));
+  c->GetTransform().SetParent(&d->GetTransform());
+  c->GetTransform().SetParent(nullptr);
+  EXPECT_EQ(RootNames(scene), (std::vector<std::string>{"D", "E", "C"}));
+  Destroy(d);
+  run.Step(1);
+  EXPECT_EQ(RootNames(scene), (std::vector<std::string>{"E", "C"}));
+  EXPECT_EQ(c->GetTransform().SiblingIndex(), 1);
+  EXPECT_EQ(scene->ObjectCount(), 2u);
 }
 
 }  // namespace
