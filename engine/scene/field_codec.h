@@ -9,10 +9,14 @@
 // asset's name, see AssetTable). A module adds a type by specialising FieldCodec.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -52,12 +56,46 @@ Object* ResolvePath(Object* root, std::string_view path);
 template <class V, class Enable = void>
 struct FieldCodec;
 
+namespace detail {
+// Whether the whole number `n` fits the integer type V (any integer type, characters included).
+template <class V, class N>
+constexpr bool FitsIn(N n) {
+  using L = std::numeric_limits<V>;
+  if constexpr (std::is_signed_v<N>)
+    if (n < 0) return std::is_signed_v<V> && int64_t(n) >= int64_t(L::min());
+  return uint64_t(n) <= uint64_t(L::max());
+}
+}  // namespace detail
+
 template <class V>
 struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V> && !std::is_same_v<V, bool>>> {
   static void Save(const V& v, nlohmann::json& j, SaveContext&) { j = v; }
+  // A number that the field cannot hold (a fraction for an integer, a value out of its range) is an
+  // error rather than a silently different value.
   static void Load(V& v, const nlohmann::json& j, LoadContext& ctx) {
     if (!j.is_number()) return ctx.Error("expected a number");
-    v = j.get<V>();
+    if constexpr (std::is_integral_v<V>) {
+      if (j.is_number_unsigned()) {
+        uint64_t u = j.get<uint64_t>();
+        if (!detail::FitsIn<V>(u)) return ctx.Error("number out of range");
+        v = static_cast<V>(u);
+      } else if (j.is_number_integer()) {
+        int64_t n = j.get<int64_t>();
+        if (!detail::FitsIn<V>(n)) return ctx.Error("number out of range");
+        v = static_cast<V>(n);
+      } else {
+        double d = j.get<double>();
+        if (d != std::floor(d)) return ctx.Error("expected an integer");
+        // Whole numbers written with a fraction part or an exponent (3.0, 1e3).
+        if (!(d > -9.2e18 && d < 9.2e18) || !detail::FitsIn<V>(static_cast<int64_t>(d))) return ctx.Error("number out of range");
+        v = static_cast<V>(static_cast<int64_t>(d));
+      }
+    } else {
+      double d = j.get<double>();
+      if (std::is_same_v<V, float> && std::fabs(d) > double(std::numeric_limits<float>::max()))
+        return ctx.Error("number out of range");
+      v = static_cast<V>(d);
+    }
   }
   static void Copy(const V& s, V& d, CopyContext&) { d = s; }
 };
@@ -172,13 +210,26 @@ struct FieldCodec<std::vector<V>> {
     if (!j.is_array()) return ctx.Error("expected a list");
     v.clear();
     v.resize(j.size());
-    // Elements may defer (references): each keeps its own slot, and the list is not resized again.
-    for (size_t i = 0; i < j.size(); ++i) FieldCodec<V>::Load(v[i], j[i], ctx);
+    if constexpr (std::is_same_v<V, bool>) {
+      // std::vector<bool> hands out proxies, not bool&: each value goes through a plain bool.
+      for (size_t i = 0; i < j.size(); ++i) {
+        bool b = false;
+        FieldCodec<bool>::Load(b, j[i], ctx);
+        v[i] = b;
+      }
+    } else {
+      // Elements may defer (references): each keeps its own slot, and the list is not resized again.
+      for (size_t i = 0; i < j.size(); ++i) FieldCodec<V>::Load(v[i], j[i], ctx);
+    }
   }
   static void Copy(const std::vector<V>& s, std::vector<V>& d, CopyContext& ctx) {
-    d.clear();
-    d.resize(s.size());
-    for (size_t i = 0; i < s.size(); ++i) FieldCodec<V>::Copy(s[i], d[i], ctx);
+    if constexpr (std::is_same_v<V, bool>) {
+      d = s;
+    } else {
+      d.clear();
+      d.resize(s.size());
+      for (size_t i = 0; i < s.size(); ++i) FieldCodec<V>::Copy(s[i], d[i], ctx);
+    }
   }
 };
 
@@ -271,6 +322,9 @@ template <class V>
 struct IsRef : std::false_type {};
 template <class T>
 struct IsRef<Ref<T>> : std::true_type {};
+// A list of references is loaded late too (into its elements' own slots).
+template <class T>
+struct IsRef<std::vector<T>> : IsRef<T> {};
 
 // Builds a TypeInfo; see BRANNOC_REGISTER_COMPONENT in component.h.
 template <class T>

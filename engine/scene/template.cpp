@@ -1,6 +1,7 @@
 #include "engine/scene/template.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "engine/app/runtime.h"
 #include "engine/core/file_util.h"
@@ -19,6 +20,44 @@ struct Template::Storage {
 
 // ---- paths and small readers -------------------------------------------------------------------
 
+// A path names each object on the way down from the root. Where siblings share a name, an object
+// that is not the first of them is written "Name[k]" (the k-th of that name, from 0), so that a
+// reference reaches the very object it was saved from.
+namespace {
+std::string PathSegment(const Object& o) {
+  const Transform* parent = o.GetTransform().Parent();
+  if (!parent) return o.Name();
+  int index = 0;
+  for (const Transform* sibling : parent->Children()) {
+    const Object& s = sibling->GetObject();
+    if (&s == &o) break;
+    if (!s.IsDestroyed() && s.Name() == o.Name()) ++index;
+  }
+  return index == 0 ? o.Name() : o.Name() + "[" + std::to_string(index) + "]";
+}
+
+Object* FindChild(Object& parent, std::string_view segment) {
+  for (Transform* c : parent.GetTransform().Children())
+    if (!c->GetObject().IsDestroyed() && c->GetObject().Name() == segment) return &c->GetObject();
+  // "Name[k]": the k-th child of that name.
+  if (segment.size() < 4 || segment.back() != ']') return nullptr;
+  size_t open = segment.rfind('[');
+  if (open == std::string_view::npos || open == 0 || open + 2 > segment.size() - 1) return nullptr;
+  std::string_view base = segment.substr(0, open);
+  size_t k = 0;
+  for (char ch : segment.substr(open + 1, segment.size() - open - 2)) {
+    if (ch < '0' || ch > '9' || k > 100000000) return nullptr;
+    k = k * 10 + size_t(ch - '0');
+  }
+  for (Transform* c : parent.GetTransform().Children()) {
+    Object& o = c->GetObject();
+    if (o.IsDestroyed() || o.Name() != base) continue;
+    if (k-- == 0) return &o;
+  }
+  return nullptr;
+}
+}  // namespace
+
 std::string PathFromRoot(const Object* root, const Object* target) {
   if (!root || !target) return {};
   if (root == target) return ".";
@@ -28,7 +67,7 @@ std::string PathFromRoot(const Object* root, const Object* target) {
       std::string path;
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (!path.empty()) path += '/';
-        path += (*it)->Name();
+        path += PathSegment(**it);
       }
       return path;
     }
@@ -40,8 +79,14 @@ std::string PathFromRoot(const Object* root, const Object* target) {
 Object* ResolvePath(Object* root, std::string_view path) {
   if (!root) return nullptr;
   if (path == "." || path.empty()) return root;
-  Transform* t = root->GetTransform().Find(path);
-  return t ? &t->GetObject() : nullptr;
+  Object* cur = root;
+  while (cur) {
+    size_t slash = path.find('/');
+    cur = FindChild(*cur, path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return cur;
 }
 
 namespace detail {
@@ -111,16 +156,29 @@ void Build(const json& j, Object* parent, const std::string& parent_path, int de
     ctx.Error("objects nested too deeply");
     return;
   }
-  std::string name = j.value("name", std::string("Object"));
+  std::string name = "Object";
+  bool bad_name = false;
+  if (j.contains("name")) {
+    if (j["name"].is_string()) name = j["name"].get<std::string>();
+    else bad_name = true;
+  }
   std::string path = parent ? (parent_path == "." ? name : parent_path + "/" + name) : ".";
   ctx.where = path;
+  if (bad_name) ctx.Error("\"name\" must be a text");
   auto o = Lifecycle::MakeDetached(name);
   Object* raw = o.get();
   out.push_back(o);
   if (parent) Lifecycle::SetDetachedParent(*raw, *parent);
   else ctx.root = raw;
-  if (j.contains("tag") && j["tag"].is_string()) raw->SetTag(j["tag"].get<std::string>());
-  if (j.contains("layer") && j["layer"].is_number_integer()) raw->SetLayer(j["layer"].get<int>());
+  if (j.contains("tag")) {
+    if (j["tag"].is_string()) raw->SetTag(j["tag"].get<std::string>());
+    else ctx.Error("\"tag\" must be a text");
+  }
+  if (j.contains("layer")) {
+    const json& l = j["layer"];
+    if (l.is_number_integer() && std::in_range<int>(l.get<int64_t>())) raw->SetLayer(int(l.get<int64_t>()));
+    else ctx.Error("\"layer\" must be an integer");
+  }
   if (j.contains("active")) {
     if (j["active"].is_boolean()) raw->SetActive(j["active"].get<bool>());
     else ctx.Error("\"active\" must be true or false");
@@ -132,7 +190,11 @@ void Build(const json& j, Object* parent, const std::string& parent_path, int de
     else
       for (const json& cj : comps) {
         ctx.where = path;
-        std::string type_name = cj.is_object() ? cj.value("type", std::string()) : std::string();
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+          ctx.Error("a component needs a \"type\" text");
+          continue;
+        }
+        std::string type_name = cj["type"].get<std::string>();
         const TypeInfo* type = TypeRegistry::Find(type_name);
         if (!type) {
           ctx.Error("unknown component type \"" + type_name + "\"");
@@ -141,7 +203,10 @@ void Build(const json& j, Object* parent, const std::string& parent_path, int de
         auto c = type->Create();
         Component* comp = c.get();
         Lifecycle::AttachDetached(*raw, std::move(c));
-        if (cj.contains("enabled") && cj["enabled"].is_boolean()) comp->SetEnabled(cj["enabled"].get<bool>());
+        if (cj.contains("enabled")) {
+          if (cj["enabled"].is_boolean()) comp->SetEnabled(cj["enabled"].get<bool>());
+          else ctx.Error("\"enabled\" of " + type_name + " must be true or false");
+        }
         if (cj.contains("fields")) {
           const json& fields = cj["fields"];
           if (!fields.is_object()) {

@@ -167,6 +167,149 @@ INSTANTIATE_TEST_SUITE_P(
                 "Broken.json: expected a number at .:Spinner.Speed"},
         BadCase{R"({"name": "A", "components": [{"type": "Spinner", "fields": {"Tip": "Missing/Part"}}]})",
                 "Broken.json: reference \"Missing/Part\" not found at .:Spinner.Tip"},
-        BadCase{R"({"name": "A", )", "Broken.json: not valid JSON"}));
+        BadCase{R"({"name": "A", )", "Broken.json: not valid JSON"},
+        BadCase{R"({"name": 5})", "Broken.json: \"name\" must be a text at ."},
+        BadCase{R"({"name": "A", "tag": 5, "layer": "top"})",
+                "Broken.json: \"tag\" must be a text at .\nBroken.json: \"layer\" must be an integer at ."},
+        BadCase{R"({"name": "A", "components": [{"type": 3}, 7]})",
+                "Broken.json: a component needs a \"type\" text at .\nBroken.json: a component needs a \"type\" text at ."},
+        BadCase{R"({"name": "A", "components": [{"type": "Spinner", "fields": {"Laps": 2.5}}]})",
+                "Broken.json: expected an integer at .:Spinner.Laps"},
+        BadCase{R"({"name": "A", "components": [{"type": "Spinner", "fields": {"Laps": 3000000000}}]})",
+                "Broken.json: number out of range at .:Spinner.Laps"}));
+
+// A value of every kind a field can hold.
+struct Gem {
+  int carats = 0;
+};
+
+class EveryKind : public Component {
+  BRANNOC_COMPONENT(EveryKind)
+ public:
+  bool Flag = false;
+  int Count = 0;
+  int64_t Big = 0;
+  uint8_t Small = 0;
+  float Ratio = 0;
+  double Precise = 0;
+  std::string Text;
+  Vector2 V2;
+  Vector3 V3;
+  Vector4 V4;
+  Quaternion Turn;
+  Color Paint;
+  Mood Temper = Mood::CALM;
+  std::vector<bool> Flags;
+  std::vector<int> Counts;
+  std::vector<std::string> Texts;
+  std::vector<Color> Paints;
+  Ref<Object> Self;
+  Ref<Transform> Second;
+  std::vector<Ref<Spinner>> Spinners;
+  std::vector<Ref<Object>> Objects;
+  std::shared_ptr<Gem> Stone;
+};
+
+BRANNOC_REGISTER_COMPONENT(EveryKind) {
+  r.Field("Flag", &EveryKind::Flag);
+  r.Field("Count", &EveryKind::Count);
+  r.Field("Big", &EveryKind::Big);
+  r.Field("Small", &EveryKind::Small);
+  r.Field("Ratio", &EveryKind::Ratio);
+  r.Field("Precise", &EveryKind::Precise);
+  r.Field("Text", &EveryKind::Text);
+  r.Field("V2", &EveryKind::V2);
+  r.Field("V3", &EveryKind::V3);
+  r.Field("V4", &EveryKind::V4);
+  r.Field("Turn", &EveryKind::Turn);
+  r.Field("Paint", &EveryKind::Paint);
+  r.Field("Temper", &EveryKind::Temper);
+  r.Field("Flags", &EveryKind::Flags);
+  r.Field("Counts", &EveryKind::Counts);
+  r.Field("Texts", &EveryKind::Texts);
+  r.Field("Paints", &EveryKind::Paints);
+  r.Field("Self", &EveryKind::Self);
+  r.Field("Second", &EveryKind::Second);
+  r.Field("Spinners", &EveryKind::Spinners);
+  r.Field("Objects", &EveryKind::Objects);
+  r.Field("Stone", &EveryKind::Stone);
+}
+
+TEST(Template, EveryFieldKindSurvivesSavingAndLoading) {
+  HeadlessRunner run;
+  auto ruby = std::make_shared<Gem>(Gem{3});
+  AssetTable::Add<Gem>("Ruby", ruby);
+  Object* root = Object::Create("Root");
+  // Two children with one name: references must reach the right one.
+  Object* first = Object::Create("Coin", &root->GetTransform());
+  Object* second = Object::Create("Coin", &root->GetTransform());
+  auto* s1 = second->AddComponent<Spinner>();
+  auto* s2 = second->AddComponent<Spinner>();
+  first->AddComponent<Spinner>();
+  auto* e = root->AddComponent<EveryKind>();
+  e->Flag = true;
+  e->Count = -7;
+  e->Big = int64_t(1) << 40;
+  e->Small = 200;
+  e->Ratio = 0.1f;
+  e->Precise = 1.0 / 3.0;
+  e->Text = "Ünïcode ☃";
+  e->V2 = {1, 2};
+  e->V3 = {3, 4, 5};
+  e->V4 = {6, 7, 8, 9};
+  e->Turn = Quaternion::Euler(10, 20, 30);
+  e->Paint = {0.25f, 0.5f, 0.75f, 0.125f};
+  e->Temper = Mood::ANGRY;
+  e->Flags = {true, false, true};
+  e->Counts = {1, -2, 3};
+  e->Texts = {"a", "", "c"};
+  e->Paints = {Color::Red(), Color::Clear()};
+  e->Self = root;
+  e->Second = &second->GetTransform();
+  e->Spinners = {s2, nullptr, s1};
+  e->Objects = {second, first, root};
+  e->Stone = ruby;
+
+  std::string saved = ObjectToJson(*root);
+  auto t = Template::Parse(saved, "saved");
+  ASSERT_TRUE(t.Ok()) << t.Error();
+  Object* copy = Instantiate(t.Value());
+  auto* c = copy->GetComponent<EveryKind>();
+  ASSERT_NE(c, nullptr);
+  Object* copy_first = &copy->GetTransform().GetChild(0)->GetObject();
+  Object* copy_second = &copy->GetTransform().GetChild(1)->GetObject();
+  auto copy_spinners = copy_second->GetComponents<Spinner>();
+  ASSERT_EQ(copy_spinners.size(), 2u);
+  EXPECT_TRUE(c->Flag);
+  EXPECT_EQ(c->Count, -7);
+  EXPECT_EQ(c->Big, int64_t(1) << 40);
+  EXPECT_EQ(c->Small, 200);
+  EXPECT_EQ(c->Ratio, 0.1f);
+  EXPECT_EQ(c->Precise, 1.0 / 3.0);
+  EXPECT_EQ(c->Text, "Ünïcode ☃");
+  EXPECT_EQ(c->V2, Vector2(1, 2));
+  EXPECT_EQ(c->V3, Vector3(3, 4, 5));
+  EXPECT_EQ(c->V4, Vector4(6, 7, 8, 9));
+  EXPECT_TRUE(Quaternion::Approximately(c->Turn, e->Turn));
+  EXPECT_EQ(c->Paint, e->Paint);
+  EXPECT_EQ(c->Temper, Mood::ANGRY);
+  EXPECT_EQ(c->Flags, e->Flags);
+  EXPECT_EQ(c->Counts, e->Counts);
+  EXPECT_EQ(c->Texts, e->Texts);
+  EXPECT_EQ(c->Paints, e->Paints);
+  EXPECT_EQ(c->Self.Get(), copy);
+  EXPECT_EQ(c->Second.Get(), &copy_second->GetTransform());
+  ASSERT_EQ(c->Spinners.size(), 3u);
+  EXPECT_EQ(c->Spinners[0].Get(), copy_spinners[1]);
+  EXPECT_FALSE(c->Spinners[1]);
+  EXPECT_EQ(c->Spinners[2].Get(), copy_spinners[0]);
+  EXPECT_EQ(c->Objects.size(), 3u);
+  EXPECT_EQ(c->Objects[0].Get(), copy_second);
+  EXPECT_EQ(c->Objects[1].Get(), copy_first);
+  EXPECT_EQ(c->Objects[2].Get(), copy);
+  EXPECT_EQ(c->Stone, ruby);
+  EXPECT_EQ(ObjectToJson(*copy), saved);
+  AssetTable::Remove<Gem>("Ruby");
+}
 
 }  // namespace template_test
