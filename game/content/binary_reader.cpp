@@ -773,10 +773,12 @@ class Builder {
     if (!member_.empty()) where += ", member " + std::string(member_);
     r_.Fail(offset, where + ": " + problem);
   }
+  // Slots are kept up to the last one in use, and a run of nulls describes many in a few bytes;
+  // so besides the limit, a stream may make at most 16 slots per byte of its own (64K at least).
   void UseSlots(std::size_t n) {
     slotsUsed_ += n;
-    if (slotsUsed_ > r_.limits_.MaxSlots)
-      r_.Fail(r_.nodes_[node_].offset, "more than " + std::to_string(r_.limits_.MaxSlots) + " array slots in the stream");
+    const std::size_t budget = std::min(r_.limits_.MaxSlots, std::max<std::size_t>(std::size_t{1} << 16, r_.size_ * 16));
+    if (slotsUsed_ > budget) r_.Fail(r_.nodes_[node_].offset, "more than " + std::to_string(budget) + " array slots in the stream");
   }
   // The record made for a node, as a reference to R (the node's class is R or derives from it).
   template <class R>

@@ -52,6 +52,7 @@ struct DecodeLimits {
   std::size_t MaxNesting = 64;                    // records written inside another record's members
   int32_t MaxArrayLength = 1 << 24;               // slots of one array (a list's capacity)
   std::size_t MaxSlots = std::size_t{1} << 22;    // array slots kept in memory, all arrays together
+                                                  // (and never more than 16 per byte of the stream)
 };
 
 // A decoded root: its class and the record (a shared_ptr to the class's C++ type).

@@ -786,6 +786,22 @@ TEST(BinarySerializerTest, LimitsBoundWhatAStreamMayMakeTheDecoderHold) {
   full.TextListClass(3).Ref(4).Int32(1 << 24).Int32(0).StringArray(4, 1 << 24).Nulls(1 << 24).End();
   EXPECT_THROW(BinarySerializer::FromByteArray<LevelPack>(full.bytes), BinaryDecodeError);
 
+  // A short stream cannot make many slots either: one pair after a long run of nulls.
+  StreamBuilder sparse;
+  sparse.Header().Library(2, kBrannocTypeDefs).Library(3, kCommonTypes);
+  sparse.Class(1, "BrannocTypeDefs.Settings.UIColorScheme",
+               {M::Sys("RandomLevelColors", ListOf("CommonTypes.GeneralTypes.StrPair", kCommonTypes))}, 2)
+      .Ref(4);
+  sparse.ListClass(4, "CommonTypes.GeneralTypes.StrPair", kCommonTypes, 3).Ref(5).Int32(0).Int32(0);
+  sparse.ClassArray(5, 1 << 20, "CommonTypes.GeneralTypes.StrPair", 3).Nulls((1 << 20) - 1).Ref(6);
+  sparse.Class(6, "CommonTypes.GeneralTypes.StrPair", {M::Str("Str1"), M::Str("Str2")}, 3).Null().Null().End();
+  try {
+    (void)BinarySerializer::FromByteArray<UIColorScheme>(sparse.bytes);
+    ADD_FAILURE() << "a million slots from " << sparse.bytes.size() << " bytes";
+  } catch (const BinaryDecodeError& e) {
+    EXPECT_NE(e.Problem().find("more than 65536 array slots"), std::string::npos) << e.what();
+  }
+
   // Object count and nesting limits.
   const auto stream = BinarySerializer::ToByteArray(SmallPack());
   DecodeLimits few;
