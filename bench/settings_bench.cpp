@@ -50,8 +50,8 @@ std::shared_ptr<LevelPack> MakePack(int levels, int obstaclesPerLevel) {
 }
 
 const std::vector<uint8_t>& PackBytes() {
-  // 400 levels of 60 obstacles: 1.0 MB encoded.
-  static const std::vector<uint8_t> bytes = BinarySerializer::ToByteArray(MakePack(400, 60));
+  // 320 levels of 60 obstacles: 1.0 MB encoded.
+  static const std::vector<uint8_t> bytes = BinarySerializer::ToByteArray(MakePack(320, 60));
   return bytes;
 }
 
