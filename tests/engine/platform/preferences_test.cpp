@@ -201,6 +201,9 @@ TEST(PreferenceStore, SurvivesAWriterKilledInTheMiddleOfSaving) {
   }
   auto full_run = std::chrono::steady_clock::now() - t0;
   auto full_us = std::max<int64_t>(1000, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count());
+  // Kill within the first 1.5 s at most: on a loaded machine 1,000 synced saves can take many
+  // seconds, and every moment of a save is as likely in the first second as in the last.
+  const int64_t window_us = std::min<int64_t>(full_us, 1500000);
 
   std::mt19937 rng(20240611);
   int killed_midway = 0;
@@ -214,7 +217,7 @@ TEST(PreferenceStore, SurvivesAWriterKilledInTheMiddleOfSaving) {
     ASSERT_EQ(pipe(fds), 0);
     pid_t pid = start_writer(fds[1]);
     close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, full_us)(rng)));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, window_us)(rng)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
