@@ -3,11 +3,7 @@
 #include <vector>
 
 #include "engine/scene/field_codec.h"
-#include "engine/ui/event_trigger.h"
-#include "engine/ui/input_field.h"
-#include "engine/ui/pointer_event.h"
-#include "engine/ui/scroll_rect.h"
-#include "engine/ui/ui_system.h"
+#include "engine/ui/ui.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace engine::testing {
