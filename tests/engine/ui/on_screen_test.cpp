@@ -122,6 +122,7 @@ TEST_F(OnScreenTest, TextInkStaysInItsRectangleAndAnInvisibleGroupDrawsNothing) 
   for (Rect r : {kLatin, kCyrillic}) {
     SCOPED_TRACE(::testing::Message() << "text at y " << r.y);
     const int inside = Bright(shot, r);
+    RecordProperty(r.y == kLatin.y ? "latin_ink_pixels" : "cyrillic_ink_pixels", inside);
     EXPECT_GT(inside, 1500);                      // letters 48 pixels tall leave plenty of ink
     EXPECT_EQ(Bright(shot, r, 24), inside);       // and none of it outside the rectangle
     EXPECT_LT(inside, int(r.width * r.height) / 2);  // ink, not a filled box
@@ -132,6 +133,7 @@ TEST_F(OnScreenTest, TextInkStaysInItsRectangleAndAnInvisibleGroupDrawsNothing) 
     for (int x = 0; x < 460; ++x)
       differing += (shot.PixelAt(40 + x, 700 + y) >> 24 > 128) != (shot.PixelAt(40 + x, 560 + y) >> 24 > 128);
   EXPECT_GT(differing, 500);
+  RecordProperty("differing_pixels", differing);
 
   // Alpha 0: neither the red image nor its text reach the screen; every pixel is the backdrop.
   EXPECT_EQ(Bright(shot, kHidden), 0);
