@@ -1,4 +1,4 @@
-#include "engine/ui/horizontal_layout_group.h"
+#include "engine/ui/layout_group.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,13 +11,16 @@
 
 namespace engine {
 
-BRANNOC_REGISTER_COMPONENT(HorizontalLayoutGroup) {
-  r.Property("Spacing", &HorizontalLayoutGroup::Spacing, &HorizontalLayoutGroup::SetSpacing);
-  r.Property("Padding", &HorizontalLayoutGroup::PaddingVector, &HorizontalLayoutGroup::SetPaddingVector);
-  r.Property("ChildAlignment", &HorizontalLayoutGroup::ChildAlignment, &HorizontalLayoutGroup::SetChildAlignment);
-  r.Property("ChildControlWidth", &HorizontalLayoutGroup::ChildControlWidth, &HorizontalLayoutGroup::SetChildControlWidth);
-  r.Property("ChildControlHeight", &HorizontalLayoutGroup::ChildControlHeight, &HorizontalLayoutGroup::SetChildControlHeight);
-}
+#define BRANNOC_LAYOUT_GROUP_FIELDS(T)                                             \
+  r.Property("Spacing", &T::Spacing, &T::SetSpacing);                              \
+  r.Property("Padding", &T::PaddingVector, &T::SetPaddingVector);                  \
+  r.Property("ChildAlignment", &T::ChildAlignment, &T::SetChildAlignment);         \
+  r.Property("ChildControlWidth", &T::ChildControlWidth, &T::SetChildControlWidth); \
+  r.Property("ChildControlHeight", &T::ChildControlHeight, &T::SetChildControlHeight)
+
+BRANNOC_REGISTER_COMPONENT(HorizontalLayoutGroup) { BRANNOC_LAYOUT_GROUP_FIELDS(HorizontalLayoutGroup); }
+BRANNOC_REGISTER_COMPONENT(VerticalLayoutGroup) { BRANNOC_LAYOUT_GROUP_FIELDS(VerticalLayoutGroup); }
+#undef BRANNOC_LAYOUT_GROUP_FIELDS
 
 BRANNOC_REGISTER_COMPONENT(ContentSizeFitter) {
   r.Property("HorizontalFit", &ContentSizeFitter::HorizontalFit, &ContentSizeFitter::SetHorizontalFit);
@@ -34,48 +37,55 @@ std::vector<RectTransform*> LaidOutChildren(const Component& group) {
   }
   return out;
 }
+
+float& At(Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
+float At(const Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
 }  // namespace
 
-Vector2 HorizontalLayoutGroup::PreferredSize() const {
+Vector2 LayoutGroup::PreferredSize() const {
   const auto children = LaidOutChildren(*this);
-  float width = padding_.left + padding_.right, height = 0;
+  const int a = axis_;
+  Vector2 size;
   for (size_t i = 0; i < children.size(); ++i) {
     const Vector2 s = children[i]->Size();
-    width += s.x + (i > 0 ? spacing_ : 0);
-    height = std::max(height, s.y);
+    At(size, a) += At(s, a) + (i > 0 ? spacing_ : 0);
+    At(size, 1 - a) = std::max(At(size, 1 - a), At(s, 1 - a));
   }
-  return {width, height + padding_.top + padding_.bottom};
+  return {size.x + padding_.left + padding_.right, size.y + padding_.top + padding_.bottom};
 }
 
-void HorizontalLayoutGroup::SetLayoutChildren() {
+void LayoutGroup::SetLayoutChildren() {
   const RectTransform* self = FindExact<RectTransform>(GetObject());
   if (!self) return;
   const auto children = LaidOutChildren(*this);
   if (children.empty()) return;
+  const int a = axis_;
   const engine::Rect rect = self->GetRect();
-  const float inner_w = rect.width - padding_.left - padding_.right;
-  const float inner_h = rect.height - padding_.top - padding_.bottom;
+  const Vector2 inner{rect.width - padding_.left - padding_.right, rect.height - padding_.top - padding_.bottom};
   const float n = float(children.size());
+  const bool control_along = a == 0 ? control_width_ : control_height_;
+  const bool control_across = a == 0 ? control_height_ : control_width_;
   std::vector<Vector2> sizes;
   sizes.reserve(children.size());
   float total = spacing_ * (n - 1);
   for (RectTransform* c : children) {
     Vector2 s = c->Size();
-    if (control_width_) s.x = std::max(0.0f, (inner_w - spacing_ * (n - 1)) / n);
-    if (control_height_) s.y = std::max(0.0f, inner_h);
-    total += s.x;
+    if (control_along) At(s, a) = std::max(0.0f, (At(inner, a) - spacing_ * (n - 1)) / n);
+    if (control_across) At(s, 1 - a) = std::max(0.0f, At(inner, 1 - a));
+    total += At(s, a);
     sizes.push_back(s);
   }
-  const float h_align = float(int(alignment_) % 3) * 0.5f;
-  const float v_align = float(int(alignment_) / 3) * 0.5f;
-  float x = padding_.left + (inner_w - total) * h_align;
+  // Alignment as fractions of the free room: x from the left, y from the top.
+  const Vector2 align{float(int(alignment_) % 3) * 0.5f, float(int(alignment_) / 3) * 0.5f};
+  const Vector2 start{padding_.left, padding_.top};
+  float along = At(start, a) + (At(inner, a) - total) * At(align, a);
   for (size_t i = 0; i < children.size(); ++i) {
-    RectTransform* c = children[i];
     const Vector2 s = sizes[i];
-    const float y = padding_.top + (inner_h - s.y) * v_align;
-    c->SetInsetAndSizeFromParentEdge(RectEdge::LEFT, x, s.x);
-    c->SetInsetAndSizeFromParentEdge(RectEdge::TOP, y, s.y);
-    x += s.x + spacing_;
+    const float across = At(start, 1 - a) + (At(inner, 1 - a) - At(s, 1 - a)) * At(align, 1 - a);
+    const float x = a == 0 ? along : across, y = a == 0 ? across : along;
+    children[i]->SetInsetAndSizeFromParentEdge(RectEdge::LEFT, x, s.x);
+    children[i]->SetInsetAndSizeFromParentEdge(RectEdge::TOP, y, s.y);
+    along += At(s, a) + spacing_;
   }
 }
 
@@ -83,7 +93,8 @@ void ContentSizeFitter::SetLayoutSize() {
   RectTransform* self = FindExact<RectTransform>(GetObject());
   if (!self || (horizontal_ == FitMode::UNCONSTRAINED && vertical_ == FitMode::UNCONSTRAINED)) return;
   Vector2 preferred;
-  if (const auto* row = GetComponent<HorizontalLayoutGroup>()) preferred = row->PreferredSize();
+  if (const auto* row = FindExact<HorizontalLayoutGroup>(GetObject())) preferred = row->PreferredSize();
+  else if (const auto* column = FindExact<VerticalLayoutGroup>(GetObject())) preferred = column->PreferredSize();
   else if (auto* text = GetComponent<Text>()) preferred = {text->PreferredWidth(), text->PreferredHeight()};
   else return;
   const Vector2 size = self->Size();

@@ -1,4 +1,6 @@
-// Row layouts: the active children side by side from left to right, with padding and spacing.
+// Row and column layouts: the active children side by side (HorizontalLayoutGroup, left to right)
+// or stacked (VerticalLayoutGroup, top to bottom), with padding and spacing; and the fitter that
+// sizes a rectangle to what it holds.
 //
 //   auto* row = content->AddComponent<HorizontalLayoutGroup>();
 //   row->SetSpacing(20);
@@ -8,10 +10,11 @@
 //   fit->SetHorizontalFit(FitMode::PREFERRED_SIZE);  // the row is as wide as its children
 //
 // By default each child keeps its own size (the children's sizes drive the layout) and is anchored
-// to the row's top-left corner; the row only moves it. With ChildControlWidth / ChildControlHeight
-// the row also sizes the children: the width left after padding and spacing is shared equally,
-// and the height is the row's inner height. Child alignment places the whole row of children
-// inside the padded rectangle when they do not fill it, and each child vertically in the row.
+// to the group's top-left corner; the group only moves it. With ChildControlWidth /
+// ChildControlHeight the group also sizes the children: along the layout the room left after
+// padding and spacing is shared equally, across it each child gets the group's inner size. Child
+// alignment places the whole line of children inside the padded rectangle when they do not fill
+// it, and each child across the line.
 #pragma once
 
 #include "engine/core/math.h"
@@ -25,9 +28,7 @@ struct RectOffset {
   float left = 0, right = 0, top = 0, bottom = 0;
 };
 
-class HorizontalLayoutGroup : public Component, public ILayoutController {
-  BRANNOC_COMPONENT(HorizontalLayoutGroup)
-
+class LayoutGroup : public Component, public ILayoutController {
  public:
   float Spacing() const { return spacing_; }
   void SetSpacing(float s) { spacing_ = s; }
@@ -44,22 +45,41 @@ class HorizontalLayoutGroup : public Component, public ILayoutController {
   Vector4 PaddingVector() const { return {padding_.left, padding_.right, padding_.top, padding_.bottom}; }
   void SetPaddingVector(Vector4 v) { padding_ = {v.x, v.y, v.z, v.w}; }
 
-  // The width the children need with padding and spacing, and the tallest child plus padding.
+  // Along the layout: the children with spacing and padding; across it: the largest child plus
+  // padding.
   Vector2 PreferredSize() const;
 
   void SetLayoutChildren() override;
 
+ protected:
+  explicit LayoutGroup(int axis) : axis_(axis) {}
+
  private:
+  int axis_;  // 0: a row, 1: a column
   float spacing_ = 0;
   RectOffset padding_;
   TextAnchor alignment_ = TextAnchor::UPPER_LEFT;
   bool control_width_ = false, control_height_ = false;
 };
 
+class HorizontalLayoutGroup final : public LayoutGroup {
+  BRANNOC_COMPONENT(HorizontalLayoutGroup)
+
+ public:
+  HorizontalLayoutGroup() : LayoutGroup(0) {}
+};
+
+class VerticalLayoutGroup final : public LayoutGroup {
+  BRANNOC_COMPONENT(VerticalLayoutGroup)
+
+ public:
+  VerticalLayoutGroup() : LayoutGroup(1) {}
+};
+
 enum class FitMode { UNCONSTRAINED = 0, PREFERRED_SIZE = 1 };
 
-// Sizes its rectangle to what it holds: a row layout's children, or else a text's natural size.
-class ContentSizeFitter : public Component, public ILayoutController {
+// Sizes its rectangle to what it holds: a layout group's children, or else a text's natural size.
+class ContentSizeFitter final : public Component, public ILayoutController {
   BRANNOC_COMPONENT(ContentSizeFitter)
 
  public:

@@ -35,7 +35,7 @@
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/font.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/horizontal_layout_group.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/layout.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/scene/template.h"
-#include "engine/ui/horizontal_layout_group.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/safe_area_fitter.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -196,6 +196,26 @@ TEST_F(LayoutTest, ARowPlacesChildrenBySizeWithSpacingAndPadding) {
   RebuildLayout(row->GetObject());
   EXPECT_NEAR(a->Width(), (980 - 40) / 3.0f, 1e-3f);
   EXPECT_NEAR(c->Width(), (980 - 40) / 3.0f, 1e-3f);
+}
+
+TEST_F(LayoutTest, AColumnStacksChildrenFromTheTop) {
+  Canvas* canvas = MakeCanvas();
+  RectTransform* column = MakeRect("Table", *canvas, 20, 100, 500, 800);
+  auto* group = column->GetObject().AddComponent<VerticalLayoutGroup>();
+  group->SetSpacing(10);
+  group->SetPadding({5, 5, 20, 0});
+  group->SetChildAlignment(TextAnchor::UPPER_CENTER);
+  group->SetChildControlWidth(true);  // rows as wide as the table
+  RectTransform* first = MakeRect("Row1", *column, 0, 0, 100, 60);
+  RectTransform* second = MakeRect("Row2", *column, 0, 0, 100, 90);
+  run_.Step();
+  ExpectRect(first->ScreenRect(), 25, 900 - 20 - 60, 490, 60);
+  ExpectRect(second->ScreenRect(), 25, 900 - 20 - 60 - 10 - 90, 490, 90);
+  EXPECT_NEAR(group->PreferredSize().y, 20 + 60 + 10 + 90, 1e-3f);
+  auto* fit = column->GetObject().AddComponent<ContentSizeFitter>();
+  fit->SetVerticalFit(FitMode::PREFERRED_SIZE);
+  run_.Step();
+  EXPECT_NEAR(column->Height(), 180, 1e-3f);
 }
 
 TEST_F(LayoutTest, SafeAreaFitterFollowsTheScreensSafeArea) {
