@@ -79,7 +79,8 @@ std::vector<Scene*> Runtime::LoadedScenes() const {
 }
 
 void Runtime::UpdateComponents(int phase) {
-  for (Scene* scene : LoadedScenes()) {
+  for (Scene* scene : {persistent_.get(), active_.get()}) {
+    if (!scene) continue;
     auto& comps = scene->components_;
     if (phase == UPDATE) {
       // Start for everything that has not started, including components made by another's Start.
@@ -172,7 +173,8 @@ void Runtime::EndOfFrame() {
   }
   buried_components_.clear();
   buried_objects_.clear();
-  for (Scene* s : LoadedScenes()) s->CompactComponents();
+  for (Scene* s : {persistent_.get(), active_.get()})
+    if (s) s->Compact();
   for (auto& s : systems_) s->OnEndOfFrame();
   if (!pending_scene_.empty()) {
     std::string name = std::move(pending_scene_);
@@ -186,18 +188,16 @@ void Runtime::UnloadScene(Scene& scene) {
   // objects moved out of it meanwhile (DontDestroyOnLoad) stay where they went. A few passes, then
   // whatever a message keeps making is released without messages.
   for (int pass = 0; pass < 8 && scene.ObjectCount() > 0; ++pass) {
-    auto roots = scene.roots_;
+    std::vector<Object*> roots = scene.Roots();
     for (Object* o : roots)
       if (!o->IsDestroyed() && o->GetScene() == &scene) Lifecycle::DestroyNow(*o);
     std::vector<Object*> rest;
-    for (auto& o : scene.objects_) rest.push_back(o.get());
+    for (auto& o : scene.objects_)
+      if (o) rest.push_back(o.get());
     for (Object* o : rest)
       if (!o->IsDestroyed() && o->GetScene() == &scene) Lifecycle::DestroyNow(*o);
   }
-  for (auto& o : scene.objects_) buried_objects_.push_back(o);
-  scene.objects_.clear();
-  scene.roots_.clear();
-  scene.components_.clear();
+  scene.ReleaseAll(buried_objects_);
 }
 
 void Runtime::LoadSceneNow(const std::string& name) {

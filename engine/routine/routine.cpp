@@ -95,18 +95,23 @@ std::shared_ptr<RoutineState> RoutineScheduler::Start(Component* owner, Routine 
   state->handle.promise().state = state;
   active_.push_back(state);
   by_owner_[owner].push_back(state);
-  Resume(state);
+  Resume(*state);
   return state;
 }
 
-void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& s) {
-  if (s->finished || s->running) return;
-  s->wait = RoutineWait::NONE;
-  s->until = nullptr;
-  s->running = true;
-  s->handle.resume();
-  s->running = false;
-  if (s->handle.done() || s->stop_requested) Finish(s);
+void RoutineScheduler::Resume(RoutineState& s) {
+  if (s.finished || s.running) return;
+  s.wait = RoutineWait::NONE;
+  s.until = nullptr;
+  s.running = true;
+  // The state outlives the resume whatever the routine does (its frame's promise holds it until
+  // Finish), so no reference is taken here: this runs for every routine every frame.
+  s.handle.resume();
+  s.running = false;
+  if (s.handle.done() || s.stop_requested) {
+    std::shared_ptr<RoutineState> self = s.handle.promise().state;
+    Finish(self);
+  }
 }
 
 void RoutineScheduler::Finish(const std::shared_ptr<RoutineState>& s) {
@@ -129,7 +134,7 @@ void RoutineScheduler::Finish(const std::shared_ptr<RoutineState>& s) {
   auto waiters = std::move(s->waiters);
   for (auto& w : waiters)
     if (auto ws = w.lock())
-      if (!ws->finished && ws->wait == RoutineWait::ROUTINE && ws->awaited.lock() == s) Resume(ws);
+      if (!ws->finished && ws->wait == RoutineWait::ROUTINE && ws->awaited.lock() == s) Resume(*ws);
 }
 
 void RoutineScheduler::Stop(const std::shared_ptr<RoutineState>& s) {
@@ -179,12 +184,11 @@ void RoutineScheduler::Tick(uint64_t frame, double scaled_time, double real_time
   scaled_ = scaled_time;
   real_ = real_time;
   // Routines started during this pass first run in Start and are looked at next frame. The list
-  // only grows while it is walked; each routine resumed is held, as the list may reallocate.
+  // only grows while it is walked (it may reallocate: each state is reached afresh by index).
   const size_t n = active_.size();
   for (size_t i = 0; i < n && i < active_.size(); ++i) {
-    if (!Ready(*active_[i])) continue;
-    std::shared_ptr<RoutineState> s = active_[i];
-    Resume(s);
+    RoutineState& s = *active_[i];
+    if (Ready(s)) Resume(s);
   }
   std::erase_if(active_, [this](const std::shared_ptr<RoutineState>& s) {
     if (s->finished) ended_owners_.push_back(s->owner);

@@ -173,7 +173,7 @@ class RoutineScheduler {
   void StopAll();
 
  private:
-  void Resume(const std::shared_ptr<RoutineState>& s);
+  void Resume(RoutineState& s);
   void Finish(const std::shared_ptr<RoutineState>& s);
   bool Ready(const RoutineState& s) const;
   std::vector<std::shared_ptr<RoutineState>> active_;

@@ -97,6 +97,7 @@ class Component : public std::enable_shared_from_this<Component> {
   bool started_ = false;
   bool destroyed_ = false;
   bool destroy_pending_ = false;
+  size_t scene_slot_ = size_t(-1);  // index in its scene's list of components
 };
 
 }  // namespace engine

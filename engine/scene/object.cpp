@@ -93,7 +93,7 @@ std::vector<Object*> AllLiveObjects(bool include_inactive) {
   if (!Runtime::Exists()) return out;
   for (Scene* s : Runtime::Current().LoadedScenes())
     for (auto& o : s->objects_)
-      if (!o->IsDestroyed() && (include_inactive || o->ActiveInHierarchy())) out.push_back(o.get());
+      if (o && !o->IsDestroyed() && (include_inactive || o->ActiveInHierarchy())) out.push_back(o.get());
   return out;
 }
 
@@ -212,6 +212,9 @@ void Lifecycle::DestroyNow(Object& o) {
       DestroyNow(co);
       any = true;
     }
+    // The children destroyed above did not take themselves out of this list one by one (that
+    // would cost the square of their number): they go in one pass.
+    std::erase_if(o.transform_.children_, [](Transform* t) { return t->object_->destroyed_; });
     std::vector<std::shared_ptr<Component>> fresh;
     for (auto& c : o.components_)
       if (!c->destroy_pending_ && !c->destroyed_) {
@@ -305,10 +308,7 @@ std::vector<std::shared_ptr<Object>> Lifecycle::CloneTree(const Object& src) {
 
 void Lifecycle::MoveToScene(Object& o, Scene& scene, bool as_root) {
   if (o.scene_ == &scene) {
-    if (as_root) {
-      auto& roots = scene.roots_;
-      if (std::find(roots.begin(), roots.end(), &o) == roots.end()) roots.push_back(&o);
-    }
+    if (as_root) scene.AddRoot(&o);
     return;
   }
   Scene* old = o.scene_;
@@ -408,8 +408,6 @@ void DontDestroyOnLoad(Object* object) {
   }
   Scene* persistent = Runtime::Current().PersistentScene();
   if (root->GetScene() == persistent) return;
-  auto& roots = root->GetScene()->roots_;
-  roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
   Lifecycle::MoveToScene(*root, *persistent, true);
 }
 

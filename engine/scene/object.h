@@ -93,6 +93,8 @@ class Object : public std::enable_shared_from_this<Object> {
   bool destroyed_ = false;
   bool destroy_pending_ = false;
   Scene* scene_ = nullptr;
+  size_t scene_slot_ = size_t(-1);  // index in the scene's list of objects
+  size_t root_slot_ = size_t(-1);   // index among the scene's roots, when it is one
   Transform transform_;
   std::vector<std::shared_ptr<Component>> components_;
 };

@@ -29,8 +29,8 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   const std::string& Name() const { return name_; }
-  std::vector<Object*> RootObjects() const { return roots_; }
-  size_t ObjectCount() const { return objects_.size(); }
+  std::vector<Object*> RootObjects() const;  // in sibling order
+  size_t ObjectCount() const { return live_objects_; }
   bool IsPersistent() const { return persistent_; }
 
  private:
@@ -42,16 +42,30 @@ class Scene {
   friend void DontDestroyOnLoad(Object*);
   friend std::vector<Object*> AllLiveObjects(bool);
 
+  // Objects, roots and components know their slot in these lists, so that taking one out costs
+  // the same in a scene of ten objects as in one of ten thousand: the slot is emptied, and the
+  // gaps are closed at the end of the frame (the frame loop may be walking the lists).
   void AddObject(std::shared_ptr<Object> object, bool as_root);
   std::shared_ptr<Object> TakeObject(Object* object);
+  void AddRoot(Object* object);  // last among the roots, unless it is one already
+  void RemoveRoot(Object* object);
+  void MoveRoot(Object* object, int index);
+  int RootIndex(const Object* object) const;  // -1 when it is not a root of this scene
+  const std::vector<Object*>& Roots() const;  // in sibling order, without gaps
   void RegisterComponent(Component* c);
   void UnregisterComponent(Component* c);
-  void CompactComponents();
+  void Compact();
+  void CompactRoots() const;
+  // Empties the scene, handing its remaining objects to `into` (released without messages).
+  void ReleaseAll(std::vector<std::shared_ptr<Object>>& into);
 
   std::string name_;
   bool persistent_ = false;
-  std::vector<std::shared_ptr<Object>> objects_;  // every object, roots and children
-  std::vector<Object*> roots_;                    // in sibling order
+  std::vector<std::shared_ptr<Object>> objects_;  // every object, roots and children; null where taken out
+  size_t live_objects_ = 0;
+  bool objects_dirty_ = false;
+  mutable std::vector<Object*> roots_;            // in sibling order; null where taken out
+  mutable bool roots_dirty_ = false;
   std::vector<Component*> components_;            // in creation order; null where destroyed
   bool components_dirty_ = false;
 };

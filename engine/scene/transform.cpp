@@ -112,12 +112,16 @@ void Transform::LookAt(Vector3 target, Vector3 up) {
 
 void Transform::DetachFromParent() {
   if (parent_) {
-    auto& siblings = parent_->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    // A child destroyed along with its parent is left in the parent's list: the parent drops all
+    // its destroyed children in one pass (see Lifecycle::DestroyNow).
+    const Object& p = *parent_->object_;
+    if (!(object_->destroy_pending_ && p.destroy_pending_)) {
+      auto& siblings = parent_->children_;
+      siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
     parent_ = nullptr;
   } else if (Scene* s = object_->GetScene()) {
-    auto& roots = s->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), object_), roots.end());
+    s->RemoveRoot(object_);
   }
 }
 
@@ -152,7 +156,7 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
   if (target_scene && object_->GetScene() != target_scene) {
     Lifecycle::MoveToScene(*object_, *target_scene, parent == nullptr);
   } else if (!parent && target_scene) {
-    target_scene->roots_.push_back(object_);
+    target_scene->AddRoot(object_);
   }
   if (world_position_stays) {
     local_position_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
@@ -209,11 +213,7 @@ int Transform::SiblingIndex() const {
     auto it = std::find(list->begin(), list->end(), this);
     return it == list->end() ? 0 : int(it - list->begin());
   }
-  if (Scene* s = object_->GetScene()) {
-    auto& roots = s->roots_;
-    auto it = std::find(roots.begin(), roots.end(), object_);
-    return it == roots.end() ? 0 : int(it - roots.begin());
-  }
+  if (Scene* s = object_->GetScene()) return std::max(0, s->RootIndex(object_));
   return 0;
 }
 
@@ -230,7 +230,7 @@ void Transform::SetSiblingIndex(int index) {
   if (parent_)
     MoveInList(parent_->children_, this, index);
   else if (Scene* s = object_->GetScene())
-    MoveInList(s->roots_, object_, index);
+    s->MoveRoot(object_, index);
 }
 
 }  // namespace engine

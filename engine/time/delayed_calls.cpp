@@ -1,60 +1,81 @@
 #include "engine/time/delayed_calls.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "engine/scene/component.h"
 
 namespace engine {
 
 void DelayedCalls::Add(Component* target, std::string method, double at, float repeat) {
-  calls_.push_back(Call{target->weak_from_this(), target, std::move(method), at, repeat, next_order_++});
+  Target& t = targets_[target];
+  ++t.pending;
+  calls_.push_back(Call{target->weak_from_this(), target, std::move(method), at, repeat, next_order_++, t.epoch});
+}
+
+bool DelayedCalls::Live(const Call& c) const {
+  if (c.cancelled) return false;
+  auto it = targets_.find(c.raw);
+  return it != targets_.end() && it->second.epoch == c.epoch;
+}
+
+void DelayedCalls::Drop(Call& c) {
+  c.cancelled = true;
+  auto it = targets_.find(c.raw);
+  if (it != targets_.end() && it->second.pending > 0) --it->second.pending;
 }
 
 void DelayedCalls::Cancel(const Component* target) {
-  for (auto& c : calls_)
-    if (c.raw == target) c.cancelled = true;
+  auto it = targets_.find(target);
+  if (it == targets_.end() || it->second.pending == 0) return;
+  ++it->second.epoch;
+  it->second.pending = 0;
+  sweep_ = true;
 }
 
 void DelayedCalls::Cancel(const Component* target, std::string_view method) {
+  if (!IsPending(target)) return;
   for (auto& c : calls_)
-    if (c.raw == target && c.method == method) c.cancelled = true;
+    if (c.raw == target && c.method == method && Live(c)) Drop(c);
 }
 
 bool DelayedCalls::IsPending(const Component* target) const {
-  for (auto& c : calls_)
-    if (c.raw == target && !c.cancelled) return true;
-  return false;
+  auto it = targets_.find(target);
+  return it != targets_.end() && it->second.pending > 0;
 }
 
 bool DelayedCalls::IsPending(const Component* target, std::string_view method) const {
+  if (!IsPending(target)) return false;
   for (auto& c : calls_)
-    if (c.raw == target && !c.cancelled && c.method == method) return true;
+    if (c.raw == target && c.method == method && Live(c)) return true;
   return false;
 }
 
 void DelayedCalls::Tick(double now) {
   // Due calls in the order they fall due (then the order they were made); calls made while these
   // run wait for the next frame, and a call cancelled by an earlier one in this pass does not run.
-  std::vector<std::pair<double, uint64_t>> due;
-  for (const auto& c : calls_)
-    if (!c.cancelled && c.at <= now) due.emplace_back(c.at, c.order);
-  std::sort(due.begin(), due.end());
-  for (const auto& [at, order] : due) {
-    auto it = std::find_if(calls_.begin(), calls_.end(), [order = order](const Call& c) { return c.order == order; });
-    if (it == calls_.end() || it->cancelled) continue;
-    Call c = *it;
-    it->cancelled = true;  // consumed; a repeat is added anew
-    std::shared_ptr<Component> target = c.target.lock();
+  // The list only grows while the calls run, so the indices stay good.
+  due_.clear();
+  for (size_t i = 0; i < calls_.size(); ++i)
+    if (!calls_[i].cancelled && calls_[i].at <= now) due_.push_back(i);
+  std::sort(due_.begin(), due_.end(), [this](size_t a, size_t b) {
+    return std::tie(calls_[a].at, calls_[a].order) < std::tie(calls_[b].at, calls_[b].order);
+  });
+  const bool consumed = !due_.empty();
+  for (size_t i : due_) {
+    if (i >= calls_.size() || !Live(calls_[i])) continue;
+    Drop(calls_[i]);  // consumed; a repeat is added anew
+    std::shared_ptr<Component> target = calls_[i].target.lock();
     if (!target || target->IsDestroyed()) continue;
-    if (c.repeat > 0) {
-      Call again = c;
-      again.at = c.at + c.repeat;
-      again.order = next_order_++;
-      calls_.push_back(std::move(again));
-    }
-    target->CallMethod(c.method);
+    std::string method = calls_[i].method;
+    if (calls_[i].repeat > 0) Add(target.get(), method, calls_[i].at + calls_[i].repeat, calls_[i].repeat);
+    target->CallMethod(method);
   }
-  std::erase_if(calls_, [](const Call& c) { return c.cancelled; });
+  if (consumed || sweep_) {
+    std::erase_if(calls_, [this](const Call& c) { return !Live(c); });
+    std::erase_if(targets_, [](const auto& entry) { return entry.second.pending == 0; });
+    sweep_ = false;
+  }
 }
 
 }  // namespace engine

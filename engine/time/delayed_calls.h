@@ -1,9 +1,11 @@
 // Delayed calls of component methods by name (Component::Invoke and friends), in scaled time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -19,7 +21,10 @@ class DelayedCalls {
   bool IsPending(const Component* target, std::string_view method) const;
   // Calls every call due at `now` (scaled time), in the order they fall due.
   void Tick(double now);
-  void Clear() { calls_.clear(); }
+  void Clear() {
+    calls_.clear();
+    targets_.clear();
+  }
 
  private:
   struct Call {
@@ -29,9 +34,22 @@ class DelayedCalls {
     double at;
     float repeat;
     uint64_t order;
+    uint64_t epoch;  // the target's epoch when it was made
     bool cancelled = false;
   };
+  // Per target: how many of its calls are pending, and an epoch that cancelling all of them
+  // moves on (every call of an older epoch is dead). Cancelling a component's calls, which every
+  // destruction does, so costs nothing whatever the number of pending calls.
+  struct Target {
+    size_t pending = 0;
+    uint64_t epoch = 0;
+  };
+  bool Live(const Call& c) const;
+  void Drop(Call& c);
   std::vector<Call> calls_;
+  std::unordered_map<const Component*, Target> targets_;
+  std::vector<size_t> due_;  // scratch of Tick
+  bool sweep_ = false;       // calls were cancelled wholesale since the last clean-up
   uint64_t next_order_ = 0;
 };
 
