@@ -107,6 +107,7 @@ void Runtime::UpdateComponents(int phase) {
 }
 
 void Runtime::Frame(float unscaled_dt) {
+  in_frame_ = true;
   // 1. Platform events, then the input they brought.
   for (auto& s : systems_) s->OnPlatformEvents();
   input_.BeginFrame();
@@ -176,6 +177,7 @@ void Runtime::EndOfFrame() {
   for (Scene* s : {persistent_.get(), active_.get()})
     if (s) s->Compact();
   for (auto& s : systems_) s->OnEndOfFrame();
+  in_frame_ = false;
   if (!pending_scene_.empty()) {
     std::string name = std::move(pending_scene_);
     pending_scene_.clear();
@@ -204,6 +206,12 @@ void Runtime::LoadSceneNow(const std::string& name) {
   const SceneManager::Builder* build = FindSceneBuilder(name);
   if (!build) {
     Log::Error("Scene '" + name + "' couldn't be loaded because it has not been registered");
+    return;
+  }
+  if (in_frame_) {
+    // The frame is walking the scene's lists: replacing the scene now would pull them from under
+    // it. The load waits for the end of the frame, as SceneManager::LoadScene does.
+    RequestSceneLoad(name);
     return;
   }
   if (active_) {

@@ -35,7 +35,8 @@ class Runtime {
 
   // One frame of `unscaled_dt` seconds, in the engine's frame order.
   void Frame(float unscaled_dt);
-  // Loads a scene now (outside a frame: at start-up and in tests).
+  // Loads a scene now (outside a frame: at start-up and in tests). Asked for from inside a frame
+  // (a component's Update), it loads at the end of that frame.
   void LoadSceneNow(const std::string& name);
   void RequestQuit(int exit_code = 0) {
     quit_requested_ = true;
@@ -99,6 +100,7 @@ class Runtime {
   bool quit_requested_ = false;
   int exit_code_ = 0;
   bool paused_ = false;
+  bool in_frame_ = false;  // from the start of Frame until its scene load
   Event<const std::string&> scene_loaded_;
 };
 

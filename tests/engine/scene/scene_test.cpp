@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/headless_runner.h"
+#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
@@ -118,6 +119,30 @@ TEST(Scenes, ObjectsMadeOrKeptWhileASceneUnloadsAreHandled) {
   EXPECT_EQ(Object::Find("Spark"), nullptr);
   EXPECT_EQ(FindObjectsOfType<Tally>(true).size(), 1u);
   EXPECT_EQ(SceneManager::ActiveScene()->ObjectCount(), 0u);
+}
+
+// Loads a scene "now" from inside its Update.
+class Loader : public Component {
+  BRANNOC_COMPONENT(Loader)
+ public:
+  void Update() override {
+    if (!done) Runtime::Current().LoadSceneNow("QuietScene");
+    done = true;
+  }
+  bool done = false;
+};
+BRANNOC_REGISTER_COMPONENT(Loader) {}
+
+TEST(Scenes, LoadingNowFromInsideAFrameWaitsForTheEndOfIt) {
+  SceneManager::Register("QuietScene", [] {});
+  HeadlessRunner run;
+  Object::Create("Loader")->AddComponent<Loader>();
+  Object::Create("Later")->AddComponent<Tally>();  // updated after the loader in that frame
+  g_tally.clear();
+  run.Step(1);
+  EXPECT_EQ(SceneManager::ActiveSceneName(), "QuietScene");
+  EXPECT_EQ(g_tally, (std::vector<std::string>{"Later"}));
+  run.Step(1);
 }
 
 }  // namespace scene_test
