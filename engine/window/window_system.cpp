@@ -110,7 +110,8 @@ void WindowSystem::OnStart() {
     return d.Fail("no OpenGL ES 3.0 context");
   }
   Log::Info("OpenGL ES context: " + d.gl_version + ", renderer " + d.gl_renderer);
-  if (SDL_GL_SetSwapInterval(1) != 0) Log::Warning(std::string("Vsync is not available: ") + SDL_GetError());
+  // Without vsync (software renderers, virtual displays) the app paces its own frames.
+  if (SDL_GL_SetSwapInterval(1) != 0) Log::Info(std::string("Vsync is not available: ") + SDL_GetError());
 
   d.translator = std::make_unique<InputTranslator>(Runtime::Current().GetInput());
   // Text arrives only while a text field asks for it.
