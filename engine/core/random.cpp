@@ -1,5 +1,7 @@
 #include "engine/core/random.h"
 
+#include <algorithm>
+
 namespace engine::Random {
 
 namespace {
@@ -52,6 +54,11 @@ float Value() {
   return float(NextBits() >> 40) / float((1u << 24) - 1);
 }
 
-float Range(float min, float max) { return min + (max - min) * Value(); }
+float Range(float min, float max) {
+  // Rounding in min + (max - min) * v can land a hair outside the ends (v = 1 with, say,
+  // -1.3 and 0.7 gives 0.70000005): the ends bound the result exactly.
+  float r = min + (max - min) * Value();
+  return min <= max ? std::clamp(r, min, max) : std::clamp(r, max, min);
+}
 
 }  // namespace engine::Random

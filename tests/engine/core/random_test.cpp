@@ -32,4 +32,16 @@ TEST(Random, SameSeedSameDrawsAndRangesHold) {
   }
 }
 
+TEST(Random, FloatRangesNeverPassTheirTopEnd) {
+  // This seed's first draw is the very top of the unit range; for this pair of ends,
+  // min + (max - min) * 1 rounds to just above max.
+  constexpr uint64_t kTopFirst = 8280086;
+  Random::InitState(kTopFirst);
+  ASSERT_EQ(Random::Value(), 1.0f);
+  Random::InitState(kTopFirst);
+  EXPECT_EQ(Random::Range(-1.3f, 0.7f), 0.7f);
+  Random::InitState(kTopFirst);
+  EXPECT_EQ(Random::Range(0.7f, -1.3f), -1.3f) << "ends given the other way round";
+}
+
 }  // namespace
