@@ -12,6 +12,7 @@ class Object;
 class Component;
 class Scene;
 class Transform;
+struct CopyContext;
 
 class Lifecycle {
  public:
@@ -24,6 +25,8 @@ class Lifecycle {
   static void DestroyNow(Component& c);
   // A detached copy of `src`'s tree (no scene, no lifecycle): every object, root first.
   static std::vector<std::shared_ptr<Object>> CloneTree(const Object& src);
+  // The same, filling `ctx` with the map from originals to copies.
+  static std::vector<std::shared_ptr<Object>> CloneTree(const Object& src, CopyContext& ctx);
   // Puts a detached tree (root first) into `scene`, under `parent` when given, and wakes it.
   static Object* Adopt(std::vector<std::shared_ptr<Object>> tree, Scene& scene, Transform* parent);
   // Creates a detached object owned by the caller.

@@ -260,8 +260,12 @@ void Lifecycle::SetDetachedParent(Object& child, Object& parent) {
 }
 
 std::vector<std::shared_ptr<Object>> Lifecycle::CloneTree(const Object& src) {
-  std::vector<std::shared_ptr<Object>> out;
   CopyContext ctx;
+  return CloneTree(src, ctx);
+}
+
+std::vector<std::shared_ptr<Object>> Lifecycle::CloneTree(const Object& src, CopyContext& ctx) {
+  std::vector<std::shared_ptr<Object>> out;
   // Pass 1: objects and components, with the map from originals to copies.
   struct Item {
     const Object* src;
@@ -347,11 +351,12 @@ Object* Lifecycle::Adopt(std::vector<std::shared_ptr<Object>> tree, Scene& scene
 
 // ---- copying and destroying --------------------------------------------------------------------
 
-Object* Instantiate(const Object& original, Transform* parent) {
+namespace {
+Object* InstantiateWith(const Object& original, Transform* parent, CopyContext& ctx) {
   parent = UsableParent(parent, original.Name());
   Scene* scene = parent ? parent->GetObject().GetScene() : Runtime::Current().ActiveScene();
   assert(scene);
-  auto tree = Lifecycle::CloneTree(original);
+  auto tree = Lifecycle::CloneTree(original, ctx);
   if (!parent && !original.IsTemplate()) {
     // A root copy keeps the original's world pose.
     Transform& t = tree.front()->GetTransform();
@@ -359,6 +364,21 @@ Object* Instantiate(const Object& original, Transform* parent) {
     t.SetLocalRotation(original.GetTransform().Rotation());
   }
   return Lifecycle::Adopt(std::move(tree), *scene, parent);
+}
+}  // namespace
+
+Object* Instantiate(const Object& original, Transform* parent) {
+  CopyContext ctx;
+  return InstantiateWith(original, parent, ctx);
+}
+
+Component* InstantiateComponent(const Component& component, Transform* parent) {
+  CopyContext ctx;
+  InstantiateWith(component.GetObject(), parent, ctx);
+  // Found through the copy's own map: the copy's Awake may have added or removed components.
+  auto it = ctx.components.find(&component);
+  if (it == ctx.components.end() || it->second->IsDestroyed()) return nullptr;
+  return it->second;
 }
 
 Object* Instantiate(const Object& original, Vector3 position, Quaternion rotation, Transform* parent) {

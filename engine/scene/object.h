@@ -180,17 +180,15 @@ T* Component::GetComponentInChildren(bool include_inactive) const { return objec
 template <class T>
 T* Component::GetComponentInParent() const { return object_->GetComponentInParent<T>(); }
 
+// Copies the component's object (as Instantiate of the object does) and returns the copy of the
+// component; null when the copy's own messages destroyed it.
+Component* InstantiateComponent(const Component& component, Transform* parent);
+
 template <class T>
 T* Instantiate(const T& component, Transform* parent)
   requires std::is_base_of_v<Component, T>
 {
-  const Object& original = component.GetObject();
-  Object* copy = Instantiate(original, parent);
-  // The copy of the component sits at the same index among its object's components.
-  const auto& src = original.Components();
-  for (size_t i = 0; i < src.size(); ++i)
-    if (src[i].get() == &component) return static_cast<T*>(copy->Components()[i].get());
-  return nullptr;
+  return static_cast<T*>(InstantiateComponent(component, parent));
 }
 
 std::vector<Object*> AllLiveObjects(bool include_inactive);

@@ -312,4 +312,33 @@ TEST(Template, EveryFieldKindSurvivesSavingAndLoading) {
   AssetTable::Remove<Gem>("Ruby");
 }
 
+// Destroys itself on the copies made once SelfDestruct is set (its Awake runs on every copy).
+class Fragile : public Component {
+  BRANNOC_COMPONENT(Fragile)
+ public:
+  bool SelfDestruct = false;
+  void Awake() override {
+    if (SelfDestruct) DestroyImmediate(this);
+  }
+};
+BRANNOC_REGISTER_COMPONENT(Fragile) { r.Field("SelfDestruct", &Fragile::SelfDestruct); }
+
+TEST(Template, CopyOfAComponentIsFoundWhateverTheCopysAwakeDidToItsObject) {
+  HeadlessRunner run;
+  Object* o = Object::Create("O");
+  o->AddComponent<Fragile>()->SelfDestruct = true;
+  auto* s = o->AddComponent<Spinner>();
+  s->Speed = 5;
+  Spinner* copy = Instantiate(*s);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, s);
+  EXPECT_FLOAT_EQ(copy->Speed, 5);
+  EXPECT_EQ(copy, copy->GetObject().GetComponent<Spinner>());
+  EXPECT_EQ(copy->GetObject().GetComponent<Fragile>(), nullptr);
+  // A copy that destroys itself in its Awake has no copy to give back.
+  Fragile* f = o->GetComponent<Fragile>();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Instantiate(*f), nullptr);
+}
+
 }  // namespace template_test
