@@ -7,9 +7,7 @@
 #include "engine/scene/object.h"
 #include "rig_assets.h"
 #include "rig_driver.h"
-#if BRANNOC_RIG_VISUALS
 #include "rig_visuals.h"
-#endif
 
 namespace rig {
 
@@ -61,10 +59,8 @@ void BuildRigScene() {
   Object* rig = BuildHumanoid();
   // Its front towards the camera, which looks along +z from in front of it.
   rig->GetTransform().SetLocalEulerAngles({0, 180, 0});
-#if BRANNOC_RIG_VISUALS
   BuildStage();
   DressHumanoid(rig);
-#endif
   auto* animator = rig->AddComponent<Animator>();
   animator->Controller = AssetTable::Find<AnimatorController>("Rig");
   rig->AddComponent<RigDriver>();

@@ -1,4 +1,4 @@
-// Textures, sprites and meshes from bundles, once the renderer's loaders are wired in.
+// Textures, sprites and meshes from bundles.
 #include <gtest/gtest.h>
 
 #include "bundle_fixture.h"
@@ -7,13 +7,9 @@
 #include "engine/assets/asset_requests.h"
 #include "engine/core/log.h"
 
-#ifdef BRANNOC_ASSETS_TEXTURE_LOADERS
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
-#endif
-#ifdef BRANNOC_ASSETS_MESH_LOADERS
 #include "engine/render/mesh.h"
-#endif
 
 namespace assets_test {
 
@@ -32,7 +28,6 @@ class RenderKinds : public ::testing::Test {
   std::shared_ptr<AssetBundle> bundle_;
 };
 
-#ifdef BRANNOC_ASSETS_TEXTURE_LOADERS
 TEST_F(RenderKinds, PicturesLoadAsTexturesAndSpritesSharingOneTexture) {
   LogCapture log;
   auto texture = bundle_->Load<Texture>("Textures/red.png");
@@ -58,9 +53,7 @@ TEST_F(RenderKinds, PicturesLoadAsynchronously) {
   ASSERT_TRUE(sprite->Get<Sprite>()) << sprite->Error();
   EXPECT_EQ(sprite->Get<Sprite>()->texture, bundle_->Load<Texture>("Textures/red.png"));
 }
-#endif
 
-#ifdef BRANNOC_ASSETS_MESH_LOADERS
 TEST_F(RenderKinds, MeshesLoadAtOnceAndAsynchronously) {
   auto mesh = bundle_->Load<Mesh>("Meshes/Tri.mesh.json");
   ASSERT_TRUE(mesh);
@@ -70,9 +63,8 @@ TEST_F(RenderKinds, MeshesLoadAtOnceAndAsynchronously) {
   ASSERT_TRUE(run.StepUntil([&] { return again->IsDone(); }));
   EXPECT_EQ(again->Get<Mesh>(), mesh);
 }
-#endif
 
-// Whatever is wired, a picture or a mesh is always readable as bytes.
+// A picture or a mesh is also readable as plain bytes.
 TEST_F(RenderKinds, PicturesAndMeshesAreAlwaysReadableAsBytes) {
   EXPECT_EQ(bundle_->LoadBytes("Textures/red.png"), TinyPng());
   auto mesh = bundle_->LoadText("Meshes/Tri.mesh.json");
