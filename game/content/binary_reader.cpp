@@ -703,7 +703,7 @@ struct FieldValueType<Field<R, F>> {
 class Builder {
  public:
   explicit Builder(Reader& reader)
-      : r_(reader), objects_(reader.nodes_.size()), raw_(reader.nodes_.size()), texts_(reader.nodes_.size()) {}
+      : r_(reader), objects_(reader.nodes_.size()), raw_(reader.nodes_.size()) {}
 
   void Build();
   const std::shared_ptr<void>& Object(uint32_t index) const { return objects_[index]; }
@@ -739,9 +739,7 @@ class Builder {
     }
     const Node& target = Target(v, "a string");
     if (target.kind != NodeKind::String) Mismatch(v, "a string", target);
-    const auto index = static_cast<std::size_t>(v.ref);
-    if (--r_.refs_[index] == 0) f = std::move(texts_[index]);
-    else f = texts_[index];
+    f = Text(std::static_pointer_cast<const std::string>(Take(static_cast<uint32_t>(v.ref))));
   }
   template <class R>
   void Assign(std::shared_ptr<R>& f, const Value& v);
@@ -792,9 +790,8 @@ class Builder {
   }
 
   Reader& r_;
-  std::vector<std::shared_ptr<void>> objects_;
+  std::vector<std::shared_ptr<void>> objects_;  // records, lists, arrays and strings
   std::vector<void*> raw_;  // the objects, for filling them whoever holds them by then
-  std::vector<Text> texts_;
   std::size_t slotsUsed_ = 0;
   uint32_t node_ = 0;          // the node being built, for messages
   std::string_view member_;    // the member being set, for messages
@@ -985,19 +982,20 @@ constexpr BuildTable kBuild = MakeBuildTable(BinaryRecords{}, ListElements{});
 void Builder::Build() {
   const auto& nodes = r_.nodes_;
   const auto count = static_cast<uint32_t>(nodes.size());
-  // Strings and slot arrays first, then the lists that hold the arrays, then the records.
+  // Strings, slot arrays and records in stream order, so that objects the encoder and the game
+  // walk one after the other lie next to each other in memory; then the lists, which take their
+  // slot arrays (written after them) as they are made.
   for (uint32_t i = 0; i < count; ++i) {
     const Node& node = nodes[i];
     if (node.kind == NodeKind::String) {
-      texts_[i] = Text(std::make_shared<const std::string>(reinterpret_cast<const char*>(r_.data_) + node.first, node.count));
-    } else if (node.kind == NodeKind::Array && node.cls >= 0) {
+      objects_[i] = std::const_pointer_cast<std::string>(
+          std::make_shared<const std::string>(reinterpret_cast<const char*>(r_.data_) + node.first, node.count));
+    } else if (node.cls >= 0 && (node.kind == NodeKind::Array || IsRecordClass(static_cast<ClassId>(node.cls)))) {
       kBuild.create[static_cast<std::size_t>(node.cls)](*this, i);
     }
   }
   for (uint32_t i = 0; i < count; ++i)
     if (nodes[i].kind == NodeKind::Class && IsListClass(static_cast<ClassId>(nodes[i].cls))) kBuild.create[static_cast<std::size_t>(nodes[i].cls)](*this, i);
-  for (uint32_t i = 0; i < count; ++i)
-    if (nodes[i].kind == NodeKind::Class && IsRecordClass(static_cast<ClassId>(nodes[i].cls))) kBuild.create[static_cast<std::size_t>(nodes[i].cls)](*this, i);
   for (uint32_t i = 0; i < count; ++i)
     if (nodes[i].cls >= 0 && nodes[i].kind != NodeKind::String) kBuild.fill[static_cast<std::size_t>(nodes[i].cls)](*this, i);
 }
