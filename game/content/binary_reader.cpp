@@ -52,7 +52,9 @@ struct ClassMeta {
 enum class NodeKind : uint8_t { Class, Array, String };
 
 struct Value {
-  enum Kind : uint8_t { kNullValue, kPrim, kRef };
+  // kNode: an object written in place, whose node is known already (ref is its node index); it
+  // becomes a kRef when references are resolved, without looking its number up.
+  enum Kind : uint8_t { kNullValue, kPrim, kRef, kNode };
   uint8_t kind = kNullValue;
   uint8_t primitive = 0;
   int32_t ref = 0;    // the object's number; after resolution, its node index
@@ -627,9 +629,9 @@ void Reader::Step() {
       }
       case kBinaryObjectString: {
         Value v;
-        v.kind = Value::kRef;
+        v.kind = Value::kNode;
         v.bits = offset;
-        v.ref = nodes_[StringRecord(offset)].id;
+        v.ref = static_cast<int32_t>(StringRecord(offset));
         store(v);
         ++frame.next;
         return;
@@ -652,9 +654,9 @@ void Reader::Step() {
         const std::size_t depthBefore = frames_.size();
         const uint32_t child = ClassRecord(record, offset);
         Value v;
-        v.kind = Value::kRef;
+        v.kind = Value::kNode;
         v.bits = offset;
-        v.ref = nodes_[child].id;
+        v.ref = static_cast<int32_t>(child);
         if (array) {
           Frame& outer = frames_[depthBefore - 1];
           entries_.push_back({slot, v});
@@ -675,6 +677,11 @@ void Reader::Step() {
 }
 
 void Reader::Resolve(Value& value) {
+  if (value.kind == Value::kNode) {
+    value.kind = Value::kRef;
+    ++refs_[static_cast<std::size_t>(value.ref)];
+    return;
+  }
   if (value.kind != Value::kRef) return;
   const int32_t node = NodeOf(value.ref);
   if (node < 0) Fail(static_cast<std::size_t>(value.bits), "reference to object " + std::to_string(value.ref) + ", which the stream does not hold");
