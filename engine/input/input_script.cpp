@@ -60,31 +60,39 @@ class InputScriptSystem : public System {
       ++number;
       if (auto hash = line.find('#'); hash != std::string::npos && line.find(" text ") == std::string::npos) line.resize(hash);
       std::istringstream ls(line);
-      long long frame;
+      long long frame = 0;
       std::string verb;
-      if (!(ls >> frame)) continue;  // blank or comment
-      ls >> verb;
       auto bad = [&] {
         Log::Error("Input script " + path + " line " + std::to_string(number) + ": cannot read '" + line + "'");
         Runtime::Current().RequestQuit(2);
       };
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank or comment
+      // Frames count from 1 (the first frame run): a line that names no such frame is an error,
+      // not a line silently never played.
+      if (!(ls >> frame) || frame < 1) return bad();
+      ls >> verb;
+      // Nothing may follow an event's values (a text event takes the rest of its line).
+      auto rest_is_empty = [&] {
+        std::string extra;
+        return !(ls >> extra);
+      };
       ScriptEvent e{};
       std::string xs, ys;
       if (verb == "tap") {
-        if (!(ls >> xs >> ys) || !ParseCoord(xs, float(Screen::Width()), e.pos.x) || !ParseCoord(ys, float(Screen::Height()), e.pos.y)) return bad();
+        if (!(ls >> xs >> ys) || !ParseCoord(xs, float(Screen::Width()), e.pos.x) || !ParseCoord(ys, float(Screen::Height()), e.pos.y) || !rest_is_empty()) return bad();
         e.kind = ScriptEvent::DOWN;
         events_[uint64_t(frame)].push_back(e);
         e.kind = ScriptEvent::UP;
         events_[uint64_t(frame) + 1].push_back(e);
       } else if (verb == "down" || verb == "move" || verb == "up") {
-        if (!(ls >> e.id >> xs >> ys) || !ParseCoord(xs, float(Screen::Width()), e.pos.x) || !ParseCoord(ys, float(Screen::Height()), e.pos.y)) return bad();
+        if (!(ls >> e.id >> xs >> ys) || !ParseCoord(xs, float(Screen::Width()), e.pos.x) || !ParseCoord(ys, float(Screen::Height()), e.pos.y) || !rest_is_empty()) return bad();
         e.kind = verb == "down" ? ScriptEvent::DOWN : verb == "move" ? ScriptEvent::MOVE : ScriptEvent::UP;
         events_[uint64_t(frame)].push_back(e);
       } else if (verb == "key") {
         std::string name;
         ls >> name;
         e.key = KeyCodeFromName(name);
-        if (e.key == KeyCode::NONE) return bad();
+        if (e.key == KeyCode::NONE || !rest_is_empty()) return bad();
         e.kind = ScriptEvent::KEY_DOWN;
         events_[uint64_t(frame)].push_back(e);
         e.kind = ScriptEvent::KEY_UP;
@@ -94,6 +102,7 @@ class InputScriptSystem : public System {
         e.kind = ScriptEvent::TEXT;
         events_[uint64_t(frame)].push_back(e);
       } else if (verb == "quit") {
+        if (!rest_is_empty()) return bad();
         e.kind = ScriptEvent::QUIT;
         events_[uint64_t(frame)].push_back(e);
       } else {

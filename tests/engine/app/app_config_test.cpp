@@ -114,11 +114,13 @@ TEST(InputScript, FeedsTapsAndKeysOnTheirFrames) {
   EXPECT_EQ(Time::FrameCount(), 7u);
 }
 
-TEST(InputScript, ABadLineIsAnErrorThatStopsTheRun) {
+class BadScriptLines : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadScriptLines, AreErrorsThatStopTheRun) {
   std::string path = testing::TempDir() + "/bad-script.txt";
   {
     std::ofstream out(path);
-    out << "3 tap here\n";
+    out << "# a comment, then a blank line\n\n" << GetParam() << "\n";
   }
   AppConfig config;
   config.headless = true;
@@ -127,7 +129,11 @@ TEST(InputScript, ABadLineIsAnErrorThatStopsTheRun) {
   Runtime rt(config);
   EXPECT_TRUE(rt.QuitRequested());
   EXPECT_EQ(rt.ExitCode(), 2);
-  EXPECT_TRUE(capture.Contains("Input script " + path + " line 1: cannot read '3 tap here'"));
+  EXPECT_TRUE(capture.Contains("Input script " + path + " line 3: cannot read '" + GetParam() + "'"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, BadScriptLines,
+                         ::testing::Values("3 tap here", "tap 10 10", "0 tap 10 10", "-4 key ESCAPE", "5 key NOPE",
+                                           "6 tap 10 10 20", "7 down 1 10", "8 jump", "9 quit now"));
 
 }  // namespace
