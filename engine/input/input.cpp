@@ -64,7 +64,10 @@ void InputState::BeginFrame() {
   bool motion_reported = false;
 
   // A touch that begins and ends in one batch must be seen beginning; its end waits a frame.
-  std::vector<Pending> later;
+  // Events held over for the next frame; the two lists trade places, so neither is allocated
+  // again frame after frame.
+  std::vector<Pending>& later = held_over_;
+  later.clear();
   auto find = [this](int id) -> Touch* {
     for (Touch& t : touches_)
       if (t.finger_id == id) return &t;
@@ -148,7 +151,7 @@ void InputState::BeginFrame() {
         break;
     }
   }
-  pending_ = std::move(later);
+  pending_.swap(later);
 }
 
 // ---- static readers --------------------------------------------------------------------------

@@ -86,6 +86,7 @@ class InputState {
   // Codes outside the table (a back end's unmapped key) are ignored rather than indexed.
   static bool Known(KeyCode k) { return int(k) > int(KeyCode::NONE) && int(k) < int(KeyCode::COUNT); }
   std::vector<Pending> pending_;
+  std::vector<Pending> held_over_;  // scratch of BeginFrame
   std::vector<Touch> touches_;
   std::vector<PointerEvent> frame_events_;
   bool held_[size_t(KeyCode::COUNT)] = {};
