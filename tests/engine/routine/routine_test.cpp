@@ -1,6 +1,7 @@
 // Routines and delayed calls on the real engine, at time scale 1 and 0.05.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,14 @@ class Runner : public Component {
     log.push_back("resumed@" + std::to_string(Frame()));
     // Reallocates the target's component list: nothing may be walking it now.
     for (int i = 0; i < 32; ++i) target->AddComponent<Runner>();
+  }
+  Routine Throws(bool at_once) {
+    if (!at_once) co_await NextFrame();
+    throw std::runtime_error("boom");
+  }
+  Routine CallerOfThrower() {
+    co_await Throws(false);
+    log.push_back("caller-after-throw@" + std::to_string(Frame()));
   }
   void Ping() { log.push_back("ping@" + std::to_string(Frame())); }
   void Pong() { log.push_back("pong@" + std::to_string(Frame())); }
@@ -351,6 +360,20 @@ TEST(Routine, ATemplatesComponentsRunNoRoutinesAndNoDelayedCalls) {
   }
   f.run.Step(3);  // the template is gone: nothing may still run on its components
   EXPECT_EQ(capture.Lines(LogLevel::ERROR).size(), 2u);
+  EXPECT_EQ(f.run.GetRuntime().Routines().RunningCount(), 0u);
+}
+
+TEST(Routine, AnExceptionEndsOnlyTheRoutineThatThrewAndItsWaitersGoOn) {
+  Fixture f;
+  LogCapture capture;
+  EXPECT_FALSE(f.r->StartRoutine(f.r->Throws(true)).IsRunning());
+  RoutineHandle later = f.r->StartRoutine(f.r->Throws(false));
+  f.r->StartRoutine(f.r->CallerOfThrower());
+  f.r->StartRoutine(f.r->AwaitOther(later));
+  f.r->StartRoutine(f.r->Frames(3));
+  f.run.Step(4);
+  EXPECT_EQ(capture.Count("Routine stopped by an exception: boom"), 3u);
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"f0@0", "other-ended@1", "caller-after-throw@1", "f1@1", "f2@2", "done@3"}));
   EXPECT_EQ(f.run.GetRuntime().Routines().RunningCount(), 0u);
 }
 
