@@ -311,6 +311,7 @@ std::vector<std::shared_ptr<Object>> Lifecycle::CloneTree(const Object& src, Cop
 }
 
 void Lifecycle::MoveToScene(Object& o, Scene& scene, bool as_root) {
+  if (o.destroyed_) return;
   if (o.scene_ == &scene) {
     if (as_root) scene.AddRoot(&o);
     return;
@@ -324,7 +325,10 @@ void Lifecycle::MoveToScene(Object& o, Scene& scene, bool as_root) {
   scene.AddObject(std::move(keep), as_root);
   for (auto& c : o.components_)
     if (!c->destroyed_) scene.RegisterComponent(c.get());
-  for (Transform* child : o.transform_.children_) MoveToScene(child->GetObject(), scene, false);
+  // Children destroyed along with a parent that is still being destroyed linger in its list
+  // until it drops them: they stay out of the new scene.
+  for (Transform* child : o.transform_.children_)
+    if (!child->GetObject().destroyed_) MoveToScene(child->GetObject(), scene, false);
 }
 
 Object* Lifecycle::Adopt(std::vector<std::shared_ptr<Object>> tree, Scene& scene, Transform* parent) {

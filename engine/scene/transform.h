@@ -67,6 +67,8 @@ class Transform {
   Transform* Root();
   int ChildCount() const { return int(children_.size()); }
   Transform* GetChild(int index) const;
+  // While a parent is being destroyed, the children already destroyed with it stay listed (and
+  // read IsDestroyed()) until its own OnDisable/OnDestroy run; Find skips them.
   const std::vector<Transform*>& Children() const { return children_; }
   // A descendant by a path of names separated by '/', e.g. "Body/Head".
   Transform* Find(std::string_view path) const;

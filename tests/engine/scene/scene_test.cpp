@@ -145,4 +145,27 @@ TEST(Scenes, LoadingNowFromInsideAFrameWaitsForTheEndOfIt) {
   run.Step(1);
 }
 
+// Keeps its parent across loads from its own OnDestroy, while that parent is being destroyed.
+class KeepParent : public Component {
+  BRANNOC_COMPONENT(KeepParent)
+ public:
+  void OnDestroy() override { DontDestroyOnLoad(&GetTransform().Parent()->GetObject()); }
+};
+BRANNOC_REGISTER_COMPONENT(KeepParent) {}
+
+TEST(Scenes, KeepingAParentThatIsBeingDestroyedLeavesNothingBehind) {
+  HeadlessRunner run;
+  Object* p = Object::Create("P");
+  Object::Create("C1", &p->GetTransform())->AddComponent<Tally>();
+  Object::Create("C2", &p->GetTransform())->AddComponent<Tally>();
+  Object::Create("C3", &p->GetTransform())->AddComponent<KeepParent>();
+  g_tally.clear();
+  Destroy(p);
+  run.Step(1);
+  EXPECT_EQ(g_tally, (std::vector<std::string>{"C1", "C2"}));
+  EXPECT_EQ(SceneManager::PersistentScene()->ObjectCount(), 0u);
+  EXPECT_EQ(SceneManager::ActiveScene()->ObjectCount(), 0u);
+  EXPECT_TRUE(FindObjectsOfType<Tally>(true).empty());
+}
+
 }  // namespace scene_test
