@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -117,7 +118,8 @@ TEST(InputScript, FeedsTapsAndKeysOnTheirFrames) {
 class BadScriptLines : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BadScriptLines, AreErrorsThatStopTheRun) {
-  std::string path = testing::TempDir() + "/bad-script.txt";
+  // One file per process: CTest runs the cases side by side.
+  std::string path = testing::TempDir() + "/bad-script-" + std::to_string(getpid()) + ".txt";
   {
     std::ofstream out(path);
     out << "# a comment, then a blank line\n\n" << GetParam() << "\n";
