@@ -8,7 +8,9 @@
 //   EXPECT_EQ(...);
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "engine/app/app_config.h"
@@ -49,6 +51,20 @@ class HeadlessRunner {
       Step();
     }
     return done();
+  }
+
+  // For work done outside the frame (worker threads, the network): steps frames, pausing a
+  // millisecond between them, until `done()` holds or `real_seconds` of wall-clock time have
+  // passed; true when it held. Frame counts say nothing about how long a thread takes.
+  template <class F>
+  bool WaitUntil(F done, double real_seconds = 30.0) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(real_seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= give_up) return done();
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   void PointerDown(Vector2 position, int id = 0);

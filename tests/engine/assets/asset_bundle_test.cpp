@@ -262,7 +262,7 @@ TEST_F(AssetBundleTest, EveryKindLoadsAsynchronously) {
   HeadlessRunner run;
   auto request = AssetBundle::LoadFromFileAsync(out_);
   EXPECT_FALSE(request->IsDone());
-  ASSERT_TRUE(run.StepUntil([&] { return request->IsDone(); }));
+  ASSERT_TRUE(run.WaitUntil([&] { return request->IsDone(); }));
   auto bundle = request->Bundle();
   ASSERT_TRUE(bundle) << request->Error();
   EXPECT_EQ(bundle->AssetNames(), ExpectedNames());
@@ -275,7 +275,7 @@ TEST_F(AssetBundleTest, EveryKindLoadsAsynchronously) {
   auto sound = bundle->LoadAsync<AudioClip>("Sounds/click.wav");
   auto text = bundle->LoadAsync<std::string>("Texts/Credits.txt");
   std::vector<std::shared_ptr<AssetRequest>> all = {panel, holder, clip, controller, sound, text};
-  ASSERT_TRUE(run.StepUntil([&] {
+  ASSERT_TRUE(run.WaitUntil([&] {
     for (auto& r : all)
       if (!r->IsDone()) return false;
     return true;
@@ -299,7 +299,7 @@ TEST_F(AssetBundleTest, AsynchronousFailuresGiveNothingAndAnErrorLine) {
   LogCapture log;
   auto missing_bundle = AssetBundle::LoadFromFileAsync(dir_.Path() + "/nothing/pack9");
   auto damaged = AssetBundle::LoadFromBytesAsync("PK\x03\x04 this is no archive at all", "pack8");
-  ASSERT_TRUE(run.StepUntil([&] { return missing_bundle->IsDone() && damaged->IsDone(); }));
+  ASSERT_TRUE(run.WaitUntil([&] { return missing_bundle->IsDone() && damaged->IsDone(); }));
   EXPECT_FALSE(missing_bundle->Bundle());
   EXPECT_FALSE(damaged->Bundle());
   EXPECT_EQ(log.Lines(LogLevel::ERROR).size(), 2u);
@@ -307,7 +307,7 @@ TEST_F(AssetBundleTest, AsynchronousFailuresGiveNothingAndAnErrorLine) {
   log.Clear();
   auto bundle = AssetBundle::LoadFromFile(out_);
   auto missing_asset = bundle->LoadAsync<Template>("Nope.json");
-  ASSERT_TRUE(run.StepUntil([&] { return missing_asset->IsDone(); }));
+  ASSERT_TRUE(run.WaitUntil([&] { return missing_asset->IsDone(); }));
   EXPECT_FALSE(missing_asset->Asset());
   EXPECT_TRUE(log.Contains("Bundle \"general\" has no asset \"Nope.json\""));
 
@@ -315,7 +315,7 @@ TEST_F(AssetBundleTest, AsynchronousFailuresGiveNothingAndAnErrorLine) {
   log.Clear();
   auto late = bundle->LoadAsync<AnimationClip>("Anim/Wave.anim");
   bundle->Unload();
-  ASSERT_TRUE(run.StepUntil([&] { return late->IsDone(); }));
+  ASSERT_TRUE(run.WaitUntil([&] { return late->IsDone(); }));
   EXPECT_FALSE(late->Asset());
   EXPECT_EQ(log.Lines(LogLevel::ERROR).size(), 1u);
 }
@@ -345,7 +345,7 @@ TEST_F(AssetBundleTest, ARoutineAwaitsBundleAndAssetLoads) {
   auto* loader = Object::Create("Loader")->AddComponent<Loader>();
   loader->path = out_;
   loader->StartRoutine(loader->Load());
-  ASSERT_TRUE(run.StepUntil([&] { return loader->finished; }));
+  ASSERT_TRUE(run.WaitUntil([&] { return loader->finished; }));
   ASSERT_TRUE(loader->result);
   EXPECT_EQ(loader->result->Root().Name(), "Panel");
 }

@@ -49,7 +49,7 @@ TEST_F(RenderKinds, PicturesLoadAsTexturesAndSpritesSharingOneTexture) {
 TEST_F(RenderKinds, PicturesLoadAsynchronously) {
   HeadlessRunner run;
   auto sprite = bundle_->LoadAsync<Sprite>("Textures/red.png");
-  ASSERT_TRUE(run.StepUntil([&] { return sprite->IsDone(); }));
+  ASSERT_TRUE(run.WaitUntil([&] { return sprite->IsDone(); }));
   ASSERT_TRUE(sprite->Get<Sprite>()) << sprite->Error();
   EXPECT_EQ(sprite->Get<Sprite>()->texture, bundle_->Load<Texture>("Textures/red.png"));
 }
@@ -60,7 +60,7 @@ TEST_F(RenderKinds, MeshesLoadAtOnceAndAsynchronously) {
   EXPECT_EQ(mesh->VertexCount(), 3u);
   HeadlessRunner run;
   auto again = bundle_->LoadAsync<Mesh>("Meshes/Tri.mesh.json");
-  ASSERT_TRUE(run.StepUntil([&] { return again->IsDone(); }));
+  ASSERT_TRUE(run.WaitUntil([&] { return again->IsDone(); }));
   EXPECT_EQ(again->Get<Mesh>(), mesh);
 }
 
