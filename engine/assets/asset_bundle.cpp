@@ -296,6 +296,12 @@ void AssetBundle::Unload() {
   made_.clear();
 }
 
+bool AssetBundle::IsUnloaded() const {
+  if (!archive_) return true;
+  std::lock_guard<std::mutex> lock(archive_->mutex);
+  return archive_->zip == nullptr;
+}
+
 std::string AssetBundle::HashArchive(BundleArchive& archive, std::string& error) {
   if (sodium_init() < 0) {
     error = "libsodium could not start";

@@ -95,6 +95,8 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
 
   // Closes the archive and forgets the assets made from it; whoever holds one keeps it.
   void Unload();
+  // True once Unload ran (assets already taken stay usable; no new ones are made).
+  bool IsUnloaded() const;
 
   // The version hash: 32 hexadecimal digits of BLAKE2b over every asset's name and bytes in name
   // order. Empty when the archive cannot be read whole (and an error line).

@@ -182,6 +182,13 @@ std::shared_ptr<AssetRequest> AssetBundle::LoadErasedAsync(std::string_view asse
     std::optional<std::string> bytes = archive ? ReadEntry(*archive, name, why) : std::nullopt;
     auto shared_bytes = std::make_shared<std::optional<std::string>>(std::move(bytes));
     return [self, request, name, type, why, shared_bytes] {
+      // Unloaded after the worker read the entry: the asset is not made.
+      if (self->IsUnloaded()) {
+        std::string message = "Asset \"" + name + "\" of bundle \"" + self->Name() + "\" could not be read: the bundle was unloaded";
+        Log::Error(message);
+        request->Complete(nullptr, message);
+        return;
+      }
       if (!*shared_bytes) {
         std::string message = "Asset \"" + name + "\" of bundle \"" + self->Name() + "\" could not be read: " + why;
         Log::Error(message);
