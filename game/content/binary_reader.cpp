@@ -1,24 +1,29 @@
 // The decoder, in two passes.
 //
 // The first pass reads the stream into a flat graph: one node per object, array and string, with
-// the member values and array slots that the records hold, references still as numbers. It is a
-// loop over an explicit stack of open objects (no recursion), it checks every length against the
-// bytes that remain before it sizes anything, and it notes whether the stream names any class
-// outside the settings classes. References may point forward, so they are resolved only once the
-// whole stream is read.
+// the member values and array slots that the records hold, references by number still as numbers.
+// It is a loop over an explicit stack of open objects (no recursion), it checks every length
+// against the bytes that remain before it sizes anything, and it notes whether the stream names
+// any class outside the settings classes. Strings become their objects as they are read.
+// References may point forward, so they are resolved only once the whole stream is read.
 //
-// The second pass turns the graph into records: it creates one C++ object per node, then fills
-// the members by name, checking that each value has the type its field needs. Two references to
-// one number become references to one object.
+// The second pass turns the graph into records: it creates one C++ object per record and slot
+// array node, then the lists, then fills the members by name, checking that each value has the
+// type its field needs. Two references to one number become references to one object.
+//
+// Every object lives in the decoding's DecodeArena; the tables of both passes are kept by the
+// thread for its next decoding (see Scratch), so a large file does not meet fresh memory twice.
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "game/content/binary_serializer.h"
+#include "game/content/decode_arena.h"
 #include "game/content/nrbf_format.h"
 #include "game/content/utf8.h"
 
@@ -29,6 +34,7 @@ using namespace Schema;
 using namespace Nrbf;
 
 constexpr int16_t kOtherClass = -1;
+constexpr uint32_t kEntryBit = 0x80000000u;  // marks a position in entries_ rather than values_
 
 struct TypeInfo {
   uint8_t binary = kPrimitive;
@@ -52,12 +58,12 @@ struct ClassMeta {
 enum class NodeKind : uint8_t { Class, Array, String };
 
 struct Value {
-  // kNode: an object written in place, whose node is known already (ref is its node index); it
-  // becomes a kRef when references are resolved, without looking its number up.
+  // kRef: a reference by number (ref becomes the node index once references are resolved).
+  // kNode: an object written in place, whose node index ref is known as it is read.
   enum Kind : uint8_t { kNullValue, kPrim, kRef, kNode };
   uint8_t kind = kNullValue;
   uint8_t primitive = 0;
-  int32_t ref = 0;    // the object's number; after resolution, its node index
+  int32_t ref = 0;    // see kRef and kNode
   uint64_t bits = 0;  // a primitive's raw bits; for a reference, the offset it was read at
 };
 
@@ -78,11 +84,21 @@ struct SlotEntry {
   Value value;
 };
 
+// What the decoding made for a node: the object, a pointer for filling it whoever holds it by
+// then, and the references to it not yet handed out.
+struct Made {
+  std::shared_ptr<void> object;
+  void* raw = nullptr;
+  uint32_t refs = 0;
+};
+
 struct Frame {
   uint32_t node;
   uint32_t next;
   uint32_t count;
-  TypeInfo element;
+  uint32_t values;  // classes: where the node's member values start
+  uint32_t types;   // classes: where its member types start
+  TypeInfo element;  // arrays: the element type
   bool array;
 };
 
@@ -159,6 +175,73 @@ int LibraryFromName(std::string_view name) {
     if (LibraryFullName(static_cast<Library>(i)) == name) return static_cast<int>(i);
   return -1;
 }
+
+template <class T, class... Args>
+std::shared_ptr<T> MakeIn(DecodeArena* arena, Args&&... args) {
+  return std::allocate_shared<T>(ArenaAllocator<T>(arena), std::forward<Args>(args)...);
+}
+
+// The decoder's working tables. A 1 MB file needs some megabytes of them; a thread keeps its
+// tables for the next file it decodes (a game start-up decodes several in a row) unless they have
+// grown past kKeepBytes. Decoded objects are never kept here past the end of a decoding.
+struct Scratch {
+  static constexpr std::size_t kKeepBytes = std::size_t{8} << 20;
+
+  std::vector<Member> members;
+  std::vector<ClassMeta> metas;
+  std::vector<Node> nodes;
+  std::vector<Made> objects;
+  std::vector<Value> values;
+  std::vector<SlotEntry> entries;
+  std::vector<Frame> frames;
+  std::vector<uint32_t> denseIds;
+  std::vector<uint32_t> refValues;  // where the references by number are (kEntryBit: in entries)
+  std::vector<uint32_t> made;       // records and slot arrays to build, in stream order
+  std::vector<uint32_t> lists;      // lists to build
+  bool inUse = false;
+
+  std::size_t Bytes() const {
+    return members.capacity() * sizeof(Member) + metas.capacity() * sizeof(ClassMeta) + nodes.capacity() * sizeof(Node) +
+           objects.capacity() * sizeof(objects[0]) + values.capacity() * sizeof(Value) + entries.capacity() * sizeof(SlotEntry) +
+           frames.capacity() * sizeof(Frame) +
+           (denseIds.capacity() + refValues.capacity() + made.capacity() + lists.capacity()) * sizeof(uint32_t);
+  }
+  void Clear() {
+    members.clear();
+    metas.clear();
+    nodes.clear();
+    objects.clear();
+    values.clear();
+    entries.clear();
+    frames.clear();
+    denseIds.clear();
+    refValues.clear();
+    made.clear();
+    lists.clear();
+  }
+};
+
+// The calling thread's tables for one decoding, or tables of its own if they are taken.
+class ScratchLease {
+ public:
+  ScratchLease() {
+    thread_local Scratch kept;
+    scratch_ = kept.inUse ? &own_ : &kept;
+    scratch_->inUse = true;
+  }
+  ~ScratchLease() {
+    scratch_->Clear();
+    if (scratch_->Bytes() > Scratch::kKeepBytes) *scratch_ = Scratch();
+    scratch_->inUse = false;
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  Scratch* operator->() const noexcept { return scratch_; }
+
+ private:
+  Scratch own_;
+  Scratch* scratch_;
+};
 
 class Builder;
 
@@ -242,15 +325,21 @@ class Reader {
 
   int32_t rootId_ = 0;
   std::unordered_map<int32_t, int> libraries_;  // library number -> Library, or -1
-  std::vector<Member> members_;
-  std::vector<ClassMeta> metas_;
-  std::vector<Node> nodes_;
-  std::vector<Value> values_;
-  std::vector<SlotEntry> entries_;
-  std::vector<Frame> frames_;
-  std::vector<uint32_t> denseIds_;                // id -> node index + 1, for small positive ids
+  ScratchLease scratch_;
+  std::vector<Member>& members_ = scratch_->members;
+  std::vector<ClassMeta>& metas_ = scratch_->metas;
+  std::vector<Node>& nodes_ = scratch_->nodes;
+  // The object made for each node: strings as they are read, the rest by the second pass.
+  std::vector<Made>& objects_ = scratch_->objects;
+  DecodeArena* arena_ = nullptr;
+  std::vector<Value>& values_ = scratch_->values;
+  std::vector<SlotEntry>& entries_ = scratch_->entries;
+  std::vector<Frame>& frames_ = scratch_->frames;
+  std::vector<uint32_t>& denseIds_ = scratch_->denseIds;  // id -> node index + 1, for small positive ids
   std::unordered_map<int32_t, uint32_t> sparseIds_;  // any other id -> node index
-  std::vector<uint32_t> refs_;  // references to each node, counted when they are resolved
+  std::vector<uint32_t>& refValues_ = scratch_->refValues;
+  std::vector<uint32_t>& made_ = scratch_->made;
+  std::vector<uint32_t>& lists_ = scratch_->lists;
   std::size_t promised_ = 0;  // bytes the open objects' remaining members still need, at least
   bool otherClass_ = false;
 };
@@ -258,12 +347,17 @@ class Reader {
 std::string_view Reader::LengthPrefixed(const char* what) {
   const std::size_t at = pos_;
   uint32_t length = 0;
-  for (int shift = 0;; shift += 7) {
-    if (shift == 35) Fail(at, std::string("length of ") + what + " takes more than 5 bytes");
-    const uint8_t b = U8(what);
-    if (shift == 28 && b > 0x07) Fail(at, std::string("length of ") + what + " is beyond 2147483647");
-    length |= uint32_t{b & 0x7Fu} << shift;
-    if (!(b & 0x80)) break;
+  if (pos_ < size_ && data_[pos_] < 0x80) {
+    // The usual case: a length under 128 in one byte.
+    length = data_[pos_++];
+  } else {
+    for (int shift = 0;; shift += 7) {
+      if (shift == 35) Fail(at, std::string("length of ") + what + " takes more than 5 bytes");
+      const uint8_t b = U8(what);
+      if (shift == 28 && b > 0x07) Fail(at, std::string("length of ") + what + " is beyond 2147483647");
+      length |= uint32_t{b & 0x7Fu} << shift;
+      if (!(b & 0x80)) break;
+    }
   }
   if (length > Remaining())
     Fail(at, std::string(what) + " of " + std::to_string(length) + " bytes runs past the end of the stream (" +
@@ -329,7 +423,6 @@ TypeInfo Reader::AdditionalInfo(uint8_t binary, const char* what) {
 
 uint32_t Reader::AddNode(const Node& node) {
   if (nodes_.size() >= limits_.MaxObjects) Fail(node.offset, "more than " + std::to_string(limits_.MaxObjects) + " objects");
-  if (node.offset > std::numeric_limits<uint32_t>::max()) Fail(node.offset, "stream too large");
   const auto index = static_cast<uint32_t>(nodes_.size());
   const int32_t id = node.id;
   // Numbers in a well-formed stream are small and dense, so most live in a table indexed by the
@@ -345,6 +438,8 @@ uint32_t Reader::AddNode(const Node& node) {
   }
   if (!fresh) Fail(node.offset + 1, "object number " + std::to_string(id) + " is used twice");
   nodes_.push_back(node);
+  objects_.emplace_back();
+  if (node.cls >= 0 && node.kind != NodeKind::String) (node.kind == NodeKind::Class && IsListClass(static_cast<ClassId>(node.cls)) ? lists_ : made_).push_back(index);
   return index;
 }
 
@@ -422,7 +517,7 @@ uint32_t Reader::ClassRecord(uint8_t type, std::size_t offset) {
   node.first = static_cast<uint32_t>(values_.size());
   values_.resize(values_.size() + node.count);
   const uint32_t index = AddNode(node);
-  PushFrame({index, 0, node.count, {}, false});
+  PushFrame({index, 0, node.count, node.first, meta.firstMember, {}, false});
   return index;
 }
 
@@ -532,7 +627,7 @@ void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
     }
     return;
   }
-  PushFrame({index, 0, static_cast<uint32_t>(length), element, true});
+  PushFrame({index, 0, static_cast<uint32_t>(length), 0, 0, element, true});
 }
 
 uint32_t Reader::StringRecord(std::size_t offset) {
@@ -543,7 +638,9 @@ uint32_t Reader::StringRecord(std::size_t offset) {
   const std::string_view text = LengthPrefixed("a string");
   node.first = static_cast<uint32_t>(text.data() - reinterpret_cast<const char*>(data_));
   node.count = static_cast<uint32_t>(text.size());
-  return AddNode(node);
+  const uint32_t index = AddNode(node);
+  objects_.back().object = std::const_pointer_cast<std::string>(MakeIn<const std::string>(arena_, text));
+  return index;
 }
 
 bool Reader::TopLevelRecord() {
@@ -577,9 +674,8 @@ bool Reader::TopLevelRecord() {
 // Reads the next member value or array slot of the innermost open object.
 void Reader::Step() {
   Frame& frame = frames_.back();
-  const Node& owner = nodes_[frame.node];
-  const TypeInfo type = frame.array ? frame.element : members_[metas_[owner.meta].firstMember + frame.next].type;
-  const uint32_t valueIndex = owner.first + frame.next;
+  const TypeInfo type = frame.array ? frame.element : members_[frame.types + frame.next].type;
+  const uint32_t valueIndex = frame.values + frame.next;
   const int32_t slot = static_cast<int32_t>(frame.next);
   const bool array = frame.array;
   const uint32_t left = frame.count - frame.next;
@@ -624,6 +720,7 @@ void Reader::Step() {
         v.ref = ObjectId("a reference");
         v.bits = offset;
         store(v);
+        refValues_.push_back(array ? static_cast<uint32_t>(entries_.size() - 1) | kEntryBit : valueIndex);
         ++frame.next;
         return;
       }
@@ -632,6 +729,7 @@ void Reader::Step() {
         v.kind = Value::kNode;
         v.bits = offset;
         v.ref = static_cast<int32_t>(StringRecord(offset));
+        ++objects_[static_cast<std::size_t>(v.ref)].refs;
         store(v);
         ++frame.next;
         return;
@@ -657,6 +755,7 @@ void Reader::Step() {
         v.kind = Value::kNode;
         v.bits = offset;
         v.ref = static_cast<int32_t>(child);
+        ++objects_[child].refs;
         if (array) {
           Frame& outer = frames_[depthBefore - 1];
           entries_.push_back({slot, v});
@@ -676,25 +775,21 @@ void Reader::Step() {
   }
 }
 
+// A reference by number becomes a reference to its node. (Objects written in place were counted
+// as they were read.)
 void Reader::Resolve(Value& value) {
-  if (value.kind == Value::kNode) {
-    value.kind = Value::kRef;
-    ++refs_[static_cast<std::size_t>(value.ref)];
-    return;
-  }
-  if (value.kind != Value::kRef) return;
   const int32_t node = NodeOf(value.ref);
   if (node < 0) Fail(static_cast<std::size_t>(value.bits), "reference to object " + std::to_string(value.ref) + ", which the stream does not hold");
   value.ref = node;
-  ++refs_[static_cast<std::size_t>(node)];
+  ++objects_[static_cast<std::size_t>(node)].refs;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The second pass.
 
 template <class R>
-std::shared_ptr<R> MakeBlank() {
-  auto record = std::make_shared<R>();
+std::shared_ptr<R> MakeBlank(DecodeArena* arena) {
+  auto record = MakeIn<R>(arena);
   // A decoded record starts with every field empty, whatever its constructor would do.
   if constexpr (std::is_same_v<R, CommonTypes::Settings::LocaleData>) record->Data.reset();
   return record;
@@ -710,16 +805,16 @@ struct FieldValueType<Field<R, F>> {
 class Builder {
  public:
   explicit Builder(Reader& reader)
-      : r_(reader), objects_(reader.nodes_.size()), raw_(reader.nodes_.size()) {}
+      : r_(reader), arena_(reader.arena_), objects_(reader.objects_) {}
 
   void Build();
-  const std::shared_ptr<void>& Object(uint32_t index) const { return objects_[index]; }
+  const std::shared_ptr<void>& Object(uint32_t index) const { return objects_[index].object; }
 
   template <class R>
   void CreateRecord(uint32_t index) {
-    auto record = MakeBlank<R>();
-    raw_[index] = record.get();
-    objects_[index] = std::move(record);
+    auto record = MakeBlank<R>(arena_);
+    objects_[index].raw = record.get();
+    objects_[index].object = std::move(record);
   }
   template <class E>
   void CreateArray(uint32_t index);
@@ -744,8 +839,8 @@ class Builder {
       f = Text();
       return;
     }
-    const Node& target = Target(v, "a string");
-    if (target.kind != NodeKind::String) Mismatch(v, "a string", target);
+    const Node& target = Target(v, kAString);
+    if (target.kind != NodeKind::String) Mismatch(v, kAString, target);
     f = Text(std::static_pointer_cast<const std::string>(Take(static_cast<uint32_t>(v.ref))));
   }
   template <class R>
@@ -753,18 +848,30 @@ class Builder {
 
  private:
   uint64_t Prim(const Value& v, uint8_t primitive) {
-    if (v.kind != Value::kPrim || v.primitive != primitive) {
-      const std::string found = v.kind == Value::kPrim ? PrimitiveName(v.primitive) : v.kind == Value::kRef ? "a reference" : "null";
+    if (v.kind != Value::kPrim || v.primitive != primitive) [[unlikely]] {
+      const std::string found = v.kind == Value::kPrim ? PrimitiveName(v.primitive) : v.kind >= Value::kRef ? "a reference" : "null";
       Fail(r_.nodes_[node_].offset, std::string("expected ") + PrimitiveName(primitive) + ", found " + found);
     }
     return v.bits;
   }
-  const Node& Target(const Value& v, std::string_view expected) {
-    if (v.kind != Value::kRef)
-      Fail(r_.nodes_[node_].offset, "expected " + std::string(expected) + ", found " + (v.kind == Value::kPrim ? PrimitiveName(v.primitive) : "null"));
+  // What a reference should point at: a string, or an object of a class (named only for messages).
+  struct Expected {
+    int cls;  // -1: a string
+    std::string_view Name() const { return cls < 0 ? std::string_view("a string") : ClassName(static_cast<ClassId>(cls)); }
+  };
+  static constexpr Expected kAString{-1};
+  static constexpr Expected Of(ClassId id) { return {static_cast<int>(id)}; }
+
+  const Node& Target(const Value& v, Expected expected) {
+    if (v.kind < Value::kRef) [[unlikely]]
+      NotAReference(v, expected);
     return r_.nodes_[static_cast<std::size_t>(v.ref)];
   }
-  [[noreturn]] void Mismatch(const Value& v, std::string_view expected, const Node& target) {
+  [[noreturn, gnu::cold, gnu::noinline]] void NotAReference(const Value& v, Expected expected) {
+    Fail(r_.nodes_[node_].offset, "expected " + std::string(expected.Name()) + ", found " + (v.kind == Value::kPrim ? PrimitiveName(v.primitive) : "null"));
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void Mismatch(const Value& v, Expected expectedClass, const Node& target) {
+    const std::string_view expected = expectedClass.Name();
     std::string found;
     if (target.kind == NodeKind::String) found = "a string";
     else if (target.cls >= 0) found = std::string(ClassName(static_cast<ClassId>(target.cls)));
@@ -788,17 +895,22 @@ class Builder {
   // The record made for a node, as a reference to R (the node's class is R or derives from it).
   template <class R>
   std::shared_ptr<R> As(uint32_t index);
-  const ClassMeta& Mapped(uint32_t metaIndex, std::span<const std::string_view> fields);
+  const ClassMeta& Mapped(uint32_t metaIndex, std::span<const std::string_view> fields) {
+    const ClassMeta& meta = r_.metas_[metaIndex];
+    return meta.mapped ? meta : MapNow(metaIndex, fields);
+  }
+  const ClassMeta& MapNow(uint32_t metaIndex, std::span<const std::string_view> fields);
   // A node's object for one more reference: moved out at the last one (saves a reference count
   // round trip per object, most are referenced once).
   std::shared_ptr<void> Take(uint32_t index) {
-    if (--r_.refs_[index] == 0) return std::move(objects_[index]);
-    return objects_[index];
+    Made& made = objects_[index];
+    if (--made.refs == 0) return std::move(made.object);
+    return made.object;
   }
 
   Reader& r_;
-  std::vector<std::shared_ptr<void>> objects_;  // records, lists, arrays and strings
-  std::vector<void*> raw_;  // the objects, for filling them whoever holds them by then
+  DecodeArena* arena_;
+  std::vector<Made>& objects_;  // records, lists, arrays and strings
   std::size_t slotsUsed_ = 0;
   uint32_t node_ = 0;          // the node being built, for messages
   std::string_view member_;    // the member being set, for messages
@@ -831,22 +943,21 @@ void Builder::Assign(std::shared_ptr<R>& f, const Value& v) {
   }
   if constexpr (IsList<R>::value) {
     constexpr ClassId want = ListIdOf<typename IsList<R>::Element>;
-    const Node& target = Target(v, ClassName(want));
-    if (target.cls != static_cast<int16_t>(want)) Mismatch(v, ClassName(want), target);
+    const Node& target = Target(v, Of(want));
+    if (target.cls != static_cast<int16_t>(want)) Mismatch(v, Of(want), target);
     f = std::static_pointer_cast<R>(Take(static_cast<uint32_t>(v.ref)));
   } else {
     constexpr ClassId want = RecordTraits<R>::Id;
-    const Node& target = Target(v, ClassName(want));
+    const Node& target = Target(v, Of(want));
     if (target.kind != NodeKind::Class || target.cls < 0 || !(DerivedMask<R> & MaskOf(static_cast<ClassId>(target.cls))))
-      Mismatch(v, ClassName(want), target);
+      Mismatch(v, Of(want), target);
     f = As<R>(static_cast<uint32_t>(v.ref));
   }
 }
 
 // Which field each member of a class sets (or -1 to drop it), worked out once per class record.
-const ClassMeta& Builder::Mapped(uint32_t metaIndex, std::span<const std::string_view> fields) {
+const ClassMeta& Builder::MapNow(uint32_t metaIndex, std::span<const std::string_view> fields) {
   ClassMeta& meta = r_.metas_[metaIndex];
-  if (meta.mapped) return meta;
   meta.fieldOf.assign(meta.memberCount, -1);
   uint32_t seen = 0;
   for (uint32_t i = 0; i < meta.memberCount; ++i) {
@@ -890,13 +1001,16 @@ void Builder::FillRecord(uint32_t index) {
   const Node& node = r_.nodes_[index];
   node_ = index;
   const ClassMeta& meta = Mapped(node.meta, Codec::Names);
-  R& record = *static_cast<R*>(raw_[index]);
+  R& record = *static_cast<R*>(objects_[index].raw);
   const Value* values = r_.values_.data() + node.first;
   for (uint32_t i = 0; i < node.count; ++i) {
     const int8_t field = meta.fieldOf[i];
     if (field < 0) continue;
     member_ = Codec::Names[static_cast<std::size_t>(field)];
-    Codec::Setters[static_cast<std::size_t>(field)](*this, record, values[i]);
+    // A branch per field, each with its assignment inlined.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (void)((static_cast<std::size_t>(field) == I ? (Codec::template Set<I>(*this, record, values[i]), true) : false) || ...);
+    }(std::make_index_sequence<Codec::N>{});
   }
   member_ = {};
 }
@@ -905,21 +1019,21 @@ template <class E>
 void Builder::CreateArray(uint32_t index) {
   const Node& node = r_.nodes_[index];
   node_ = index;
-  auto array = std::make_shared<ItemsArray<E>>(node.length);
+  auto array = MakeIn<ItemsArray<E>>(arena_, node.length);
   if (node.count) {
     const std::size_t used = static_cast<std::size_t>(r_.entries_[node.first + node.count - 1].index) + 1;
     UseSlots(used);
     array->Slots.resize(used);
   }
-  raw_[index] = array.get();
-  objects_[index] = std::move(array);
+  objects_[index].raw = array.get();
+  objects_[index].object = std::move(array);
 }
 
 template <class E>
 void Builder::FillArray(uint32_t index) {
   const Node& node = r_.nodes_[index];
   node_ = index;
-  auto& array = *static_cast<ItemsArray<E>*>(raw_[index]);
+  auto& array = *static_cast<ItemsArray<E>*>(objects_[index].raw);
   for (uint32_t i = 0; i < node.count; ++i) {
     const SlotEntry& entry = r_.entries_[node.first + i];
     Assign(array.Slots[static_cast<std::size_t>(entry.index)], entry.value);
@@ -946,17 +1060,17 @@ void Builder::CreateList(uint32_t index) {
   member_ = "_items";
   constexpr ClassId arrayId = ArrayIdOf<E>;
   if (!items || items->kind == Value::kNullValue) Fail(node.offset, "a list without its slot array");
-  const Node& target = Target(*items, ClassName(arrayId));
-  if (target.cls != static_cast<int16_t>(arrayId)) Mismatch(*items, ClassName(arrayId), target);
+  const Node& target = Target(*items, Of(arrayId));
+  if (target.cls != static_cast<int16_t>(arrayId)) Mismatch(*items, Of(arrayId), target);
   auto array = std::static_pointer_cast<ItemsArray<E>>(Take(static_cast<uint32_t>(items->ref)));
   member_ = "_size";
   if (size < 0 || size > array->Length)
     Fail(node.offset, "count " + std::to_string(size) + " outside the slot array's length " + std::to_string(array->Length));
   if (array->Slots.size() < static_cast<std::size_t>(size)) UseSlots(static_cast<std::size_t>(size) - array->Slots.size());
   member_ = {};
-  auto list = std::make_shared<List<E>>(std::move(array), size, version);
-  raw_[index] = list.get();
-  objects_[index] = std::move(list);
+  auto list = MakeIn<List<E>>(arena_, std::move(array), size, version);
+  objects_[index].raw = list.get();
+  objects_[index].object = std::move(list);
 }
 
 using BuildFn = void (*)(Builder&, uint32_t);
@@ -988,29 +1102,23 @@ constexpr BuildTable kBuild = MakeBuildTable(BinaryRecords{}, ListElements{});
 
 void Builder::Build() {
   const auto& nodes = r_.nodes_;
-  const auto count = static_cast<uint32_t>(nodes.size());
-  // Strings, slot arrays and records in stream order, so that objects the encoder and the game
+  // Slot arrays and records in stream order, so that objects the encoder and the game
   // walk one after the other lie next to each other in memory; then the lists, which take their
   // slot arrays (written after them) as they are made.
-  for (uint32_t i = 0; i < count; ++i) {
-    const Node& node = nodes[i];
-    if (node.kind == NodeKind::String) {
-      objects_[i] = std::const_pointer_cast<std::string>(
-          std::make_shared<const std::string>(reinterpret_cast<const char*>(r_.data_) + node.first, node.count));
-    } else if (node.cls >= 0 && (node.kind == NodeKind::Array || IsRecordClass(static_cast<ClassId>(node.cls)))) {
-      kBuild.create[static_cast<std::size_t>(node.cls)](*this, i);
-    }
-  }
-  for (uint32_t i = 0; i < count; ++i)
-    if (nodes[i].kind == NodeKind::Class && IsListClass(static_cast<ClassId>(nodes[i].cls))) kBuild.create[static_cast<std::size_t>(nodes[i].cls)](*this, i);
-  for (uint32_t i = 0; i < count; ++i)
-    if (nodes[i].cls >= 0 && nodes[i].kind != NodeKind::String) kBuild.fill[static_cast<std::size_t>(nodes[i].cls)](*this, i);
+  for (const uint32_t i : r_.made_) kBuild.create[static_cast<std::size_t>(nodes[i].cls)](*this, i);
+  for (const uint32_t i : r_.lists_) kBuild.create[static_cast<std::size_t>(nodes[i].cls)](*this, i);
+  for (const uint32_t i : r_.made_) kBuild.fill[static_cast<std::size_t>(nodes[i].cls)](*this, i);
 }
 
 DecodedRoot Reader::Run(ClassMask accept) {
   if (size_ > std::numeric_limits<uint32_t>::max()) Fail(0, "stream too large");
+  // Decoded objects take about three times the bytes that describe them; the arena adds chunks
+  // when a stream needs more.
+  ArenaHold hold(DecodeArena::Create(std::min<std::size_t>(size_ * 3, std::size_t{1} << 20)));
+  arena_ = hold.Arena();
   // Room for what a typical settings file of this size holds, so the tables rarely grow.
   nodes_.reserve(size_ / 16 + 16);
+  objects_.reserve(size_ / 16 + 16);
   values_.reserve(size_ / 8 + 16);
   entries_.reserve(size_ / 32 + 16);
   Header();
@@ -1028,16 +1136,15 @@ DecodedRoot Reader::Run(ClassMask accept) {
   }
   if (pos_ != size_) Fail(pos_, std::to_string(size_ - pos_) + " bytes after the message end");
 
-  refs_.assign(nodes_.size(), 0);
-  for (Value& value : values_) Resolve(value);
-  for (SlotEntry& entry : entries_) Resolve(entry.value);
+  if (entries_.size() >= kEntryBit || values_.size() >= kEntryBit) Fail(0, "stream too large");
+  for (const uint32_t at : refValues_) Resolve(at & kEntryBit ? entries_[at & ~kEntryBit].value : values_[at]);
   const int32_t root = NodeOf(rootId_);
   if (root < 0) Fail(1, "the root object " + std::to_string(rootId_) + " is not in the stream");
 
   // A stream that names any class outside the settings classes yields no record.
   if (otherClass_) return {};
   const Node& rootNode = nodes_[static_cast<std::size_t>(root)];
-  ++refs_[static_cast<std::size_t>(root)];  // the caller's reference: the root is never moved out
+  ++objects_[static_cast<std::size_t>(root)].refs;  // the caller's reference: the root is never moved out
   // Only a record is a root: a list or array at the root is a root of another class.
   if (rootNode.kind != NodeKind::Class || rootNode.cls < 0 || !IsRecordClass(static_cast<ClassId>(rootNode.cls)) ||
       !(accept & MaskOf(static_cast<ClassId>(rootNode.cls))))

@@ -57,15 +57,6 @@ const NameTable& Names() {
 
 std::string_view ClassName(ClassId id) { return Names().names[static_cast<std::size_t>(id)]; }
 Library ClassLibrary(ClassId id) { return Names().libraries[static_cast<std::size_t>(id)]; }
-bool IsRecordClass(ClassId id) { return static_cast<std::size_t>(id) < kRecordClassCount; }
-bool IsListClass(ClassId id) {
-  const auto i = static_cast<std::size_t>(id);
-  return i >= kFirstList && i < kFirstArray;
-}
-bool IsArrayClass(ClassId id) {
-  const auto i = static_cast<std::size_t>(id);
-  return i >= kFirstArray && i < kClassCount;
-}
 bool ElementIsText(ClassId id) { return id == ClassId::ListOfText || id == ClassId::ArrayOfText; }
 ClassId ElementRecord(ClassId id) {
   const auto i = static_cast<std::size_t>(id);

@@ -480,9 +480,11 @@ std::pair<ClassId, const void*> RuntimeClass(const R& obj) {
 // Names as the encoding writes them.
 std::string_view ClassName(ClassId id);  // records, lists and "X[]" for arrays of records
 Library ClassLibrary(ClassId id);        // System for lists; the element's library for arrays
-bool IsRecordClass(ClassId id);
-bool IsListClass(ClassId id);
-bool IsArrayClass(ClassId id);
+constexpr bool IsRecordClass(ClassId id) { return static_cast<std::size_t>(id) < kRecordClassCount; }
+constexpr bool IsListClass(ClassId id) {
+  return id >= ClassId::ListOfText && id < ClassId::ArrayOfText;
+}
+constexpr bool IsArrayClass(ClassId id) { return id >= ClassId::ArrayOfText && static_cast<std::size_t>(id) < kClassCount; }
 // For lists and arrays: the element's class (a record), or no value for texts.
 bool ElementIsText(ClassId id);
 ClassId ElementRecord(ClassId id);

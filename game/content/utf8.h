@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace CommonTypes::Utils {
 
@@ -13,8 +14,8 @@ inline std::size_t FirstInvalidUtf8(const uint8_t* data, std::size_t size) {
   while (i < size) {
     // Eight ASCII bytes at a time: the common case for settings texts.
     while (i + 8 <= size) {
-      uint64_t chunk = 0;
-      for (int k = 0; k < 8; ++k) chunk |= uint64_t{data[i + k]} << (8 * k);
+      uint64_t chunk;
+      std::memcpy(&chunk, data + i, sizeof chunk);
       if (chunk & 0x8080808080808080ull) break;
       i += 8;
     }

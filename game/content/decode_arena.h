@@ -1,0 +1,102 @@
+// DecodeArena: the memory one decoded settings file lives in.
+//
+// A decoded file is tens of thousands of small shared objects (records, lists, strings) that are
+// made together and almost always dropped together. Each still has its own shared_ptr control
+// block, so sharing, identity and use counts behave as with make_shared; but the blocks are cut
+// one after another from a few large chunks instead of one heap allocation each, and the chunks go
+// back to the heap when the last object of the file is gone.
+//
+//   ArenaHold hold(DecodeArena::Create());
+//   auto record = std::allocate_shared<LevelInfo>(ArenaAllocator<LevelInfo>(hold.Arena()));
+//   ...
+//   // hold's destructor seals the arena: from then on the objects alone keep it alive.
+//
+// Only the thread that holds the ArenaHold allocates. Objects may be released on any thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace CommonTypes::Utils {
+
+class DecodeArena {
+ public:
+  // A new arena whose first chunk holds at least firstChunkBytes.
+  static DecodeArena* Create(std::size_t firstChunkBytes = 0);
+
+  DecodeArena(const DecodeArena&) = delete;
+  DecodeArena& operator=(const DecodeArena&) = delete;
+
+  // Memory for one object; never null (throws std::bad_alloc).
+  void* Allocate(std::size_t bytes, std::size_t alignment) {
+    std::size_t at = (used_ + alignment - 1) & ~(alignment - 1);
+    if (at + bytes > capacity_) [[unlikely]]
+      return AllocateInNewChunk(bytes, alignment);
+    used_ = at + bytes;
+    ++allocated_;
+    return chunk_ + at;
+  }
+  // One object's memory is no longer used. The last release (after Seal) frees the arena.
+  void Release(void* p, std::size_t bytes) noexcept;
+  // Ends allocation: the arena now lives exactly as long as its objects. Called once, by the holder.
+  void Seal() noexcept;
+
+ private:
+  struct Chunk;
+  // Held while allocating, so that objects dropped before Seal cannot free the arena.
+  static constexpr int64_t kHold = int64_t{1} << 60;
+
+  DecodeArena() = default;
+  ~DecodeArena();
+  void* AllocateInNewChunk(std::size_t bytes, std::size_t alignment);
+  void Drop(int64_t n) noexcept;
+
+  std::atomic<int64_t> live_{kHold};
+  Chunk* chunks_ = nullptr;    // the newest chunk; each links to the one before
+  uint8_t* chunk_ = nullptr;  // where the newest chunk's objects start
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
+  int64_t allocated_ = 0;  // objects made so far (the holder's thread only)
+  std::size_t nextChunkBytes_ = 0;
+};
+
+// Seals its arena when it goes out of scope, whatever way the decoding ended.
+class ArenaHold {
+ public:
+  explicit ArenaHold(DecodeArena* arena) noexcept : arena_(arena) {}
+  ~ArenaHold() { arena_->Seal(); }
+  ArenaHold(const ArenaHold&) = delete;
+  ArenaHold& operator=(const ArenaHold&) = delete;
+  DecodeArena* Arena() const noexcept { return arena_; }
+
+ private:
+  DecodeArena* arena_;
+};
+
+// The allocator std::allocate_shared uses to put an object and its control block in an arena.
+template <class T>
+class ArenaAllocator {
+ public:
+  using value_type = T;
+
+  explicit ArenaAllocator(DecodeArena* arena) noexcept : arena_(arena) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) noexcept : arena_(other.arena_) {}
+
+  T* allocate(std::size_t n) { return static_cast<T*>(arena_->Allocate(n * sizeof(T), alignof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { arena_->Release(p, n * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const ArenaAllocator<U>& other) const noexcept {
+    return arena_ == other.arena_;
+  }
+
+ private:
+  template <class U>
+  friend class ArenaAllocator;
+  DecodeArena* arena_;
+};
+
+}  // namespace CommonTypes::Utils
