@@ -25,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CommonTypes::Utils::DecodedRoot again = BinarySerializer::Decode(once, ~CommonTypes::Schema::ClassMask{0});
   if (!again.Record || again.Class != root.Class) std::abort();
   if (BinarySerializer::Encode(again.Class, again.Record.get()) != once) std::abort();
+  // Encoding into a buffer that already holds bytes gives the same stream.
+  std::vector<uint8_t> into(once.size() / 2 + 3, 0xAB);
+  BinarySerializer::Encode(again.Class, again.Record.get(), into);
+  if (into != once) std::abort();
 
   // The tool prints decoded files as JSON: that must work for anything that decodes.
   if (auto file = Brannoc::SettingsFile::Decode(once)) (void)Brannoc::RecordJson::Dump(file->ToJson());

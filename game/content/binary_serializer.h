@@ -71,6 +71,16 @@ class BinarySerializer {
     const auto [cls, object] = Schema::RuntimeClass(*obj);
     return Encode(cls, object);
   }
+  // The same stream written into out, replacing what it held and reusing its memory (for callers
+  // that encode many files, such as digesting every settings file at start-up). On an error out is
+  // left empty.
+  template <class T>
+  static void ToByteArray(const std::shared_ptr<T>& obj, std::vector<uint8_t>& out) {
+    static_assert(Schema::RecordTraits<T>::Binary, "not a record of the binary member table");
+    if (!obj) throw BinaryEncodeError("cannot encode an absent record");
+    const auto [cls, object] = Schema::RuntimeClass(*obj);
+    Encode(cls, object, out);
+  }
 
   // The root of the stream when it is a T (or derives from T); null for empty bytes, a root of
   // another class, or a stream that names a class outside the settings classes.
@@ -85,6 +95,7 @@ class BinarySerializer {
   static DecodedRoot Decode(std::span<const uint8_t> bytes, Schema::ClassMask accept, const DecodeLimits& limits = {});
   // Encodes the record obj points at, whose exact class is rootClass (a record class).
   static std::vector<uint8_t> Encode(Schema::ClassId rootClass, const void* obj);
+  static void Encode(Schema::ClassId rootClass, const void* obj, std::vector<uint8_t>& out);
 
  private:
   template <class T>

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,38 @@ class IdentityMap {
   std::size_t count_ = 0;
 };
 
+// The encoder's output buffer and queue, kept by each thread for its next encoding so that a
+// large file is not written into memory fresh from the system (a page fault per page) each time.
+// Kept only while no larger than kKeepBytes.
+struct WriterScratch {
+  static constexpr std::size_t kKeepBytes = std::size_t{8} << 20;
+  struct Pending {
+    ClassId cls;
+    const void* object;
+    int32_t id;
+  };
+  std::vector<uint8_t> out;
+  std::vector<Pending> queue;
+  bool inUse = false;
+};
+
 class Writer {
  public:
-  std::vector<uint8_t> Run(ClassId rootClass, const void* root);
+  // Writes into out (from its start, keeping its capacity), or into the thread's own buffer when
+  // out is null; Bytes() is the result.
+  explicit Writer(std::vector<uint8_t>* out)
+      : scratch_(Acquire(own_)), out_(out ? out : &scratch_->out), next_(out_->data()), end_(out_->data() + out_->size()) {}
+  ~Writer() {
+    scratch_->queue.clear();
+    if (scratch_->out.capacity() + scratch_->queue.capacity() * sizeof(WriterScratch::Pending) > WriterScratch::kKeepBytes)
+      scratch_->out = {}, scratch_->queue = {};
+    scratch_->inUse = false;
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void Run(ClassId rootClass, const void* root);
+  std::span<const uint8_t> Bytes() const { return {out_->data(), static_cast<std::size_t>(next_ - out_->data())}; }
 
   // Members and slots.
   void Value(int32_t v) { Int32(v); }
@@ -88,11 +118,15 @@ class Writer {
   void WriteArray(const ItemsArray<E>& array, int32_t id);
 
  private:
-  struct Pending {
-    ClassId cls;
-    const void* object;
-    int32_t id;
-  };
+  using Pending = WriterScratch::Pending;
+
+  // The thread's scratch, or own when the thread's is taken.
+  static WriterScratch* Acquire(WriterScratch& own) {
+    thread_local WriterScratch kept;
+    WriterScratch* scratch = kept.inUse ? &own : &kept;
+    scratch->inUse = true;
+    return scratch;
+  }
 
   int32_t NextId() {
     if (nextId_ == std::numeric_limits<int32_t>::max()) throw BinaryEncodeError("too many objects to number");
@@ -146,10 +180,17 @@ class Writer {
 
   // The output: written through a pointer into a buffer that grows by doubling.
   uint8_t* Space(std::size_t n) {
-    if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n));
-    uint8_t* p = out_.data() + used_;
-    used_ += n;
+    if (static_cast<std::size_t>(end_ - next_) < n) [[unlikely]]
+      Grow(n);
+    uint8_t* p = next_;
+    next_ += n;
     return p;
+  }
+  [[gnu::noinline]] void Grow(std::size_t n) {
+    const std::size_t used = static_cast<std::size_t>(next_ - out_->data());
+    out_->resize(std::max({out_->size() * 2, used + n, std::size_t{4096}}));
+    next_ = out_->data() + used;
+    end_ = out_->data() + out_->size();
   }
   void Byte(uint8_t b) { *Space(1) = b; }
   void Raw16(uint16_t v) {
@@ -187,10 +228,13 @@ class Writer {
     String(s);
   }
 
-  std::vector<uint8_t> out_;
-  std::size_t used_ = 0;
+  WriterScratch own_;
+  WriterScratch* scratch_;
+  std::vector<uint8_t>* out_;
+  uint8_t* next_;  // where the next byte goes
+  uint8_t* end_;   // the end of the buffer
   IdentityMap ids_;
-  std::vector<Pending> queue_;
+  std::vector<Pending>& queue_ = scratch_->queue;
   int32_t nextId_ = 1;
   std::array<int32_t, kLibraryCount> libraryIds_{};
   std::array<int32_t, kClassCount> classMeta_{};
@@ -373,9 +417,8 @@ constexpr std::array<WriteFn, kClassCount> MakeWriteTable(TypeList<Rs...>, TypeL
 }
 constexpr auto kWriteTable = MakeWriteTable(BinaryRecords{}, ListElements{});
 
-std::vector<uint8_t> Writer::Run(ClassId rootClass, const void* root) {
+void Writer::Run(ClassId rootClass, const void* root) {
   if (!IsRecordClass(rootClass) || !root) throw BinaryEncodeError("the root must be a settings record");
-  out_.resize(4096);
   const int32_t rootId = NextId();
   ids_.FindOrInsert(root, rootId);
   Byte(kSerializedStreamHeader);
@@ -389,12 +432,26 @@ std::vector<uint8_t> Writer::Run(ClassId rootClass, const void* root) {
     kWriteTable[static_cast<std::size_t>(next.cls)](*this, next.object, next.id);
   }
   Byte(kMessageEnd);
-  out_.resize(used_);
-  return std::move(out_);
 }
 
 }  // namespace
 
-std::vector<uint8_t> BinarySerializer::Encode(ClassId rootClass, const void* obj) { return Writer().Run(rootClass, obj); }
+std::vector<uint8_t> BinarySerializer::Encode(ClassId rootClass, const void* obj) {
+  Writer writer(nullptr);
+  writer.Run(rootClass, obj);
+  const auto bytes = writer.Bytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+void BinarySerializer::Encode(ClassId rootClass, const void* obj, std::vector<uint8_t>& out) {
+  Writer writer(&out);
+  try {
+    writer.Run(rootClass, obj);
+  } catch (...) {
+    out.clear();
+    throw;
+  }
+  out.resize(writer.Bytes().size());
+}
 
 }  // namespace CommonTypes::Utils
