@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/content/records/records.h"
@@ -177,6 +178,100 @@ TEST(BinarySerializerTest, GeneralSettingsRoundTripKeepsEveryField) {
   prefix.Header(1).Library(2, kBrannocTypeDefs).Library(3, kCommonTypes);
   ASSERT_GT(bytes.size(), prefix.bytes.size());
   EXPECT_TRUE(std::equal(prefix.bytes.begin(), prefix.bytes.end(), bytes.begin()));
+}
+
+// A pack big enough that its decoded objects fill several of the decoder's memory chunks, with
+// long texts (kept outside the strings themselves) among short ones.
+std::shared_ptr<LevelPack> BigPack(int levels, int obstaclesPerLevel) {
+  auto pack = std::make_shared<LevelPack>();
+  pack->Num = 9;
+  pack->Bundles = CommonTypes::MakeList<Text>({"obstacles", "obstacles_winter_special"});
+  pack->Levels = std::make_shared<RecordList<LevelInfo>>();
+  for (int l = 0; l < levels; ++l) {
+    auto level = std::make_shared<LevelInfo>();
+    level->ObstaclesColor = Text(std::to_string(100000 + l));
+    level->ObstacleList = std::make_shared<RecordList<ObstacleInfo>>();
+    for (int o = 0; o < obstaclesPerLevel; ++o) {
+      auto obstacle = std::make_shared<ObstacleInfo>(Text("Obstacle number " + std::to_string(o) + " of level " + std::to_string(l)),
+                                                     static_cast<float>(o));
+      obstacle->Bundle = o % 2 ? pack->Bundles->operator[](1) : Text("obstacles");  // shared, or a string of its own
+      level->ObstacleList->Add(obstacle);
+    }
+    pack->Levels->Add(level);
+  }
+  return pack;
+}
+
+void ExpectLevel(const LevelInfo& level, int l, int obstacles) {
+  EXPECT_EQ(level.ObstaclesColor, std::to_string(100000 + l));
+  ASSERT_TRUE(level.ObstacleList);
+  ASSERT_EQ(level.ObstacleList->Count(), obstacles);
+  for (int o = 0; o < obstacles; ++o) {
+    const auto& obstacle = (*level.ObstacleList)[o];
+    ASSERT_TRUE(obstacle);
+    EXPECT_EQ(obstacle->Name, "Obstacle number " + std::to_string(o) + " of level " + std::to_string(l));
+    EXPECT_EQ(obstacle->SpeedCoef, static_cast<float>(o));
+    EXPECT_EQ(obstacle->Bundle, o % 2 ? "obstacles_winter_special" : "obstacles");
+  }
+}
+
+TEST(BinarySerializerTest, DecodedRecordsLiveAsLongAsAnyPartIsHeld) {
+  const std::vector<uint8_t> bytes = BinarySerializer::ToByteArray(BigPack(120, 60));
+  std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+
+  // One level kept from a pack that is dropped at once, and a whole pack kept.
+  std::shared_ptr<LevelInfo> level = (*BinarySerializer::FromByteArray<LevelPack>(bytes)->Levels)[37];
+  std::shared_ptr<LevelPack> pack = BinarySerializer::FromByteArray<LevelPack>(bytes);
+  std::shared_ptr<ObstacleInfo> obstacle = (*(*pack->Levels)[5]->ObstacleList)[3];
+
+  // Later decodings, failed and whole, reuse the memory that dropped files leave behind.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_THROW(BinarySerializer::FromByteArray<LevelPack>(cut), BinaryDecodeError);
+    ASSERT_TRUE(BinarySerializer::FromByteArray<LevelPack>(bytes));
+  }
+  ExpectLevel(*level, 37, 60);
+  EXPECT_TRUE(SameBytes(BinarySerializer::ToByteArray(pack), bytes));
+
+  // Dropping the pack leaves the obstacle taken from it intact.
+  pack.reset();
+  (void)BinarySerializer::FromByteArray<LevelPack>(bytes);
+  EXPECT_EQ(obstacle->Name, "Obstacle number 3 of level 5");
+  EXPECT_EQ(obstacle->Bundle, "obstacles_winter_special");
+}
+
+TEST(BinarySerializerTest, FilesDecodeOnManyThreadsAndAreDroppedOnAnother) {
+  const std::vector<uint8_t> bytes = BinarySerializer::ToByteArray(BigPack(40, 30));
+  std::vector<std::shared_ptr<LevelPack>> packs(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < packs.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 3; ++i) packs[t] = BinarySerializer::FromByteArray<LevelPack>(bytes);
+    });
+  for (auto& thread : threads) thread.join();
+  for (const auto& pack : packs) {
+    ASSERT_TRUE(pack);
+    EXPECT_TRUE(SameBytes(BinarySerializer::ToByteArray(pack), bytes));
+  }
+  // Records decoded here and released by another thread.
+  std::thread([kept = std::move(packs)]() mutable { kept.clear(); }).join();
+  EXPECT_TRUE(BinarySerializer::FromByteArray<LevelPack>(bytes));
+}
+
+TEST(BinarySerializerTest, EncodingIntoABufferReplacesWhatItHeld) {
+  const auto pack = SmallPack();
+  const std::vector<uint8_t> expected = BinarySerializer::ToByteArray(pack);
+  for (const std::size_t held : {std::size_t{0}, std::size_t{3}, expected.size(), expected.size() * 3}) {
+    std::vector<uint8_t> out(held, 0xEE);
+    BinarySerializer::ToByteArray(pack, out);
+    EXPECT_TRUE(SameBytes(out, expected)) << held << " bytes held before";
+  }
+  // A record that cannot be encoded leaves the buffer empty, not half written.
+  auto entry = std::make_shared<LocaleEntry>();
+  entry->SID = "fine";
+  entry->LString = std::string("\xC3\x28", 2);
+  std::vector<uint8_t> out(100, 0xEE);
+  EXPECT_THROW(BinarySerializer::ToByteArray(entry, out), BinaryEncodeError);
+  EXPECT_TRUE(out.empty());
 }
 
 TEST(BinarySerializerTest, EveryRootRoundTripsToTheSameBytes) {
