@@ -2,12 +2,15 @@
 // on the same bytes. The game digests every settings file it holds at start-up by decoding,
 // re-encoding and hashing. The goal is decode + re-encode at no less than a third of MD5's speed.
 //
-// Where the time goes: the pack is some 74,000 records and strings, each its own shared object, so
-// decoding is mostly making (and BM_Decode also freeing) that many small heap objects;
-// BM_DecodeKeepingRecords and BM_FreeDecoded show the two halves.
+// The pack is some 59,000 records and strings, each its own shared object; the decoder cuts them
+// from a few large chunks of memory (see DecodeArena), and BM_DecodeKeepingRecords and
+// BM_FreeDecoded show making and freeing them apart. The machine this runs on is often shared, so
+// compare figures from one run, interleaved:
 //
 //   cmake --preset bench -B build/bench-settings && cmake --build build/bench-settings --target brannoc_settings_bench
-//   build/bench-settings/bench/brannoc_settings_bench
+//   build/bench-settings/bench/brannoc_settings_bench --benchmark_repetitions=10
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+//   (one command line)
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -108,12 +111,26 @@ void BM_DecodeReencode(benchmark::State& state) {
   Report(state);
 }
 
+// The same, re-encoding into one buffer kept from file to file.
+void BM_DecodeReencodeIntoBuffer(benchmark::State& state) {
+  const auto& bytes = PackBytes();
+  std::vector<uint8_t> out;
+  for (auto _ : state) {
+    auto pack = BinarySerializer::FromByteArray<LevelPack>(bytes);
+    BinarySerializer::ToByteArray(pack, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  Report(state);
+}
+
 // What the game does for each file it holds: the digest of the re-encoding.
 void BM_DecodeReencodeMd5(benchmark::State& state) {
   const auto& bytes = PackBytes();
+  std::vector<uint8_t> out;
   for (auto _ : state) {
     auto pack = BinarySerializer::FromByteArray<LevelPack>(bytes);
-    benchmark::DoNotOptimize(Md5Utils::GetMD5String(BinarySerializer::ToByteArray(pack)));
+    BinarySerializer::ToByteArray(pack, out);
+    benchmark::DoNotOptimize(Md5Utils::GetMD5String(out));
   }
   Report(state);
 }
@@ -129,6 +146,7 @@ BENCHMARK(BM_DecodeKeepingRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeDecoded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reencode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReencode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeReencodeIntoBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReencodeMd5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Md5)->Unit(benchmark::kMillisecond);
 
