@@ -5,15 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRANNOC_ARENA_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define BRANNOC_ARENA_ASAN 1
-#endif
-#ifdef BRANNOC_ARENA_ASAN
+#if BRANNOC_ARENA_POISONS
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -72,7 +64,7 @@ DecodeArena* DecodeArena::Create(std::size_t firstChunkBytes) {
 DecodeArena::~DecodeArena() {
   for (Chunk* chunk = chunks_; chunk;) {
     Chunk* previous = chunk->previous;
-#ifdef BRANNOC_ARENA_ASAN
+#if BRANNOC_ARENA_POISONS
     ASAN_UNPOISON_MEMORY_REGION(chunk, kChunkHeader + chunk->bytes);
 #endif
     if (chunk->bytes != kMaxChunk || !Cache().Put(chunk)) std::free(chunk);
@@ -101,21 +93,17 @@ void* DecodeArena::AllocateInNewChunk(std::size_t bytes, std::size_t alignment) 
   return chunk_ + at;
 }
 
-void DecodeArena::Release(void* p, std::size_t bytes) noexcept {
-#ifdef BRANNOC_ARENA_ASAN
-  // A released object's memory is never handed out again: any later use of it is a fault.
+void DecodeArena::Poison(void* p, std::size_t bytes) noexcept {
+#if BRANNOC_ARENA_POISONS
   ASAN_POISON_MEMORY_REGION(p, bytes);
 #else
   (void)p;
   (void)bytes;
 #endif
-  Drop(1);
 }
 
 void DecodeArena::Seal() noexcept { Drop(kHold - allocated_); }
 
-void DecodeArena::Drop(int64_t n) noexcept {
-  if (live_.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
-}
+void DecodeArena::Destroy() noexcept { delete this; }
 
 }  // namespace CommonTypes::Utils

@@ -19,6 +19,18 @@
 #include <cstdint>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRANNOC_ARENA_POISONS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define BRANNOC_ARENA_POISONS 1
+#endif
+#ifndef BRANNOC_ARENA_POISONS
+#define BRANNOC_ARENA_POISONS 0
+#endif
+
 namespace CommonTypes::Utils {
 
 class DecodeArena {
@@ -39,7 +51,15 @@ class DecodeArena {
     return chunk_ + at;
   }
   // One object's memory is no longer used. The last release (after Seal) frees the arena.
-  void Release(void* p, std::size_t bytes) noexcept;
+  void Release(void* p, std::size_t bytes) noexcept {
+#if BRANNOC_ARENA_POISONS
+    Poison(p, bytes);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+    Drop(1);
+  }
   // Ends allocation: the arena now lives exactly as long as its objects. Called once, by the holder.
   void Seal() noexcept;
 
@@ -51,7 +71,13 @@ class DecodeArena {
   DecodeArena() = default;
   ~DecodeArena();
   void* AllocateInNewChunk(std::size_t bytes, std::size_t alignment);
-  void Drop(int64_t n) noexcept;
+  void Drop(int64_t n) noexcept {
+    if (live_.fetch_sub(n, std::memory_order_acq_rel) == n) Destroy();
+  }
+  void Destroy() noexcept;
+  // Under AddressSanitizer a released object's memory is marked unusable (it is never handed out
+  // again, so any later use of it is a fault).
+  static void Poison(void* p, std::size_t bytes) noexcept;
 
   std::atomic<int64_t> live_{kHold};
   Chunk* chunks_ = nullptr;    // the newest chunk; each links to the one before
