@@ -1,11 +1,17 @@
 #include "engine/app/headless_runner.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 namespace engine {
 
 HeadlessRunner::HeadlessRunner(HeadlessOptions options) : frame_time_(options.frame_time) {
+  // A frame that takes no time would never let time pass: AdvanceSeconds would not return.
+  if (!(frame_time_ > 0.0f) || !std::isfinite(frame_time_))
+    throw std::invalid_argument("HeadlessRunner: frame time must be a positive number of seconds, not " + std::to_string(frame_time_));
   const char* tmp = std::getenv("TMPDIR");
   std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/brannoc-test-XXXXXX";
   if (char* made = mkdtemp(tmpl.data())) data_dir_ = made;

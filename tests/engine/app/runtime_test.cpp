@@ -1,6 +1,8 @@
 // The runtime's start and end: what components and systems see when it goes away.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,19 @@ TEST(Runtime, ShutdownDestroysEveryObjectThenShutsTheSystemsDown) {
                                              "unloading DontDestroyOnLoad", "kept.OnDisable", "kept.OnDestroy",
                                              "late.OnEnable", "unloading Untitled", "late.OnDisable", "late.OnDestroy",
                                              "system.OnShutdown"}));
+}
+
+TEST(Runtime, HeadlessFramesMustTakeTime) {
+  // A frame of no time (or of no number) would make AdvanceSeconds run forever.
+  for (const float frame : {0.0f, -0.01f, std::nanf(""), INFINITY}) {
+    HeadlessOptions options;
+    options.frame_time = frame;
+    EXPECT_THROW(HeadlessRunner{options}, std::invalid_argument) << frame;
+  }
+  HeadlessOptions options;
+  options.frame_time = 0.1f;
+  HeadlessRunner run(options);
+  EXPECT_EQ(run.AdvanceSeconds(0.5f), 5);
 }
 
 }  // namespace runtime_test
