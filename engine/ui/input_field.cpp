@@ -174,16 +174,38 @@ void InputField::Update() {
   ShowText();
 }
 
+namespace {
+constexpr float kCaretWidth = 3;
+}  // namespace
+
+float InputField::Scroll(Text& text) {
+  if (!focused_) return scroll_ = 0;
+  const TextLayout& layout = text.Layout();
+  const float width = text.GetRectTransform().GetRect().width;
+  if (layout.lines.empty() || width <= kCaretWidth) return scroll_ = 0;
+  const TextLine& line = layout.lines.front();
+  const float caret = engine::CaretPosition(layout, caret_).x;
+  float s = scroll_;
+  if (caret - s > width - kCaretWidth) s = caret - (width - kCaretWidth);
+  if (caret < s) s = caret;
+  // Never further than the text needs: a line that fits again shows from its start.
+  const float lo = std::min(0.0f, line.x);
+  const float hi = std::max(lo, std::max(line.x + line.width, caret) + kCaretWidth - width);
+  return scroll_ = std::clamp(s, lo, hi);
+}
+
 void InputField::ShowText() {
   if (GetObject().IsTemplate()) return;
   if (Text* t = TextComponent.Get()) {
+    if (t->HorizontalOverflow() != HorizontalWrapMode::OVERFLOW) t->SetHorizontalOverflow(HorizontalWrapMode::OVERFLOW);
     if (t->GetText() != text_) t->SetText(text_);
     bool caret_on = false;
     if (focused_) {
       const float now = Runtime::Exists() ? Time::UnscaledTime() : 0.0f;
       caret_on = caret_blink_rate_ <= 0 || std::fmod(now - blink_start_, 1.0f / caret_blink_rate_) < 0.5f / caret_blink_rate_;
     }
-    t->SetCaret(caret_on, caret_, caret_color_, 3);
+    t->SetCaret(caret_on, caret_, caret_color_, kCaretWidth);
+    t->SetScrollX(Scroll(*t));
   }
   if (Graphic* p = Placeholder.Get()) {
     const bool show = text_.empty();

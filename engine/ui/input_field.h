@@ -14,6 +14,9 @@
 // caret. Return ends the edit; Escape ends it with the text it had when the edit began. A press
 // anywhere else ends it too. OnEndEdit fires at every end with the final text.
 //
+// The field's text shows one line: it does not wrap, and while the field is focused it scrolls
+// sideways to keep the caret inside the field; nothing is drawn past the field's text rectangle.
+//
 // The character limit counts UTF-16 code units (the length rules of names count them); a
 // character that would cross it is not inserted, and no code point is ever split.
 #pragma once
@@ -62,6 +65,8 @@ class InputField : public Selectable {
  private:
   void Set(std::string text, bool notify);
   void ShowText();
+  // How far the text is scrolled left so that the caret stays inside the field.
+  float Scroll(Text& text);
   void Insert(std::string_view typed);
 
   std::string text_;
@@ -69,6 +74,7 @@ class InputField : public Selectable {
   Color caret_color_{0.2f, 0.2f, 0.2f, 1};
   float caret_blink_rate_ = 0.85f;
   size_t caret_ = 0;  // code points
+  float scroll_ = 0;
   bool focused_ = false;
   float blink_start_ = 0;
   std::string original_;

@@ -1,5 +1,7 @@
 #include "engine/ui/text.h"
 
+#include <algorithm>
+
 #include "engine/render/texture.h"
 #include "engine/scene/field_codec.h"
 #include "engine/ui/canvas.h"
@@ -106,6 +108,8 @@ void Text::PopulateMesh(UiMesh& mesh, const engine::Rect& rect) {
   const engine::Color c = color_ * Tint();
   GlyphAtlas& atlas = font->Atlas();
   const float inv = 1.0f / (layout_settings_.scale > 0 ? layout_settings_.scale : 1.0f);
+  const float shift = clip_x_ ? scroll_x_ : 0.0f;
+  const float left = rect.x, right = rect.x + rect.width;
   for (const TextLine& line : layout.lines) {
     for (uint32_t k = 0; k < line.glyph_count; ++k) {
       const PlacedGlyph& pg = layout.glyphs[line.first_glyph + k];
@@ -116,11 +120,19 @@ void Text::PopulateMesh(UiMesh& mesh, const engine::Rect& rect) {
                                                         : font->RasterizeGlyph(pg.code_point, layout.pixel_size, layout_settings_.style);
       if (g.width == 0 || g.height == 0) continue;
       const float aw = float(atlas.Width()), ah = float(atlas.Height());
-      const float x0 = rect.x + line.x + pg.pen_x + float(g.left) * inv;
+      float x0 = rect.x + line.x + pg.pen_x + float(g.left) * inv - shift;
       const float y1 = rect.y + line.baseline + float(g.top) * inv;
-      const float x1 = x0 + float(g.width) * inv, y0 = y1 - float(g.height) * inv;
-      mesh.AddRect(x0, y0, x1, y1, float(g.region.x) / aw, float(g.region.y) / ah,
-                   float(g.region.x + g.region.width) / aw, float(g.region.y + g.region.height) / ah, c);
+      float x1 = x0 + float(g.width) * inv;
+      const float y0 = y1 - float(g.height) * inv;
+      float u0 = float(g.region.x) / aw, u1 = float(g.region.x + g.region.width) / aw;
+      if (clip_x_) {
+        // A glyph across an edge keeps the part of its image inside.
+        if (x1 <= left || x0 >= right) continue;
+        const float du = (u1 - u0) / (x1 - x0);
+        if (x0 < left) u0 += (left - x0) * du, x0 = left;
+        if (x1 > right) u1 -= (x1 - right) * du, x1 = right;
+      }
+      mesh.AddRect(x0, y0, x1, y1, u0, float(g.region.y) / ah, u1, float(g.region.y + g.region.height) / ah, c);
     }
   }
   if (caret_visible_) {
@@ -129,8 +141,10 @@ void Text::PopulateMesh(UiMesh& mesh, const engine::Rect& rect) {
     const float u = (float(w.x) + float(w.width) * 0.5f) / float(atlas.Width());
     const float v = (float(w.y) + float(w.height) * 0.5f) / float(atlas.Height());
     const float half = caret_width_ * 0.5f;
-    const float x = rect.x + p.x;
-    mesh.AddRect(x - half, rect.y + p.y + layout.descender, x + half, rect.y + p.y + layout.ascender, u, v, u, v, caret_color_);
+    const float x = rect.x + p.x - shift;
+    float x0 = x - half, x1 = x + half;
+    if (clip_x_) x0 = std::max(x0, left), x1 = std::min(x1, right);
+    if (x1 > x0) mesh.AddRect(x0, rect.y + p.y + layout.descender, x1, rect.y + p.y + layout.ascender, u, v, u, v, caret_color_);
   }
 }
 

@@ -64,6 +64,14 @@ class Text : public Graphic {
 
   // A caret before code point `index` (for text fields): drawn `width` units wide in `color`.
   void SetCaret(bool visible, size_t index, engine::Color color, float width = 2);
+  // For text fields: the text is drawn `x` units further left and cut at the rectangle's left and
+  // right edges, so a line longer than the field shows the part around the caret. Once set, the
+  // text is always cut at those edges.
+  void SetScrollX(float x) {
+    scroll_x_ = x;
+    clip_x_ = true;
+  }
+  float ScrollX() const { return scroll_x_; }
 
   Texture* MainTexture() override;
   void PopulateMesh(UiMesh& mesh, const engine::Rect& rect) override;
@@ -88,6 +96,8 @@ class Text : public Graphic {
   size_t caret_index_ = 0;
   engine::Color caret_color_;
   float caret_width_ = 2;
+  float scroll_x_ = 0;
+  bool clip_x_ = false;
 
   // The cached layout and what it was made from.
   TextLayout layout_;

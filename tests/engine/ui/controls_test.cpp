@@ -1,4 +1,5 @@
 // Sliders, text fields, and the tweens of interface targets.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,45 @@ TEST_F(InputFieldTest, TheCaretBlinksOnlyWhileFocused) {
   UiMesh mesh;
   label_->PopulateMesh(mesh, label_->GetRectTransform().GetRect());
   EXPECT_EQ(mesh.vertices.size(), 2u * 4);
+}
+
+TEST_F(InputFieldTest, ALongTextScrollsToKeepTheCaretInsideTheField) {
+  label_->SetFontSize(30);
+  const engine::Rect area = label_->GetRectTransform().GetRect();
+  // Every quad of the text (glyphs and caret) lies inside the field; returns the leftmost x.
+  auto drawnInside = [&] {
+    UiMesh mesh;
+    label_->PopulateMesh(mesh, area);
+    float leftmost = area.x + area.width;
+    for (const auto& v : mesh.vertices) {
+      EXPECT_GE(v.position.x, area.x - 0.01f);
+      EXPECT_LE(v.position.x, area.x + area.width + 0.01f);
+      leftmost = std::min(leftmost, v.position.x);
+    }
+    return leftmost;
+  };
+  Tap({100, 440});
+  Type(std::string(60, 'W'));  // far wider than the field
+  EXPECT_EQ(label_->Layout().lines.size(), 1u);  // one line, not wrapped away
+  EXPECT_GT(label_->ScrollX(), 0);
+  drawnInside();
+  // The caret is drawn at the right edge, where the text is typed.
+  UiMesh mesh;
+  label_->PopulateMesh(mesh, area);
+  ASSERT_GE(mesh.vertices.size(), 4u);
+  EXPECT_GT(mesh.vertices.back().position.x, area.x + area.width - 10);
+
+  Press(KeyCode::HOME);  // back to the start of the text
+  EXPECT_EQ(label_->ScrollX(), 0);
+  EXPECT_LT(drawnInside(), area.x + 5);
+  Press(KeyCode::END);
+  for (int i = 0; i < 57; ++i) run_.PressKey(KeyCode::BACKSPACE), run_.Step();
+  EXPECT_EQ(field_->GetText(), "WWW");
+  EXPECT_EQ(label_->ScrollX(), 0);  // the text fits again and shows from its start
+  Type(std::string(60, 'W'));
+  Press(KeyCode::RETURN);  // an ended edit shows the start of the text, still cut at the edge
+  EXPECT_EQ(label_->ScrollX(), 0);
+  EXPECT_LT(drawnInside(), area.x + 5);
 }
 
 class UiTweenTest : public UiFixture {};
