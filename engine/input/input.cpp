@@ -34,6 +34,9 @@ void InputState::KeyDown(KeyCode k) {
 void InputState::KeyUp(KeyCode k) {
   if (Known(k)) pending_.push_back({Pending::KEY_UP, 0, {}, k});
 }
+void InputState::KeyRepeat(KeyCode k) {
+  if (Known(k)) pending_.push_back({Pending::KEY_REPEAT, 0, {}, k});
+}
 void InputState::TextInput(std::string_view t) { pending_.push_back({Pending::TEXT, 0, {}, KeyCode::NONE, std::string(t)}); }
 void InputState::MouseMotion(Vector2 d) { pending_.push_back({Pending::MOTION, 0, d}); }
 void InputState::Scroll(Vector2 d) { pending_.push_back({Pending::SCROLL, 0, d}); }
@@ -45,6 +48,7 @@ void InputState::Clear() {
   std::fill(std::begin(held_), std::end(held_), false);
   std::fill(std::begin(pressed_), std::end(pressed_), false);
   std::fill(std::begin(released_), std::end(released_), false);
+  std::fill(std::begin(repeats_), std::end(repeats_), uint8_t{0});
   text_.clear();
   pointer_delta_ = scroll_delta_ = {};
 }
@@ -59,6 +63,7 @@ void InputState::BeginFrame() {
   frame_events_.clear();
   std::fill(std::begin(pressed_), std::end(pressed_), false);
   std::fill(std::begin(released_), std::end(released_), false);
+  std::fill(std::begin(repeats_), std::end(repeats_), uint8_t{0});
   text_.clear();
   pointer_delta_ = scroll_delta_ = {};
   bool motion_reported = false;
@@ -137,6 +142,9 @@ void InputState::BeginFrame() {
         if (held_[size_t(e.key)]) released_[size_t(e.key)] = true;
         held_[size_t(e.key)] = false;
         break;
+      case Pending::KEY_REPEAT:
+        if (held_[size_t(e.key)] && repeats_[size_t(e.key)] < 255) ++repeats_[size_t(e.key)];
+        break;
       case Pending::TEXT:
         text_ += e.text;
         break;
@@ -199,6 +207,7 @@ float Input::GetAxis(std::string_view name) {
 bool Input::GetKey(KeyCode k) { return State().Key(k); }
 bool Input::GetKeyDown(KeyCode k) { return State().KeyPressed(k); }
 bool Input::GetKeyUp(KeyCode k) { return State().KeyReleased(k); }
+bool Input::GetKeyRepeat(KeyCode k) { return State().KeyRepeats(k) > 0; }
 const std::string& Input::InputString() { return State().Text(); }
 
 // ---- screen ------------------------------------------------------------------------------------

@@ -58,6 +58,8 @@ class InputState {
   void PointerCancel(int id);
   void KeyDown(KeyCode key);
   void KeyUp(KeyCode key);
+  // The platform repeated a held key (its auto-repeat); ignored unless the key is held.
+  void KeyRepeat(KeyCode key);
   void TextInput(std::string_view utf8);
   void MouseMotion(Vector2 delta_pixels);
   void Scroll(Vector2 delta);
@@ -70,6 +72,8 @@ class InputState {
   bool Key(KeyCode k) const { return Known(k) && held_[size_t(k)]; }
   bool KeyPressed(KeyCode k) const { return Known(k) && pressed_[size_t(k)]; }
   bool KeyReleased(KeyCode k) const { return Known(k) && released_[size_t(k)]; }
+  // How many times the platform repeated the held key since the last frame.
+  int KeyRepeats(KeyCode k) const { return Known(k) ? repeats_[size_t(k)] : 0; }
   const std::string& Text() const { return text_; }
   Vector2 PointerDelta() const { return pointer_delta_; }
   Vector2 ScrollDelta() const { return scroll_delta_; }
@@ -77,7 +81,7 @@ class InputState {
 
  private:
   struct Pending {
-    enum Kind { DOWN, MOVE, UP, CANCEL, KEY_DOWN, KEY_UP, TEXT, MOTION, SCROLL } kind;
+    enum Kind { DOWN, MOVE, UP, CANCEL, KEY_DOWN, KEY_UP, KEY_REPEAT, TEXT, MOTION, SCROLL } kind;
     int id = 0;
     Vector2 v = {};
     KeyCode key = KeyCode::NONE;
@@ -92,6 +96,7 @@ class InputState {
   bool held_[size_t(KeyCode::COUNT)] = {};
   bool pressed_[size_t(KeyCode::COUNT)] = {};
   bool released_[size_t(KeyCode::COUNT)] = {};
+  uint8_t repeats_[size_t(KeyCode::COUNT)] = {};
   std::string text_;
   Vector2 pointer_delta_, scroll_delta_, last_pointer_;
 };
@@ -113,6 +118,9 @@ class Input {
   static bool GetKey(KeyCode key);
   static bool GetKeyDown(KeyCode key);
   static bool GetKeyUp(KeyCode key);
+  // The platform's auto-repeat of a held key fired this frame (not the first press): text fields
+  // repeat Backspace, Delete and the arrows with it.
+  static bool GetKeyRepeat(KeyCode key);
   // Text typed this frame (UTF-8).
   static const std::string& InputString();
   static InputState& State();

@@ -144,22 +144,23 @@ void InputField::Update() {
       DeactivateInputField();
     } else {
       Insert(Input::InputString());
-      const size_t count = Utf8CodePointCount(text_);
       bool changed = false;
-      if (Input::GetKeyDown(KeyCode::BACKSPACE) && caret_ > 0) {
+      // A held key acts again at each of the platform's repeats.
+      auto times = [](KeyCode k) { return (Input::GetKeyDown(k) ? 1 : 0) + Input::State().KeyRepeats(k); };
+      for (int n = times(KeyCode::BACKSPACE); n > 0 && caret_ > 0; --n) {
         const size_t from = ByteOffset(text_, caret_ - 1), to = ByteOffset(text_, caret_);
         text_.erase(from, to - from);
         SetCaretPosition(caret_ - 1);
         changed = true;
       }
-      if (Input::GetKeyDown(KeyCode::DELETE) && caret_ < Utf8CodePointCount(text_)) {
+      for (int n = times(KeyCode::DELETE); n > 0 && caret_ < Utf8CodePointCount(text_); --n) {
         const size_t from = ByteOffset(text_, caret_), to = ByteOffset(text_, caret_ + 1);
         text_.erase(from, to - from);
         SetCaretPosition(caret_);
         changed = true;
       }
-      if (Input::GetKeyDown(KeyCode::LEFT) && caret_ > 0) SetCaretPosition(caret_ - 1);
-      if (Input::GetKeyDown(KeyCode::RIGHT) && caret_ < count) SetCaretPosition(caret_ + 1);
+      for (int n = times(KeyCode::LEFT); n > 0 && caret_ > 0; --n) SetCaretPosition(caret_ - 1);
+      for (int n = times(KeyCode::RIGHT); n > 0 && caret_ < Utf8CodePointCount(text_); --n) SetCaretPosition(caret_ + 1);
       if (Input::GetKeyDown(KeyCode::HOME)) SetCaretPosition(0);
       if (Input::GetKeyDown(KeyCode::END)) SetCaretPosition(Utf8CodePointCount(text_));
       if (changed) OnValueChanged.Invoke(text_);

@@ -11,7 +11,7 @@
 // entry on (TextInput, the on-screen keyboard on phones) until the edit ends. While focused, typed text (already
 // UTF-8 from the platform; malformed bytes become U+FFFD and control characters are dropped) goes
 // in at the caret; Backspace and Delete remove one code point; Left, Right, Home and End move the
-// caret. Return ends the edit; Escape ends it with the text it had when the edit began. A press
+// caret (held, the first four repeat at the platform's key repeat). Return ends the edit; Escape ends it with the text it had when the edit began. A press
 // anywhere else ends it too. OnEndEdit fires at every end with the final text.
 //
 // The field's text shows one line: it does not wrap, and while the field is focused it scrolls

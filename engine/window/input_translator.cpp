@@ -156,7 +156,11 @@ void InputTranslator::Key(KeyCode key, bool down, bool repeat) {
     ctrl_held_ = down;
     if (!down) EndPinch();
   }
-  if (key == KeyCode::NONE || repeat) return;
+  if (key == KeyCode::NONE) return;
+  if (repeat) {
+    if (down && held_keys_.count(key)) input_.KeyRepeat(key);
+    return;
+  }
   if (down) {
     if (!held_keys_.insert(key).second) return;
     input_.KeyDown(key);

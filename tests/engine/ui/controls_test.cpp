@@ -141,6 +141,29 @@ TEST_F(InputFieldTest, TypingEditsAtTheCaretInCodePoints) {
   EXPECT_EQ(ended_, std::vector<std::string>{field_->GetText()});
 }
 
+TEST_F(InputFieldTest, HeldKeysRepeatAtThePlatformsKeyRepeat) {
+  Tap({100, 440});
+  Type("abcdefgh");
+  InputState& input = run_.GetRuntime().GetInput();
+  input.KeyDown(KeyCode::BACKSPACE);
+  run_.Step();
+  EXPECT_EQ(field_->GetText(), "abcdefg");
+  input.KeyRepeat(KeyCode::BACKSPACE);
+  input.KeyRepeat(KeyCode::BACKSPACE);  // two repeats before the next frame
+  run_.Step();
+  EXPECT_EQ(field_->GetText(), "abcde");
+  input.KeyUp(KeyCode::BACKSPACE);
+  input.KeyRepeat(KeyCode::BACKSPACE);  // after the release: nothing
+  run_.Step();
+  EXPECT_EQ(field_->GetText(), "abcde");
+  input.KeyDown(KeyCode::LEFT);
+  input.KeyRepeat(KeyCode::LEFT);
+  run_.Step();
+  input.KeyUp(KeyCode::LEFT);
+  run_.Step();
+  EXPECT_EQ(field_->CaretPosition(), 3u);
+}
+
 TEST_F(InputFieldTest, TheLimitCountsUtf16UnitsAndNeverSplitsACharacter) {
   field_->SetCharacterLimit(5);
   Tap({100, 440});

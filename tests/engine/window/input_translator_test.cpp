@@ -149,12 +149,21 @@ TEST(InputTranslator, KeysRepeatsAndFocusLoss) {
   Fixture f;
   f.in.Key(KeyCode::ESCAPE, true, false);
   f.in.Key(KeyCode::ESCAPE, true, true);  // auto-repeat: not a new press
+  f.in.Key(KeyCode::DELETE, true, true);  // a repeat of a key never pressed is nothing
   f.in.MouseButton(true, 5, 5, false);
   f.Frame();
   EXPECT_TRUE(f.state.KeyPressed(KeyCode::ESCAPE));
+  EXPECT_EQ(f.state.KeyRepeats(KeyCode::ESCAPE), 1);
+  EXPECT_FALSE(f.state.Key(KeyCode::DELETE));
+  EXPECT_EQ(f.state.KeyRepeats(KeyCode::DELETE), 0);
+  f.in.Key(KeyCode::ESCAPE, true, true);
+  f.in.Key(KeyCode::ESCAPE, true, true);
   f.Frame();
   EXPECT_TRUE(f.state.Key(KeyCode::ESCAPE));
   EXPECT_FALSE(f.state.KeyPressed(KeyCode::ESCAPE));
+  EXPECT_EQ(f.state.KeyRepeats(KeyCode::ESCAPE), 2);  // repeats between two frames all count
+  f.Frame();
+  EXPECT_EQ(f.state.KeyRepeats(KeyCode::ESCAPE), 0);
   // Focus lost: everything held is let go, so nothing stays stuck down.
   f.in.ReleaseAll();
   f.Frame();
