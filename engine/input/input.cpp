@@ -40,6 +40,7 @@ void InputState::KeyRepeat(KeyCode k) {
 void InputState::TextInput(std::string_view t) { pending_.push_back({Pending::TEXT, 0, {}, KeyCode::NONE, std::string(t)}); }
 void InputState::MouseMotion(Vector2 d) { pending_.push_back({Pending::MOTION, 0, d}); }
 void InputState::Scroll(Vector2 d) { pending_.push_back({Pending::SCROLL, 0, d}); }
+void InputState::Scroll(Vector2 d, Vector2 at) { pending_.push_back({Pending::SCROLL, 0, d, KeyCode::NONE, {}, true, at}); }
 
 void InputState::Clear() {
   pending_.clear();
@@ -156,6 +157,7 @@ void InputState::BeginFrame() {
         break;
       case Pending::SCROLL:
         scroll_delta_ += e.v;
+        scroll_position_ = e.has_at ? e.at : last_pointer_;
         break;
     }
   }

@@ -62,7 +62,9 @@ class InputState {
   void KeyRepeat(KeyCode key);
   void TextInput(std::string_view utf8);
   void MouseMotion(Vector2 delta_pixels);
+  // A wheel's turn; `at`: where the pointer was (pixels), else where the last pointer event was.
   void Scroll(Vector2 delta);
+  void Scroll(Vector2 delta, Vector2 at);
   // Applies what arrived since the last frame; called by the frame loop.
   void BeginFrame();
   void Clear();
@@ -77,6 +79,7 @@ class InputState {
   const std::string& Text() const { return text_; }
   Vector2 PointerDelta() const { return pointer_delta_; }
   Vector2 ScrollDelta() const { return scroll_delta_; }
+  Vector2 ScrollPosition() const { return scroll_position_; }  // where the wheel turned last
   Vector2 LastPointerPosition() const { return last_pointer_; }
 
  private:
@@ -86,6 +89,8 @@ class InputState {
     Vector2 v = {};
     KeyCode key = KeyCode::NONE;
     std::string text = {};
+    bool has_at = false;  // SCROLL: `at` holds where the pointer was
+    Vector2 at = {};
   };
   // Codes outside the table (a back end's unmapped key) are ignored rather than indexed.
   static bool Known(KeyCode k) { return int(k) > int(KeyCode::NONE) && int(k) < int(KeyCode::COUNT); }
@@ -98,7 +103,7 @@ class InputState {
   bool released_[size_t(KeyCode::COUNT)] = {};
   uint8_t repeats_[size_t(KeyCode::COUNT)] = {};
   std::string text_;
-  Vector2 pointer_delta_, scroll_delta_, last_pointer_;
+  Vector2 pointer_delta_, scroll_delta_, last_pointer_, scroll_position_;
 };
 
 class Input {

@@ -49,6 +49,14 @@ struct PointerEventData {
   bool use_drag_threshold = true;  // a drag handler may clear it at the potential-drag call
   float press_time = 0;       // unscaled time of the press
   int click_count = 0;
+  Vector2 scroll_delta;       // scroll events: the wheel's turn (notches; y > 0 away from the user)
+};
+
+// The mouse wheel (or a touchpad's scroll) over the element: sent to the first handler from the
+// element under the pointer up through its parents.
+struct IScrollHandler {
+  virtual ~IScrollHandler() = default;
+  virtual void OnScroll(PointerEventData& event) = 0;
 };
 
 struct IPointerDownHandler {

@@ -20,6 +20,7 @@ BRANNOC_REGISTER_COMPONENT(ScrollRect) {
   r.Property("Elasticity", &ScrollRect::Elasticity, &ScrollRect::SetElasticity);
   r.Property("Inertia", &ScrollRect::Inertia, &ScrollRect::SetInertia);
   r.Property("DecelerationRate", &ScrollRect::DecelerationRate, &ScrollRect::SetDecelerationRate);
+  r.Property("ScrollSensitivity", &ScrollRect::ScrollSensitivity, &ScrollRect::SetScrollSensitivity);
 }
 
 namespace {
@@ -112,6 +113,26 @@ void ScrollRect::SetContentAnchoredPosition(Vector2 p) {
     content->SetAnchoredPosition(p);
     UpdateBounds();
   }
+}
+
+void ScrollRect::OnScroll(PointerEventData& e) {
+  RectTransform* content = Content.Get();
+  if (!IsActiveAndEnabled() || !content || dragging_) return;
+  UpdateBounds();
+  // How the view moves (x > 0 right, y > 0 up); the content moves the other way. A wheel along
+  // the axis the area does not move takes the other: towards the user is down, or right.
+  Vector2 view = e.scroll_delta;
+  if (horizontal_ && !vertical_) {
+    if (std::fabs(view.y) > std::fabs(view.x)) view.x = -view.y;
+    view.y = 0;
+  } else if (vertical_ && !horizontal_) {
+    if (std::fabs(view.x) > std::fabs(view.y)) view.y = -view.x;
+    view.x = 0;
+  }
+  velocity_ = {};
+  Vector2 position = content->AnchoredPosition() - view * scroll_sensitivity_;
+  if (movement_ == ScrollMovement::CLAMPED) position += CalculateOffset(position - content->AnchoredPosition());
+  SetContentAnchoredPosition(position);
 }
 
 void ScrollRect::OnInitializePotentialDrag(PointerEventData&) { velocity_ = {}; }

@@ -30,6 +30,7 @@ class RectTransform;
 enum class ScrollMovement { UNRESTRICTED = 0, ELASTIC = 1, CLAMPED = 2 };
 
 class ScrollRect : public Component,
+                   public IScrollHandler,
                    public IInitializePotentialDragHandler,
                    public IBeginDragHandler,
                    public IDragHandler,
@@ -53,6 +54,11 @@ class ScrollRect : public Component,
   void SetInertia(bool v) { inertia_ = v; }
   float DecelerationRate() const { return deceleration_rate_; }
   void SetDecelerationRate(float r) { deceleration_rate_ = Mathf::Clamp01(r); }
+  // Content units one notch of the mouse wheel moves the view: away from the user up, towards the
+  // user down; on an area that moves only sideways, towards the user moves it right (as web pages
+  // do). The wheel acts on the area under the pointer.
+  float ScrollSensitivity() const { return scroll_sensitivity_; }
+  void SetScrollSensitivity(float s) { scroll_sensitivity_ = s; }
 
   Vector2 Velocity() const { return velocity_; }
   void SetVelocity(Vector2 v) { velocity_ = v; }
@@ -67,6 +73,7 @@ class ScrollRect : public Component,
   float VerticalNormalizedPosition();
   void SetVerticalNormalizedPosition(float v);
 
+  void OnScroll(PointerEventData& e) override;
   void OnInitializePotentialDrag(PointerEventData& e) override;
   void OnBeginDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
@@ -93,6 +100,7 @@ class ScrollRect : public Component,
   float elasticity_ = 0.1f;
   bool inertia_ = true;
   float deceleration_rate_ = 0.135f;
+  float scroll_sensitivity_ = 40;
 
   Vector2 velocity_;
   bool dragging_ = false;

@@ -331,8 +331,10 @@ void UiSystem::Route(const PointerEvent& e) {
 
 void UiSystem::OnInput() {
   if (!Runtime::Exists()) return;
-  const std::vector<PointerEvent> events = Runtime::Current().GetInput().FrameEvents();
-  if (events.empty()) return;
+  const InputState& input = Runtime::Current().GetInput();
+  const std::vector<PointerEvent> events = input.FrameEvents();
+  const Vector2 wheel = input.ScrollDelta();
+  if (events.empty() && wheel == Vector2{}) return;
   UpdateLayout();
   CollectItems();
   for (const PointerEvent& e : events) {
@@ -341,6 +343,16 @@ void UiSystem::OnInput() {
     const uint64_t before = g_handlers_run;
     Route(e);
     if (g_handlers_run != before) CollectItems();
+  }
+  if (!(wheel == Vector2{})) {
+    // The wheel scrolls what lies under the pointer.
+    PointerEventData d;
+    d.pointer_id = -1;
+    d.position = input.ScrollPosition();
+    d.scroll_delta = wheel;
+    Object* hit = HitObject(d.position);
+    d.pointer_enter = hit;
+    if (Object* target = FindHandler<IScrollHandler>(hit)) ExecuteOn<IScrollHandler>(target, [&](IScrollHandler& h) { h.OnScroll(d); });
   }
 }
 

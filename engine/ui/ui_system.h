@@ -6,8 +6,9 @@
 //   if (ui->IsPointerOverUi(0)) return;        // finger 0 went down on the interface
 //   Graphic* top = ui->Raycast({270, 480});   // what a finger there would hit
 //
-// Each frame: in OnInput, when pointer events arrived, it runs the layout pass and routes the
-// events in their order (see pointer_event.h); in OnUpdate it fades control tints; in OnRender it
+// Each frame: in OnInput, when pointer events or a wheel's turn arrived, it runs the layout pass
+// and routes the events in their order, then the wheel to the scroll handler under the pointer
+// (see pointer_event.h); in OnUpdate it fades control tints; in OnRender it
 // runs the layout pass again, builds one UiBatch per root canvas (and per nested canvas that
 // overrides sorting) and submits them with their sorting orders. Canvas groups at alpha 0 add no
 // vertices. At start it checks that a usable font exists; without one it logs which package to

@@ -69,7 +69,7 @@ void InputTranslator::MouseMove(float x, float y, float dx, float dy, bool synth
 void InputTranslator::Wheel(float dx, float dy, bool ctrl_held, float mouse_x, float mouse_y, bool synthetic) {
   if (synthetic) return;
   if (!(ctrl_held || ctrl_held_)) {
-    input_.Scroll({dx, dy});
+    input_.Scroll({dx, dy}, WindowToPixels(mouse_x, mouse_y));
     return;
   }
   if (dy == 0) return;

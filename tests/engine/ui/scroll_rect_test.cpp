@@ -99,6 +99,23 @@ TEST_F(ScrollRectTest, ClampedMovementStopsAtBothEnds) {
   run_.Step();
 }
 
+TEST_F(ScrollRectTest, TheWheelScrollsTheStripUnderThePointer) {
+  scroll_->SetScrollSensitivity(50);
+  InputState& input = run_.GetRuntime().GetInput();
+  input.Scroll({0, -2}, {200, 480});  // two notches towards the user, over the strip
+  run_.Step();
+  EXPECT_NEAR(X(), -100, 1e-3f);  // a horizontal strip takes the vertical wheel
+  input.Scroll({0, 1}, {200, 480});
+  run_.Step();
+  EXPECT_NEAR(X(), -50, 1e-3f);
+  input.Scroll({0, -2}, {200, 100});  // elsewhere on the screen: nothing moves
+  run_.Step();
+  EXPECT_NEAR(X(), -50, 1e-3f);
+  input.Scroll({0, -100}, {200, 480});  // clamped at the end, as when dragged
+  run_.Step();
+  EXPECT_NEAR(X(), -800, 1e-3f);
+}
+
 TEST_F(ScrollRectTest, ElasticContentSpringsBack) {
   scroll_->SetMovementType(ScrollMovement::ELASTIC);
   DragBy(100, 400, 10);

@@ -127,6 +127,8 @@ TEST(InputTranslator, ReleasingCtrlEndsThePinchAndPlainWheelScrolls) {
   f.in.Wheel(0, 3, false, 100, 100, false);
   f.Frame();
   EXPECT_TRUE(Vector3::Approximately(f.state.ScrollDelta(), Vector2{0, 3}));
+  // Where the wheel turned, in drawable pixels from the bottom-left (the window is 2x).
+  EXPECT_TRUE(Vector3::Approximately(f.state.ScrollPosition(), Vector2{200, 1920 - 200}));
   EXPECT_FALSE(f.in.PinchActive());
 }
 
