@@ -4,7 +4,8 @@
 // made together and almost always dropped together. Each still has its own shared_ptr control
 // block, so sharing, identity and use counts behave as with make_shared; but the blocks are cut
 // one after another from a few large chunks instead of one heap allocation each, and the chunks go
-// back to the heap when the last object of the file is gone.
+// back when the last object of the file is gone (up to four 1 MB chunks are kept for the next
+// file, so a large file does not meet memory fresh from the system each time).
 //
 //   ArenaHold hold(DecodeArena::Create());
 //   auto record = std::allocate_shared<LevelInfo>(ArenaAllocator<LevelInfo>(hold.Arena()));
@@ -35,7 +36,8 @@ namespace CommonTypes::Utils {
 
 class DecodeArena {
  public:
-  // A new arena whose first chunk holds at least firstChunkBytes.
+  // A new arena whose first chunk holds firstChunkBytes, within 64 KB to 1 MB (later chunks grow
+  // to 1 MB; one larger object gets a chunk of its own size).
   static DecodeArena* Create(std::size_t firstChunkBytes = 0);
 
   DecodeArena(const DecodeArena&) = delete;
