@@ -27,17 +27,17 @@ BRANNOC_REGISTER_COMPONENT(SphereCollider) {
 BRANNOC_REGISTER_COMPONENT(CapsuleCollider) {
   r.Property("IsTrigger", &Collider::IsTrigger, &Collider::SetIsTrigger);
   r.Property("Center", &Collider::Center, &Collider::SetCenter);
-  r.Property("Radius", &CapsuleCollider::Radius, &CapsuleCollider::SetRadius);
-  r.Property("Height", &CapsuleCollider::Height, &CapsuleCollider::SetHeight);
-  r.Property("Direction", &CapsuleCollider::Direction, &CapsuleCollider::SetDirection);
+  r.Property("Radius", &AxialCollider::Radius, &AxialCollider::SetRadius);
+  r.Property("Height", &AxialCollider::Height, &AxialCollider::SetHeight);
+  r.Property("Direction", &AxialCollider::Direction, &AxialCollider::SetDirection);
 }
 
 BRANNOC_REGISTER_COMPONENT(CylinderCollider) {
   r.Property("IsTrigger", &Collider::IsTrigger, &Collider::SetIsTrigger);
   r.Property("Center", &Collider::Center, &Collider::SetCenter);
-  r.Property("Radius", &CylinderCollider::Radius, &CylinderCollider::SetRadius);
-  r.Property("Height", &CylinderCollider::Height, &CylinderCollider::SetHeight);
-  r.Property("Direction", &CylinderCollider::Direction, &CylinderCollider::SetDirection);
+  r.Property("Radius", &AxialCollider::Radius, &AxialCollider::SetRadius);
+  r.Property("Height", &AxialCollider::Height, &AxialCollider::SetHeight);
+  r.Property("Direction", &AxialCollider::Direction, &AxialCollider::SetDirection);
 }
 
 void Collider::OnEnable() {
@@ -96,41 +96,19 @@ void SphereCollider::SetRadius(float radius) {
   ShapeChanged();
 }
 
-void CapsuleCollider::SetRadius(float radius) {
+void AxialCollider::SetRadius(float radius) {
   if (!AcceptSize(radius, "radius") || radius == radius_) return;
   radius_ = radius;
   ShapeChanged();
 }
 
-void CapsuleCollider::SetHeight(float height) {
+void AxialCollider::SetHeight(float height) {
   if (!AcceptSize(height, "height") || height == height_) return;
   height_ = height;
   ShapeChanged();
 }
 
-void CapsuleCollider::SetDirection(ColliderAxis direction) {
-  if (int(direction) < 0 || int(direction) > 2) {
-    Log::Error("Collider direction must be X, Y or Z", &GetObject());
-    return;
-  }
-  if (direction == direction_) return;
-  direction_ = direction;
-  ShapeChanged();
-}
-
-void CylinderCollider::SetRadius(float radius) {
-  if (!AcceptSize(radius, "radius") || radius == radius_) return;
-  radius_ = radius;
-  ShapeChanged();
-}
-
-void CylinderCollider::SetHeight(float height) {
-  if (!AcceptSize(height, "height") || height == height_) return;
-  height_ = height;
-  ShapeChanged();
-}
-
-void CylinderCollider::SetDirection(ColliderAxis direction) {
+void AxialCollider::SetDirection(ColliderAxis direction) {
   if (int(direction) < 0 || int(direction) > 2) {
     Log::Error("Collider direction must be X, Y or Z", &GetObject());
     return;

@@ -98,18 +98,18 @@ class SphereCollider : public Collider {
   float radius_ = 0.5f;
 };
 
-// A capsule: a cylinder of the given radius capped by two half spheres; Height is the whole length
-// from cap to cap (never less than the diameter).
-class CapsuleCollider : public Collider {
-  BRANNOC_COMPONENT(CapsuleCollider)
+// The shapes measured along an axis: a radius, a height and the axis (Direction) they lie along.
+class AxialCollider : public Collider {
  public:
-  CapsuleCollider() : Collider(Kind::CAPSULE) {}
   float Radius() const { return radius_; }
   void SetRadius(float radius);
   float Height() const { return height_; }
   void SetHeight(float height);
   ColliderAxis Direction() const { return direction_; }
   void SetDirection(ColliderAxis direction);
+
+ protected:
+  explicit AxialCollider(Kind kind) : Collider(kind) {}
 
  private:
   float radius_ = 0.5f;
@@ -117,21 +117,18 @@ class CapsuleCollider : public Collider {
   ColliderAxis direction_ = ColliderAxis::Y;
 };
 
-class CylinderCollider : public Collider {
+// A capsule: a cylinder of the given radius capped by two half spheres; Height is the whole length
+// from cap to cap (never less than the diameter).
+class CapsuleCollider : public AxialCollider {
+  BRANNOC_COMPONENT(CapsuleCollider)
+ public:
+  CapsuleCollider() : AxialCollider(Kind::CAPSULE) {}
+};
+
+class CylinderCollider : public AxialCollider {
   BRANNOC_COMPONENT(CylinderCollider)
  public:
-  CylinderCollider() : Collider(Kind::CYLINDER) {}
-  float Radius() const { return radius_; }
-  void SetRadius(float radius);
-  float Height() const { return height_; }
-  void SetHeight(float height);
-  ColliderAxis Direction() const { return direction_; }
-  void SetDirection(ColliderAxis direction);
-
- private:
-  float radius_ = 0.5f;
-  float height_ = 2.0f;
-  ColliderAxis direction_ = ColliderAxis::Y;
+  CylinderCollider() : AxialCollider(Kind::CYLINDER) {}
 };
 
 }  // namespace engine
