@@ -120,28 +120,25 @@ double Animator::StateLength(int state) const {
   return clip && clip->Length() > 1e-6f ? double(clip->Length()) : 1.0;
 }
 
-AnimatorStateInfo Animator::GetCurrentStateInfo() const {
+AnimatorStateInfo Animator::InfoOf(const Slot& slot) const {
   AnimatorStateInfo info;
-  if (!const_cast<Animator*>(this)->EnsureController() || current_.state < 0) return info;
-  const AnimatorState& s = Controller->States()[size_t(current_.state)];
+  const AnimatorState& s = Controller->States()[size_t(slot.state)];
   info.name = s.name;
-  info.normalized_time = float(current_.time / StateLength(current_.state));
+  info.normalized_time = float(slot.time / StateLength(slot.state));
   info.length = s.clip ? s.clip->Length() : 0.0f;
   info.loop = s.clip && s.clip->Loop();
   info.speed = s.speed;
   return info;
 }
 
+AnimatorStateInfo Animator::GetCurrentStateInfo() const {
+  if (!const_cast<Animator*>(this)->EnsureController() || current_.state < 0) return {};
+  return InfoOf(current_);
+}
+
 AnimatorStateInfo Animator::GetNextStateInfo() const {
-  AnimatorStateInfo info;
-  if (!in_transition_ || !Controller || Controller != bound_controller_) return info;
-  const AnimatorState& s = Controller->States()[size_t(next_.state)];
-  info.name = s.name;
-  info.normalized_time = float(next_.time / StateLength(next_.state));
-  info.length = s.clip ? s.clip->Length() : 0.0f;
-  info.loop = s.clip && s.clip->Loop();
-  info.speed = s.speed;
-  return info;
+  if (!in_transition_ || !Controller || Controller != bound_controller_) return {};
+  return InfoOf(next_);
 }
 
 float Animator::TransitionProgress() const {

@@ -116,6 +116,8 @@ class Animator : public Component {
   bool ConditionsHold(const AnimatorTransition& t) const;
   bool Eligible(const AnimatorTransition& t) const;
   double StateLength(int state) const;
+  // What GetCurrentStateInfo and GetNextStateInfo report for a playing slot.
+  AnimatorStateInfo InfoOf(const Slot& slot) const;
   void Step(Slot& slot, double to_time, double clock_at_start);
   void StartTransition(const AnimatorTransition& t);
   void StartFade(int state, float seconds, float normalized_offset);
