@@ -169,7 +169,7 @@ class GlRendererImpl final : public GlRenderer {
     generation_ = gpu::BeginGeneration();
     if (!lit_.Build(shaders::kMeshVertex, shaders::kLitFragment, error) ||
         !unlit_.Build(shaders::kMeshVertex, shaders::kUnlitFragment, error) ||
-        !colored_.Build(shaders::kColoredVertex, shaders::kColoredFragment, error) ||
+        !colored_.Build(shaders::kColoredVertex, shaders::kUnlitFragment, error) ||
         !ui_.Build(shaders::kUiVertex, shaders::kUiFragment, error) ||
         !post_.Build(shaders::kPostVertex, shaders::kPostFragment, error))
       return false;

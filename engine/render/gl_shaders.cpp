@@ -69,24 +69,6 @@ void main() {
 }
 )";
 
-const char* const kUnlitFragment = "#version 300 es\nprecision highp float;\n" BRANNOC_FOG_GLSL R"(
-in vec3 v_world;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D u_texture;
-uniform vec4 u_color;
-uniform vec3 u_camera_position;
-uniform float u_fog_to_black;
-out vec4 o_color;
-void main() {
-  vec4 c = texture(u_texture, v_uv) * u_color * v_color;
-  float f = FogAmount(length(u_camera_position - v_world));
-  c.rgb = mix(c.rgb, u_fog_to_black > 0.5 ? vec3(0.0) : u_fog_color, f);
-  o_color = c;
-}
-)";
-
 const char* const kColoredVertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 2) in vec2 a_uv;
@@ -103,7 +85,8 @@ void main() {
 }
 )";
 
-const char* const kColoredFragment = "#version 300 es\nprecision highp float;\n" BRANNOC_FOG_GLSL R"(
+// Unlit meshes and the frame's colored geometry (the mesh vertex shader's normal goes unread).
+const char* const kUnlitFragment = "#version 300 es\nprecision highp float;\n" BRANNOC_FOG_GLSL R"(
 in vec3 v_world;
 in vec2 v_uv;
 in vec4 v_color;

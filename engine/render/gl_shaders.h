@@ -6,10 +6,10 @@ namespace engine::shaders {
 // Meshes: world transform in the vertex shader; lit or unlit fragment.
 extern const char* const kMeshVertex;
 extern const char* const kLitFragment;
+// Unlit meshes, and geometry built on the CPU in world space each frame (sprites, particles,
+// trails, blob shadows) with kColoredVertex.
 extern const char* const kUnlitFragment;
-// Geometry built on the CPU in world space each frame: sprites, particles, trails, blob shadows.
 extern const char* const kColoredVertex;
-extern const char* const kColoredFragment;
 // Interface batches in screen pixels.
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
