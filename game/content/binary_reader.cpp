@@ -25,6 +25,7 @@
 #include "game/content/binary_serializer.h"
 #include "game/content/decode_arena.h"
 #include "game/content/nrbf_format.h"
+#include "game/content/scratch_lease.h"
 #include "game/content/utf8.h"
 
 namespace CommonTypes::Utils {
@@ -206,6 +207,11 @@ struct Scratch {
            frames.capacity() * sizeof(Frame) +
            (denseIds.capacity() + refValues.capacity() + made.capacity() + lists.capacity()) * sizeof(uint32_t);
   }
+  // After a decoding: emptied, and freed when grown past kKeepBytes.
+  void Release() {
+    Clear();
+    if (Bytes() > kKeepBytes) *this = Scratch();
+  }
   void Clear() {
     members.clear();
     metas.clear();
@@ -219,28 +225,6 @@ struct Scratch {
     made.clear();
     lists.clear();
   }
-};
-
-// The calling thread's tables for one decoding, or tables of its own if they are taken.
-class ScratchLease {
- public:
-  ScratchLease() {
-    thread_local Scratch kept;
-    scratch_ = kept.inUse ? &own_ : &kept;
-    scratch_->inUse = true;
-  }
-  ~ScratchLease() {
-    scratch_->Clear();
-    if (scratch_->Bytes() > Scratch::kKeepBytes) *scratch_ = Scratch();
-    scratch_->inUse = false;
-  }
-  ScratchLease(const ScratchLease&) = delete;
-  ScratchLease& operator=(const ScratchLease&) = delete;
-  Scratch* operator->() const noexcept { return scratch_; }
-
- private:
-  Scratch own_;
-  Scratch* scratch_;
 };
 
 class Builder;
@@ -325,7 +309,7 @@ class Reader {
 
   int32_t rootId_ = 0;
   std::unordered_map<int32_t, int> libraries_;  // library number -> Library, or -1
-  ScratchLease scratch_;
+  ScratchLease<Scratch> scratch_;
   std::vector<Member>& members_ = scratch_->members;
   std::vector<ClassMeta>& metas_ = scratch_->metas;
   std::vector<Node>& nodes_ = scratch_->nodes;

@@ -12,6 +12,7 @@
 
 #include "game/content/binary_serializer.h"
 #include "game/content/nrbf_format.h"
+#include "game/content/scratch_lease.h"
 #include "game/content/utf8.h"
 
 namespace CommonTypes::Utils {
@@ -76,6 +77,11 @@ struct WriterScratch {
   std::vector<uint8_t> out;
   std::vector<Pending> queue;
   bool inUse = false;
+
+  void Release() {
+    queue.clear();
+    if (out.capacity() + queue.capacity() * sizeof(Pending) > kKeepBytes) out = {}, queue = {};
+  }
 };
 
 class Writer {
@@ -83,13 +89,7 @@ class Writer {
   // Writes into out (from its start, keeping its capacity), or into the thread's own buffer when
   // out is null; Bytes() is the result.
   explicit Writer(std::vector<uint8_t>* out)
-      : scratch_(Acquire(own_)), out_(out ? out : &scratch_->out), next_(out_->data()), end_(out_->data() + out_->size()) {}
-  ~Writer() {
-    scratch_->queue.clear();
-    if (scratch_->out.capacity() + scratch_->queue.capacity() * sizeof(WriterScratch::Pending) > WriterScratch::kKeepBytes)
-      scratch_->out = {}, scratch_->queue = {};
-    scratch_->inUse = false;
-  }
+      : out_(out ? out : &scratch_->out), next_(out_->data()), end_(out_->data() + out_->size()) {}
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -119,14 +119,6 @@ class Writer {
 
  private:
   using Pending = WriterScratch::Pending;
-
-  // The thread's scratch, or own when the thread's is taken.
-  static WriterScratch* Acquire(WriterScratch& own) {
-    thread_local WriterScratch kept;
-    WriterScratch* scratch = kept.inUse ? &own : &kept;
-    scratch->inUse = true;
-    return scratch;
-  }
 
   int32_t NextId() {
     if (nextId_ == std::numeric_limits<int32_t>::max()) throw BinaryEncodeError("too many objects to number");
@@ -228,8 +220,7 @@ class Writer {
     String(s);
   }
 
-  WriterScratch own_;
-  WriterScratch* scratch_;
+  ScratchLease<WriterScratch> scratch_;
   std::vector<uint8_t>* out_;
   uint8_t* next_;  // where the next byte goes
   uint8_t* end_;   // the end of the buffer
