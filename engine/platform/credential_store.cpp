@@ -62,17 +62,6 @@ bool ReadAll(int fd, unsigned char* out, size_t n) {
   return true;
 }
 
-bool WriteAll(int fd, const unsigned char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= size_t(w);
-  }
-  return true;
-}
-
 void SyncFolder(const std::string& folder) {
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -89,7 +78,16 @@ FileCredentialStore::~FileCredentialStore() {
   if (key_) sodium_free(key_);
 }
 
+void FileCredentialStore::RemoveStaleTemporaries() {
+  if (cleaned_) return;
+  cleaned_ = true;
+  // Saves killed half-way leave sealed copies (and new keys) under temporary names.
+  RemoveStaleTemporaryFiles(KeyPath());
+  RemoveStaleTemporaryFiles(SealedPath());
+}
+
 bool FileCredentialStore::EnsureKey() {
+  RemoveStaleTemporaries();
   if (key_) return true;
   if (!SodiumReady()) return false;
   unsigned char* key = static_cast<unsigned char*>(sodium_malloc(kKeyBytes));
@@ -125,25 +123,21 @@ bool FileCredentialStore::EnsureKey() {
     // over ours instead of being replaced (link fails when the name exists).
     MakeDirectories(folder_);
     randombytes_buf(key, kKeyBytes);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", randombytes_random());
-    std::string tmp = path + suffix;
-    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-      Log::Error("Credentials key " + path + " cannot be created: " + std::strerror(errno));
+    AtomicFileWriter out(path, FileAccess::OWNER_ONLY);
+    bool written = out.Write(std::string_view(reinterpret_cast<const char*>(key), kKeyBytes)) && out.Sync();
+    if (!written) {
+      Log::Error("Credentials key " + path + " cannot be created: " + out.Error());
       break;
     }
-    bool written = WriteAll(out, key, kKeyBytes) && ::fsync(out) == 0;
-    ::close(out);
-    int linked = written ? ::link(tmp.c_str(), path.c_str()) : -1;
+    int linked = ::link(out.TemporaryPath().c_str(), path.c_str());
     int link_errno = errno;
-    ::unlink(tmp.c_str());
+    out.Discard();
     if (linked == 0) {
       SyncFolder(folder_);
       key_ = key;
       return true;
     }
-    if (!written || link_errno != EEXIST) {
+    if (link_errno != EEXIST) {
       Log::Error("Credentials key " + path + " cannot be written: " + std::strerror(link_errno));
       break;
     }
@@ -212,12 +206,12 @@ bool FileCredentialStore::WriteSecrets(const std::map<std::string, std::string, 
                         nonce, key_);
   Wipe(plain);
   MakeDirectories(folder_);
-  std::string err = WriteFileAtomic(SealedPath(), sealed);
+  // Private from the temporary file's creation on: never readable by others, not even for a moment.
+  std::string err = WriteFileAtomic(SealedPath(), sealed, FileAccess::OWNER_ONLY);
   if (!err.empty()) {
     Log::Error("Credentials not saved: " + err);
     return false;
   }
-  ::chmod(SealedPath().c_str(), 0600);
   return true;
 }
 
@@ -232,6 +226,7 @@ bool FileCredentialStore::Save(std::string_view name, std::string_view secret) {
 }
 
 std::optional<std::string> FileCredentialStore::Load(std::string_view name) {
+  RemoveStaleTemporaries();
   if (name.empty()) return std::nullopt;
   std::error_code ec;
   if (!fs::exists(SealedPath(), ec)) return std::nullopt;
@@ -245,6 +240,7 @@ std::optional<std::string> FileCredentialStore::Load(std::string_view name) {
 }
 
 bool FileCredentialStore::Delete(std::string_view name) {
+  RemoveStaleTemporaries();
   std::error_code ec;
   if (!fs::exists(SealedPath(), ec)) return true;
   if (!EnsureKey()) return false;

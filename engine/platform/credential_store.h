@@ -9,6 +9,8 @@
 //   <config folder>/credentials.key     32 random bytes, mode 0600, created with O_CREAT|O_EXCL
 //   <config folder>/credentials.sealed  nonce + sealed JSON map of name -> secret, mode 0600,
 //                                       replaced atomically on every change
+// Both are written under temporary names that are 0600 from their creation on; temporary files
+// that a killed save left behind are removed the first time the store is used.
 // The key beside the sealed file keeps the secrets out of backups of the sealed file alone and
 // out of plain sight; it does not stand against someone who can read every file of the user. A
 // sealed file that does not open with the key (damaged, or sealed under a lost key) is set aside
@@ -49,9 +51,11 @@ class FileCredentialStore : public CredentialStore {
   bool ReadSecrets(std::map<std::string, std::string, std::less<>>& out);
   bool WriteSecrets(const std::map<std::string, std::string, std::less<>>& secrets);
   bool EnsureKey();
+  void RemoveStaleTemporaries();
 
   std::string folder_;
   unsigned char* key_ = nullptr;  // secure memory from libsodium, wiped when freed
+  bool cleaned_ = false;          // stale temporary files removed (once per store)
 };
 
 // Kept in memory only: for tests and for platforms without a protected store.

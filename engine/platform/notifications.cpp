@@ -188,6 +188,7 @@ class FileLock {
 };
 
 NotificationSchedule ReadSchedule(const std::string& path) {
+  RemoveStaleTemporaryFiles(path);  // what saves killed half-way left behind
   std::error_code ec;
   if (!fs::exists(path, ec)) return {};
   std::optional<std::string> text = ReadFile(path);

@@ -36,6 +36,8 @@ bool PreferenceStore::Load() {
   floats_.clear();
   strings_.clear();
   dirty_ = false;
+  // Saves killed half-way leave their temporary files; nobody else would ever remove them.
+  RemoveStaleTemporaryFiles(path_);
   std::error_code ec;
   if (!fs::exists(path_, ec)) return true;
   std::optional<std::string> text = ReadFile(path_);

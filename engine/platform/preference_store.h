@@ -31,7 +31,8 @@ class PreferenceStore {
   const std::string& Path() const { return path_; }
 
   // Replaces the contents with the file's; false when the file was damaged (and set aside).
-  // A missing file loads as an empty store.
+  // A missing file loads as an empty store. Temporary files that interrupted saves of this file
+  // left beside it are removed.
   bool Load();
   // Writes the document when something changed since the last load or save; empty string on
   // success, otherwise what failed (also logged).

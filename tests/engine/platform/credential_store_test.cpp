@@ -1,9 +1,15 @@
 // The credential store: secrets round-trip, never lie on disk in the clear, and are never logged.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "engine/app/headless_runner.h"
 #include "engine/core/file_util.h"
@@ -11,6 +17,39 @@
 #include "engine/platform/application.h"
 #include "engine/platform/credential_store.h"
 #include "engine/platform/preferences.h"
+
+// Every rename and link of this program, with the mode its source file had at that moment: the
+// last look at a saved file before it takes its name.
+namespace credential_store_test {
+struct Placement {
+  std::string from, to;
+  int mode;
+};
+std::mutex g_placed_mutex;
+std::vector<Placement> g_placed;
+void Record(const char* from, const char* to) {
+  struct stat st {};
+  int mode = lstat(from, &st) == 0 ? int(st.st_mode & 0777) : -1;
+  std::lock_guard<std::mutex> lock(g_placed_mutex);
+  g_placed.push_back({from, to, mode});
+}
+std::vector<Placement> TakePlacements() {
+  std::lock_guard<std::mutex> lock(g_placed_mutex);
+  return std::exchange(g_placed, {});
+}
+}  // namespace credential_store_test
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+  credential_store_test::Record(from, to);
+  return real(from, to);
+}
+
+extern "C" int link(const char* from, const char* to) noexcept {
+  static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "link"));
+  credential_store_test::Record(from, to);
+  return real(from, to);
+}
 
 namespace credential_store_test {
 
@@ -72,6 +111,57 @@ TEST_F(CredentialStoreTest, FilesHoldNoSecretInTheClearAndOnlyTheOwnerMayReadThe
   EXPECT_NE(ReadFile(s.SealedPath()), first);
   s.Load("account");
   for (auto& line : log.Lines()) EXPECT_EQ(line.find("pa55"), std::string::npos) << line;
+}
+
+// The key and the sealed secrets are 0600 from their temporary file's creation on, whatever the
+// umask: at the moment each takes its name, and afterwards.
+TEST_F(CredentialStoreTest, NoFileOfASecretIsEverReadableByOthers) {
+  mode_t old_umask = umask(0);
+  TakePlacements();
+  FileCredentialStore s(folder_);
+  ASSERT_TRUE(s.Save("account", secret_));
+  ASSERT_TRUE(s.Save("other", secret_));
+  ASSERT_TRUE(s.Delete("other"));
+  umask(old_umask);
+  std::set<std::string> placed;
+  for (auto& p : TakePlacements()) {
+    if (p.to != s.KeyPath() && p.to != s.SealedPath()) continue;
+    placed.insert(p.to);
+    EXPECT_EQ(p.mode, 0600) << p.from << " became " << p.to;
+  }
+  EXPECT_EQ(placed, (std::set<std::string>{s.KeyPath(), s.SealedPath()}));
+  EXPECT_EQ(Mode(s.KeyPath()), 0600);
+  EXPECT_EQ(Mode(s.SealedPath()), 0600);
+}
+
+// Saves killed half-way (children that end without finishing or cleaning up) leave temporary
+// copies of the sealed file and of a new key; the store removes them, and nothing else.
+TEST_F(CredentialStoreTest, TemporariesOfKilledSavesAreRemoved) {
+  { ASSERT_TRUE(FileCredentialStore(folder_).Save("account", secret_)); }
+  FileCredentialStore paths(folder_);
+  for (const std::string& target : {paths.SealedPath(), paths.SealedPath(), paths.KeyPath()}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      auto* out = new AtomicFileWriter(target, FileAccess::OWNER_ONLY);  // never finished
+      _exit(out->Write(std::string(256 << 10, 'k')) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_EQ(WriteFileAtomic(folder_ + "/credentials.sealed.corrupt", "kept"), "");
+  ASSERT_EQ(WriteFileAtomic(folder_ + "/.credentials.sealed.notours", "kept"), "");
+  auto names = [&] {
+    std::set<std::string> out;
+    for (auto& e : fs::directory_iterator(folder_)) out.insert(e.path().filename().string());
+    return out;
+  };
+  ASSERT_EQ(names().size(), 7u);
+
+  FileCredentialStore s(folder_);
+  EXPECT_EQ(s.Load("account"), secret_);
+  EXPECT_EQ(names(), (std::set<std::string>{"credentials.key", "credentials.sealed", "credentials.sealed.corrupt",
+                                            ".credentials.sealed.notours"}));
 }
 
 TEST_F(CredentialStoreTest, AKeyFileOthersCanReadIsLimitedToItsOwner) {

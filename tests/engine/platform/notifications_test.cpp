@@ -169,6 +169,19 @@ TEST_F(FileNotificationsTest, ADamagedScheduleIsSetAside) {
   EXPECT_EQ(Ids(FileNotificationService(path_).Pending()), std::vector<int>{1});
 }
 
+TEST_F(FileNotificationsTest, TemporariesOfAnInterruptedSaveAreRemovedWhenTheScheduleIsRead) {
+  ASSERT_TRUE(MakeDirectories(dir_ + "/data"));
+  FileNotificationService game(path_);
+  game.Schedule(Reminder(1, {2024, 1, 1, 0, 0, 0}));
+  // What a save killed half-way leaves: a temporary file of its naming that nobody holds.
+  const std::string left_behind = dir_ + "/data/.notifications.json.Ab12Cd";
+  ASSERT_EQ(WriteFileAtomic(left_behind, "{\"pending\": ["), "");
+  ASSERT_EQ(WriteFileAtomic(path_ + ".corrupt", "kept"), "");
+  EXPECT_EQ(Ids(game.Pending()), std::vector<int>{1});
+  EXPECT_FALSE(fs::exists(left_behind));
+  EXPECT_TRUE(fs::exists(path_ + ".corrupt"));
+}
+
 // `brannoc --deliver-notifications` hands due reminders to notify-send as separate arguments.
 TEST_F(FileNotificationsTest, DeliveryRunShowsDueRemindersThroughNotifySend) {
   AppConfig config;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "engine/app/headless_runner.h"
@@ -240,7 +241,51 @@ TEST(PreferenceStore, SurvivesAWriterKilledInTheMiddleOfSaving) {
     std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "preferences.json" || name.rfind(".preferences.json.", 0) == 0) << name;
   }
+  // And the next load removes them.
+  ASSERT_TRUE(PreferenceStore(path).Load());
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(dir.Path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"preferences.json"});
   RecordProperty("killed_midway", killed_midway);
+}
+
+// Temporary files of saves killed after writing 256 KB each: a load removes them (the folder
+// would otherwise fill up one killed save at a time) and leaves every other file alone.
+TEST(PreferenceStore, ALoadRemovesTheTemporariesOfKilledSavesAndNothingElse) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/preferences.json";
+  {
+    PreferenceStore s(path);
+    s.SetInt("A", 1);
+    ASSERT_EQ(s.Save(), "");
+  }
+  for (int i = 0; i < 5; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      PreferenceStore s(path);
+      s.SetString("BIG", std::string(256 << 10, 'v'));
+      // The save as far as its last write, then the process ends without a word.
+      auto* out = new AtomicFileWriter(path);
+      _exit(out->Write(s.ToJson()) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::vector<std::string> others = {"preferences.json.corrupt", "notes.txt", ".preferences.json.bak"};
+  for (auto& name : others) ASSERT_EQ(WriteFileAtomic(dir.Path() + "/" + name, "keep"), "");
+  auto names = [&] {
+    std::set<std::string> out;
+    for (auto& e : fs::directory_iterator(dir.Path())) out.insert(e.path().filename().string());
+    return out;
+  };
+  ASSERT_EQ(names().size(), 9u);
+
+  PreferenceStore s(path);
+  ASSERT_TRUE(s.Load());
+  EXPECT_EQ(s.GetInt("A", 0), 1);
+  EXPECT_EQ(names(), (std::set<std::string>{"preferences.json", "preferences.json.corrupt", "notes.txt",
+                                            ".preferences.json.bak"}));
 }
 
 TEST(Preferences, TheRunningAppsStoreIsSavedWhenTheAppPausesAndWhenItStops) {
