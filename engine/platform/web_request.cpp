@@ -7,22 +7,40 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "engine/app/runtime.h"
+#include "engine/core/file_util.h"
 #include "engine/core/log.h"
 
 namespace engine {
 
 BRANNOC_REGISTER_SYSTEM(WebRequestSystem, 20);
 
+void WebRequestSystem::OnStart() {
+  // The clock of the runtime that made this system (it outlives the system's client).
+  const Clock* clock = &Runtime::Current().GetClock();
+  client_.SetClock([clock] { return clock->unscaled_time; });
+}
+
 namespace {
 
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// "3", "0.5": seconds as a person writes them.
+std::string SecondsText(float seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", double(seconds));
+  return text;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -89,8 +107,26 @@ struct WebRequestCallbacks {
   static size_t Body(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<WebRequest*>(user);
     size_t n = size * count;
-    if (int64_t(r->body_.size() + n) > r->max_body_bytes_) return 0;  // ends the transfer as a write error
-    r->body_.append(data, n);
+    if (r->downloaded_ + int64_t(n) > r->max_body_bytes_) {
+      r->body_error_ = r->LimitText();
+      return 0;  // ends the transfer as a write error
+    }
+    if (r->download_ && r->status_ < 400) {
+      if (!r->download_->Write(std::string_view(data, n))) {
+        r->body_error_ = "The download could not be written: " + r->download_->Error();
+        return 0;
+      }
+    } else {
+      // In memory (an error answer of a download, too): once, at the announced size when it is
+      // known and allowed, so the text does not grow by copies.
+      int64_t limit = r->download_ ? std::min(r->max_body_bytes_, WebRequest::kDefaultMaxBodyBytes) : r->max_body_bytes_;
+      if (int64_t(r->body_.size() + n) > limit) {
+        r->body_error_ = "The answer is larger than the limit of " + std::to_string(limit) + " bytes";
+        return 0;
+      }
+      if (r->body_.empty() && r->expected_ > 0 && r->expected_ <= limit) r->body_.reserve(size_t(r->expected_));
+      r->body_.append(data, n);
+    }
     r->downloaded_ += int64_t(n);
     return n;
   }
@@ -129,6 +165,52 @@ WebRequest::~WebRequest() {
   assert(!easy_ && "a running request is owned by its client");
   std::free(error_buffer_);
 }
+
+void WebRequest::SetTimeout(float seconds) {
+  if (!(seconds > 0) || !std::isfinite(seconds)) {
+    Log::Warning("Time-out of the request to " + url_ + " not changed: " + std::to_string(seconds) +
+                 " is not a positive number of seconds");
+    return;
+  }
+  timeout_seconds_ = seconds;
+}
+
+void WebRequest::SetMaxBodyBytes(int64_t bytes) {
+  if (bytes <= 0) {
+    Log::Warning("Body limit of the request to " + url_ + " not changed: " + std::to_string(bytes) +
+                 " is not a positive number of bytes");
+    return;
+  }
+  max_body_bytes_ = bytes;
+}
+
+void WebRequest::SetDownloadFile(std::string path) {
+  if (sent_) {
+    Log::Warning("Download file not set: the request to " + url_ + " was sent already");
+    return;
+  }
+  download_path_ = std::move(path);
+}
+
+std::string WebRequest::LimitText() const {
+  if (expected_ > max_body_bytes_)
+    return "The answer of " + std::to_string(expected_) + " bytes is larger than the limit of " +
+           std::to_string(max_body_bytes_) + " bytes";
+  return "The answer is larger than the limit of " + std::to_string(max_body_bytes_) + " bytes";
+}
+
+std::string WebRequest::DownloadedFile() const {
+  return download_ && result_ == WebResult::SUCCESS ? download_->TemporaryPath() : std::string();
+}
+
+std::string WebRequest::KeepDownload() {
+  if (!download_ || result_ != WebResult::SUCCESS) return "No complete download of " + url_ + " to keep";
+  std::string err = download_->Commit();
+  download_.reset();
+  return err;
+}
+
+void WebRequest::DropDownload() { download_.reset(); }
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
   return std::shared_ptr<WebRequest>(new WebRequest(WebMethod::GET, std::move(url)));
@@ -173,6 +255,7 @@ void WebRequest::Send(WebClient& client) {
 void WebRequest::Abort() {
   if (IsDone()) return;
   if (client_) client_->Stop(*this);
+  DropDownload();
   result_ = WebResult::ABORTED;
   error_ = "Request aborted";
 }
@@ -199,7 +282,11 @@ float WebRequest::DownloadProgress() const {
 WebClient::WebClient() {
   GlobalInit();
   multi_ = curl_multi_init();
+  auto made = std::chrono::steady_clock::now();
+  clock_ = [made] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count(); };
 }
+
+double WebClient::Now() const { return clock_(); }
 
 WebClient::~WebClient() {
   AbortAll();
@@ -221,6 +308,19 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
   std::string scheme = r.url_.substr(0, r.url_.find(':'));
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   if (scheme != "http" && scheme != "https") return fail("Unsupported address: " + r.url_);
+  const bool to_file = !r.download_path_.empty() && r.method_ != WebMethod::HEAD;
+  if (r.max_body_bytes_ <= 0) r.max_body_bytes_ = to_file ? WebRequest::kDefaultMaxDownloadBytes : WebRequest::kDefaultMaxBodyBytes;
+  if (to_file) {
+    std::filesystem::path parent = std::filesystem::path(r.download_path_).parent_path();
+    if (!parent.empty()) MakeDirectories(parent.string());
+    RemoveStaleTemporaryFiles(r.download_path_);  // downloads of this file that were cut off
+    r.download_ = std::make_unique<AtomicFileWriter>(r.download_path_);
+    if (!r.download_->IsOpen()) {
+      std::string why = r.download_->Error();
+      r.download_.reset();
+      return fail("The download could not be written: " + why);
+    }
+  }
   CURL* easy = multi_ ? curl_easy_init() : nullptr;
   if (!easy) return fail("Cannot start a web request");
 
@@ -239,8 +339,12 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebRequestCallbacks::Header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &r);
+  // An announced Content-Length over the limit fails before the body is read.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(r.max_body_bytes_));
-  if (r.timeout_seconds_ > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(double(r.timeout_seconds_) * 1000.0 + 0.5));
+  // The time-out itself counts on the client's clock (Poll); curl's wall-clock timer is only the
+  // backstop, far beyond it.
+  double backstop = 2.0 * double(r.timeout_seconds_) + double(WebRequest::kWallClockMarginSeconds);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(backstop * 1000.0));
   if (r.extra_ca_file_.empty()) r.extra_ca_file_ = extra_ca_file_;
   if (!r.extra_ca_file_.empty()) {
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddExtraCa);
@@ -282,6 +386,7 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
     Release(r);
     return fail("Cannot start a web request");
   }
+  r.started_at_ = Now();
   running_.push_back(request);
 }
 
@@ -310,19 +415,37 @@ void WebClient::Finish(WebRequest& r, int curl_code) {
     if (status >= 400) {
       r.result_ = WebResult::HTTP_ERROR;
       r.error_ = r.status_line_.empty() ? "HTTP " + std::to_string(status) : r.status_line_;
+      r.DropDownload();
+    } else if (r.download_ && !r.download_->Sync()) {
+      r.result_ = WebResult::NETWORK_ERROR;
+      r.failure_ = NetworkFailure::OTHER;
+      r.error_ = "The download could not be written: " + r.download_->Error();
+      r.DropDownload();
     } else {
       r.result_ = WebResult::SUCCESS;
     }
   } else {
     r.result_ = WebResult::NETWORK_ERROR;
     r.failure_ = Classify(code);
-    if (code == CURLE_WRITE_ERROR || code == CURLE_FILESIZE_EXCEEDED) {
+    if (!r.body_error_.empty()) {
       r.failure_ = NetworkFailure::OTHER;
-      r.error_ = "The answer is larger than " + std::to_string(r.max_body_bytes_) + " bytes";
+      r.error_ = r.body_error_;
+    } else if (code == CURLE_FILESIZE_EXCEEDED) {
+      r.failure_ = NetworkFailure::OTHER;
+      r.error_ = r.LimitText();
     } else {
       r.error_ = r.error_buffer_ && r.error_buffer_[0] ? r.error_buffer_ : curl_easy_strerror(code);
     }
+    r.DropDownload();
   }
+  Stop(r);
+}
+
+void WebClient::TimeOut(WebRequest& r) {
+  r.result_ = WebResult::NETWORK_ERROR;
+  r.failure_ = NetworkFailure::TIMEOUT;
+  r.error_ = "No answer within " + SecondsText(r.timeout_seconds_) + " s";
+  r.DropDownload();
   Stop(r);
 }
 
@@ -346,6 +469,12 @@ void WebClient::Poll(int wait_ms) {
     std::shared_ptr<WebRequest> keep = r->shared_from_this();
     Finish(*r, code);
   }
+  // What has not ended by its deadline on this client's clock ends now. An answer that arrived
+  // in time was taken above, so the outcome depends only on the clock and the answers.
+  const double now = Now();
+  auto running = running_;
+  for (auto& r : running)
+    if (now + 1e-6 >= r->started_at_ + double(r->timeout_seconds_)) TimeOut(*r);
 }
 
 // ---- percent-encoding -------------------------------------------------------------------------

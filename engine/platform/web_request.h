@@ -3,7 +3,7 @@
 //   Routine Loader::Fetch() {
 //     auto request = WebRequest::Get(server + "api/Settings/version");
 //     request->SetHeader("SettingsVersion", "3");
-//     request->SetTimeout(3);                       // seconds for the whole transfer; 0 = none
+//     request->SetTimeout(3);                       // seconds for the whole transfer (default 30)
 //     request->Send();
 //     co_await request->Wait();                     // resumes on a later frame once it has ended
 //     if (request->Succeeded()) Use(request->Body());
@@ -16,6 +16,25 @@
 //   request->DownloadProgress();                    // received / announced length, 0..1
 //   request->Abort();                               // ends it now as ABORTED
 //
+// A large answer goes to a file instead of memory:
+//
+//   auto get = WebRequest::Get(url);
+//   get->SetDownloadFile(cache_folder + "/pack1");  // streamed to a temporary file beside it
+//   get->SetMaxBodyBytes(size_from_a_head_request); // else at most kDefaultMaxDownloadBytes
+//   ... once it has succeeded, check get->DownloadedFile() if need be, then:
+//   std::string err = get->KeepDownload();          // renamed into place; never seen half-written
+//
+// Limits. Every request has a time-out (kDefaultTimeoutSeconds unless SetTimeout says otherwise)
+// and a body limit (kDefaultMaxBodyBytes in memory, kDefaultMaxDownloadBytes to a file, unless
+// SetMaxBodyBytes says otherwise). An answer that announces a larger Content-Length fails before
+// its body is read; one that sends more than the limit fails when it passes it.
+//
+// Time-outs count on the client's clock. The running app's client reads the run's unscaled time,
+// so a headless run (fixed 1/60 s frames) times a request out at the same frame on every run: the
+// first frame that begins at or after its send time + time-out. The wall clock only ends a request
+// as a backstop far beyond its time-out (twice it plus kWallClockMarginSeconds), for a run whose
+// clock stands still.
+//
 // Requests run on the running app's WebClient (WebRequestSystem advances it at the start of each
 // frame, so a routine sees an ended request in the same frame). Tests may run their own WebClient
 // and call Poll() themselves.
@@ -27,6 +46,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +80,7 @@ enum class NetworkFailure {
 using WebHeaders = std::vector<std::pair<std::string, std::string>>;
 
 class WebClient;
+class AtomicFileWriter;
 
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
  public:
@@ -69,11 +90,24 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   static std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string content_type);
   ~WebRequest();
 
+  static constexpr float kDefaultTimeoutSeconds = 30;
+  static constexpr int64_t kDefaultMaxBodyBytes = int64_t(16) << 20;      // an answer held in memory
+  static constexpr int64_t kDefaultMaxDownloadBytes = int64_t(64) << 20;  // an answer written to a file
+  static constexpr float kWallClockMarginSeconds = 60;
+
   // Before Send:
   void SetHeader(std::string name, std::string value);  // replaces a header of the same name
-  void SetTimeout(float seconds) { timeout_seconds_ = seconds; }
+  // Seconds for the whole transfer, on the client's clock; a time-out that is not a positive
+  // number is refused (logged) and the one before stays.
+  void SetTimeout(float seconds);
   void SetExtraCaFile(std::string path) { extra_ca_file_ = std::move(path); }
-  void SetMaxBodyBytes(int64_t bytes) { max_body_bytes_ = bytes; }  // larger answers fail
+  // Larger answers fail (NETWORK_ERROR, OTHER); for a download, the size the caller expects
+  // (from a HEAD request, a manifest). A limit that is not positive is refused (logged).
+  void SetMaxBodyBytes(int64_t bytes);
+  // Streams the body of a successful answer to a temporary file beside `path` (its folder is made)
+  // instead of memory; Body() stays empty then, and `path` is not touched until KeepDownload.
+  // The body of an HTTP error answer is still kept in memory, for its text.
+  void SetDownloadFile(std::string path);
 
   // Starts it on the running app's client (or on `client`). A request is sent once.
   void Send();
@@ -102,6 +136,14 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   const std::string& Body() const { return body_; }
   std::string TakeBody() { return std::move(body_); }
 
+  const std::string& DownloadFile() const { return download_path_; }
+  // After success with SetDownloadFile: the complete, synced body, under its temporary name (to
+  // check it before keeping it); empty otherwise.
+  std::string DownloadedFile() const;
+  // Renames the complete download to DownloadFile(). Empty string on success, otherwise what
+  // failed. A download that is not kept is removed with the request.
+  std::string KeepDownload();
+
   int64_t DownloadedBytes() const { return downloaded_; }
   // The announced length (Content-Length), or -1 when the server announced none.
   int64_t ExpectedBytes() const { return expected_; }
@@ -118,9 +160,16 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   WebHeaders headers_;
   std::string request_body_;
   std::string default_content_type_;
-  float timeout_seconds_ = 0;
+  std::string LimitText() const;
+  void DropDownload();
+
+  float timeout_seconds_ = kDefaultTimeoutSeconds;
   std::string extra_ca_file_;
-  int64_t max_body_bytes_ = int64_t(1) << 30;
+  int64_t max_body_bytes_ = 0;  // 0: the default of the kind of request, set by Send
+  std::string download_path_;
+  std::unique_ptr<AtomicFileWriter> download_;
+  double started_at_ = 0;       // the client's clock when it was sent
+  std::string body_error_;      // why the body callback stopped the transfer
 
   bool sent_ = false;
   WebClient* client_ = nullptr;
@@ -151,8 +200,14 @@ class WebClient {
   void SetExtraCaFile(std::string path) { extra_ca_file_ = std::move(path); }
   const std::string& ExtraCaFile() const { return extra_ca_file_; }
 
+  // The clock time-outs count on, in seconds: by default the wall clock (steady, since the
+  // client was made); the running app's client reads the run's unscaled time.
+  void SetClock(std::function<double()> now) { clock_ = std::move(now); }
+  double Now() const;
+
   // Moves every transfer on without blocking, then waits up to `wait_ms` for network activity
-  // (0: no wait). Ended requests are marked done.
+  // (0: no wait). Ended requests are marked done; a request whose time-out has passed on the
+  // client's clock ends as a TIMEOUT.
   void Poll(int wait_ms = 0);
   size_t Running() const { return running_.size(); }
   void AbortAll();
@@ -163,16 +218,20 @@ class WebClient {
   void Finish(WebRequest& request, int curl_code);
   void Release(WebRequest& request);
   void Stop(WebRequest& request);
+  void TimeOut(WebRequest& request);
 
+  std::function<double()> clock_;
   void* multi_ = nullptr;
   std::vector<std::shared_ptr<WebRequest>> running_;
   std::string extra_ca_file_;
 };
 
-// Owns the running app's WebClient and advances it once per frame.
+// Owns the running app's WebClient and advances it once per frame; its time-outs count on the
+// run's unscaled time.
 class WebRequestSystem : public System {
  public:
   WebClient& Client() { return client_; }
+  void OnStart() override;
   void OnPlatformEvents() override { client_.Poll(0); }
   void OnShutdown() override { client_.AbortAll(); }
 

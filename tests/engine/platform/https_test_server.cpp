@@ -297,6 +297,20 @@ void HttpsTestServer::Serve(int fd) {
       ok = WriteAll(ssl, chunk);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+  } else if (path.rfind("/bytes/", 0) == 0 || path.rfind("/unannounced/", 0) == 0) {
+    // N bytes made on the fly, with or without Content-Length (then the end of the connection
+    // ends the body).
+    const bool announced = path[1] == 'b';
+    const unsigned long long total = std::strtoull(path.c_str() + path.find('/', 1) + 1, nullptr, 10);
+    std::string out = "HTTP/1.1 200 OK\r\n";
+    if (announced) out += "Content-Length: " + std::to_string(total) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    bool ok = WriteAll(ssl, out);
+    std::string chunk(64u << 10, 'b');
+    for (unsigned long long sent = 0; ok && sent < total && !stop_; sent += chunk.size()) {
+      if (total - sent < chunk.size()) chunk.resize(size_t(total - sent));
+      ok = WriteAll(ssl, chunk);
+    }
   } else if (path == "/slow") {
     std::string out = "HTTP/1.1 200 OK\r\nContent-Length: 10000000\r\nConnection: close\r\n\r\n";
     bool ok = WriteAll(ssl, out);

@@ -9,7 +9,8 @@
 // Routes: /hello (200 "hello", header X-Test: yes), /missing (404), /large (4 MiB sent in 64 KiB
 // pieces with short pauses), /slow (announces 10 MB, trickles 1 KiB every 20 ms until the client
 // goes), /echo (200, the method, headers and body as JSON), /files/NAME (the file NAME of the
-// folder given to ServeFolder, or 404). Every answer closes the connection.
+// folder given to ServeFolder, or 404), /bytes/N (N bytes "b", announced), /unannounced/N (N bytes
+// "b" without Content-Length). Every answer closes the connection.
 #pragma once
 
 #include <atomic>

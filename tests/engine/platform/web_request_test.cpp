@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/app/headless_runner.h"
+#include "engine/core/file_util.h"
+#include "engine/core/log.h"
 #include "engine/platform/web_request.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
@@ -192,6 +196,162 @@ TEST_F(WebRequestTest, AnswerOverTheBodyLimitFails) {
   EXPECT_LE(r->Body().size(), 100000u);
 }
 
+// Answers over the body limit fail with a text that says so, without holding more than the limit:
+// at once when the Content-Length says so, when the limit is passed otherwise.
+TEST_F(WebRequestTest, AnswersOverTheirLimitFailSayingSoWithBoundedMemory) {
+  const int64_t mib = int64_t(1) << 20;
+  struct Case {
+    const char* name;
+    std::string path;
+    int64_t limit;  // 0: the default
+    bool to_file;
+    std::string error;
+    int64_t most_received;
+  };
+  std::vector<Case> cases = {
+      {"announced over the default in memory", "/bytes/" + std::to_string(17 * mib), 0, false,
+       "The answer of 17825792 bytes is larger than the limit of 16777216 bytes", 0},
+      {"announced over the default of a download", "/bytes/" + std::to_string(64 * mib + 1), 0, true,
+       "The answer of 67108865 bytes is larger than the limit of 67108864 bytes", 0},
+      {"announced over the caller's limit", "/bytes/" + std::to_string(mib + 1), mib, false,
+       "The answer of 1048577 bytes is larger than the limit of 1048576 bytes", 0},
+      {"unannounced, passing the caller's limit", "/unannounced/" + std::to_string(3 * mib), mib, false,
+       "The answer is larger than the limit of 1048576 bytes", mib},
+      {"unannounced download passing the caller's limit", "/unannounced/" + std::to_string(3 * mib), mib, true,
+       "The answer is larger than the limit of 1048576 bytes", mib},
+  };
+  std::string tmpl = (std::filesystem::temp_directory_path() / "brannoc-web-XXXXXX").string();
+  const std::string dir = mkdtemp(tmpl.data());
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = Trusted(WebRequest::Get(server_->Url(c.path)));
+    if (c.limit) r->SetMaxBodyBytes(c.limit);
+    if (c.to_file) r->SetDownloadFile(dir + "/download");
+    r->Send(client_);
+    RunToEnd(client_, *r);
+    EXPECT_EQ(r->Result(), WebResult::NETWORK_ERROR);
+    EXPECT_EQ(r->Failure(), NetworkFailure::OTHER);
+    EXPECT_EQ(r->Error(), c.error);
+    EXPECT_LE(r->DownloadedBytes(), c.most_received);
+    EXPECT_LE(int64_t(r->Body().capacity()), std::max<int64_t>(c.most_received, 64));
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a failed download leaves no file";
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(WebRequestTest, AnAnswerAsLargeAsTheLimitArrivesWhole) {
+  auto r = Trusted(WebRequest::Get(server_->Url("/unannounced/1048576")));
+  r->SetMaxBodyBytes(1048576);
+  r->Send(client_);
+  RunToEnd(client_, *r);
+  ASSERT_EQ(r->Result(), WebResult::SUCCESS) << r->Error();
+  EXPECT_EQ(r->Body(), std::string(1048576, 'b'));
+}
+
+TEST(WebRequestLimits, NonsenseLimitsAreRefusedAndTheDefaultsStay) {
+  LogCapture log;
+  auto r = WebRequest::Get("https://127.0.0.1/");
+  r->SetTimeout(0);
+  r->SetTimeout(-1);
+  r->SetTimeout(std::numeric_limits<float>::quiet_NaN());
+  r->SetMaxBodyBytes(0);
+  EXPECT_EQ(log.Lines(LogLevel::WARNING).size(), 4u);
+  EXPECT_EQ(log.Lines(LogLevel::WARNING)[0],
+            "Time-out of the request to https://127.0.0.1/ not changed: 0.000000 is not a positive number of seconds");
+}
+
+// The body goes to a temporary file beside the destination; the destination keeps its old
+// contents until the complete download is kept, and the body is never held in memory.
+TEST_F(WebRequestTest, ADownloadToAFileAppearsOnlyWhenCompleteAndKept) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "brannoc-web-XXXXXX").string();
+  const std::string dir = mkdtemp(tmpl.data());
+  const std::string dest = dir + "/bundles/pack1";
+  ASSERT_TRUE(MakeDirectories(dir + "/bundles"));
+  ASSERT_EQ(WriteFileAtomic(dest, "old"), "");
+  auto r = Trusted(WebRequest::Get(server_->Url("/large")));
+  r->SetDownloadFile(dest);
+  r->Send(client_);
+  bool saw_temporary = false;
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!r->IsDone() && std::chrono::steady_clock::now() < give_up) {
+    client_.Poll(10);
+    ASSERT_EQ(ReadFile(dest), "old");
+    ASSERT_TRUE(r->Body().empty());
+    for (auto& e : fs::directory_iterator(dir + "/bundles"))
+      saw_temporary = saw_temporary || (e.path().filename().string().rfind(".pack1.", 0) == 0 && fs::file_size(e) > 0);
+  }
+  ASSERT_EQ(r->Result(), WebResult::SUCCESS) << r->Error();
+  EXPECT_TRUE(saw_temporary) << "the body was not streamed to a temporary file";
+  EXPECT_TRUE(r->Body().empty());
+  EXPECT_EQ(r->DownloadedBytes(), int64_t(4) << 20);
+  ASSERT_FALSE(r->DownloadedFile().empty());
+  EXPECT_EQ(fs::path(r->DownloadedFile()).parent_path(), fs::path(dir + "/bundles"));
+  EXPECT_EQ(fs::file_size(r->DownloadedFile()), size_t(4) << 20);
+  EXPECT_EQ(ReadFile(dest), "old");
+  ASSERT_EQ(r->KeepDownload(), "");
+  EXPECT_EQ(ReadFile(dest), std::string(size_t(4) << 20, 'x'));
+  EXPECT_EQ(fs::status(dest).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  std::set<std::string> names;
+  for (auto& e : fs::directory_iterator(dir + "/bundles")) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"pack1"});
+  EXPECT_NE(r->KeepDownload(), "") << "kept once";
+  fs::remove_all(dir);
+}
+
+// However a download ends short of being kept, the destination keeps its old contents and no
+// temporary file stays behind; an error answer's text is still readable.
+TEST_F(WebRequestTest, ADownloadThatIsNotKeptLeavesNothingBehind) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "brannoc-web-XXXXXX").string();
+  const std::string dir = mkdtemp(tmpl.data());
+  const std::string dest = dir + "/pack1";
+  struct Case {
+    const char* name;
+    std::string path;
+    std::function<void(std::shared_ptr<WebRequest>&)> end;
+    WebResult result;
+  };
+  std::vector<Case> cases = {
+      {"an error answer", "/missing", [&](auto& r) { RunToEnd(client_, *r); }, WebResult::HTTP_ERROR},
+      {"aborted half-way", "/slow",
+       [&](auto& r) {
+         while (r->DownloadedBytes() < 4096 && !r->IsDone()) client_.Poll(10);
+         r->Abort();
+       },
+       WebResult::ABORTED},
+      {"complete but never kept", "/hello",
+       [&](auto& r) {
+         RunToEnd(client_, *r);
+         EXPECT_TRUE(fs::exists(r->DownloadedFile()));
+         r.reset();
+       },
+       WebResult::SUCCESS},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(WriteFileAtomic(dest, "old"), "");
+    auto r = Trusted(WebRequest::Get(server_->Url(c.path)));
+    r->SetDownloadFile(dest);
+    r->Send(client_);
+    c.end(r);
+    if (r) {
+      EXPECT_EQ(r->Result(), c.result) << r->Error();
+      EXPECT_TRUE(r->DownloadedFile().empty());
+      EXPECT_NE(r->KeepDownload(), "");
+      if (c.result == WebResult::HTTP_ERROR) {
+        EXPECT_EQ(r->Body(), "not here");
+      }
+    }
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"pack1"});
+    EXPECT_EQ(ReadFile(dest), "old");
+  }
+  fs::remove_all(dir);
+}
+
 // Certificates the client must refuse: each fails as a TLS network error.
 TEST(WebRequestTls, UntrustedOrMisnamedCertificatesFailAsNetworkErrors) {
   TestCa trusted;
@@ -232,6 +392,28 @@ TEST(WebRequestNetwork, ServerThatNeverAnswersTimesOut) {
   RunToEnd(client, *r);
   EXPECT_EQ(r->Result(), WebResult::NETWORK_ERROR);
   EXPECT_EQ(r->Failure(), NetworkFailure::TIMEOUT) << r->Error();
+}
+
+// A request without a time-out of its own has the default one, counted on the client's clock:
+// the wall clock does not decide it.
+TEST(WebRequestNetwork, AServerThatNeverAnswersTimesOutByDefault) {
+  platform_test::SilentServer silent;
+  WebClient client;
+  double now = 100;
+  client.SetClock([&] { return now; });
+  auto r = WebRequest::Get("https://127.0.0.1:" + std::to_string(silent.Port()) + "/");
+  r->Send(client);
+  for (double t : {100.0, 110.0, 129.9}) {
+    now = t;
+    client.Poll(5);
+    ASSERT_FALSE(r->IsDone()) << "at " << t << ": " << r->Error();
+  }
+  now = 130;
+  client.Poll();
+  EXPECT_EQ(r->Result(), WebResult::NETWORK_ERROR);
+  EXPECT_EQ(r->Failure(), NetworkFailure::TIMEOUT);
+  EXPECT_EQ(r->Error(), "No answer within 30 s");
+  EXPECT_EQ(client.Running(), 0u);
 }
 
 TEST(WebRequestNetwork, NothingListeningIsNoConnection) {
@@ -289,6 +471,59 @@ TEST_F(WebRequestTest, RoutineAwaitsARequestAdvancedByTheFrameLoop) {
   EXPECT_EQ(f->result, WebResult::SUCCESS);
   EXPECT_EQ(f->body, "hello");
   EXPECT_GT(f->resumed_frame, 0u);
+}
+
+// A routine that waits for a request to a server that never answers and notes the frame it
+// resumed at.
+class Waiter : public Component {
+  BRANNOC_COMPONENT(Waiter)
+ public:
+  std::string url;
+  float timeout = 0;  // 0: the default
+  uint64_t ended_frame = 0;
+  std::string error;
+  Routine Wait() {
+    auto r = WebRequest::Get(url);
+    if (timeout > 0) r->SetTimeout(timeout);
+    r->Send();
+    co_await r->Wait();
+    ended_frame = Time::FrameCount();
+    error = r->Error();
+  }
+};
+BRANNOC_REGISTER_COMPONENT(Waiter) {}
+
+// In a headless run the time-out counts in frames of the run's clock: a request sent at the start
+// ends at the first frame that begins at or after its time-out, however fast the frames run.
+TEST(WebRequestHeadless, ATimeOutEndsARequestAtTheSameFrameOnEveryRun) {
+  platform_test::SilentServer silent;
+  struct Case {
+    const char* name;
+    float timeout;
+    int pause_ms;  // wall-clock time between frames
+    uint64_t frame;
+  };
+  std::vector<Case> cases = {
+      {"1 s, frames as fast as they go", 1, 0, 61},
+      {"1 s, frames paced slower than real time", 1, 3, 61},
+      {"the default 30 s", 0, 0, 1801},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessRunner run;
+    auto* w = Object::Create("Waiter")->AddComponent<Waiter>();
+    w->url = "https://127.0.0.1:" + std::to_string(silent.Port()) + "/";
+    w->timeout = c.timeout;
+    w->StartRoutine(w->Wait());  // sent now, before the first frame (run time 0)
+    for (uint64_t frame = 1; frame < c.frame; ++frame) {
+      run.Step();
+      if (c.pause_ms) std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
+      ASSERT_EQ(w->ended_frame, 0u) << "ended at frame " << frame << ": " << w->error;
+    }
+    run.Step();
+    EXPECT_EQ(w->ended_frame, c.frame);
+    EXPECT_EQ(w->error, c.timeout > 0 ? "No answer within 1 s" : "No answer within 30 s");
+  }
 }
 
 TEST(PercentEncoding, EncodesEverythingButUnreservedCharacters) {
