@@ -8,6 +8,7 @@
 #include "engine/app/runtime.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_cache.h"
+#include "engine/assets/bundle_manifest.h"
 #include "engine/core/file_util.h"
 #include "engine/core/log.h"
 
@@ -249,6 +250,10 @@ void BundleDownload::StartDownload() {
   stage_ = Stage::DOWNLOAD;
   request_ = WebRequest::Get(url_);
   if (timeout_ > 0) request_->SetTimeout(timeout_);
+  // A version for the cache goes straight to a file beside its place there, not into memory; it
+  // takes that place once it is checked.
+  if (!hash_.empty() && IsValidBundleName(name_) && IsValidBundleHash(hash_))
+    request_->SetDownloadFile(BundleCache::ForApp().PathOf(name_, hash_));
   request_->Send();
 }
 
@@ -283,27 +288,40 @@ void BundleDownload::Advance() {
     return;
   }
   stage_ = Stage::OPEN;
-  auto bytes = std::make_shared<std::string>(request_->TakeBody());
+  const std::string file = request_->DownloadedFile();  // a version for the cache, not yet in place
+  auto bytes = std::make_shared<std::string>(file.empty() ? request_->TakeBody() : std::string());
   std::weak_ptr<BundleDownload> weak = shared_from_this();
   std::string name = name_, hash = hash_;
   BundleCache cache = BundleCache::ForApp();
-  AssetBundleSystem::Current().Jobs().Submit([weak, bytes, name, hash, cache]() -> AssetJobs::Finish {
+  AssetBundleSystem::Current().Jobs().Submit([weak, bytes, file, name, hash, cache]() -> AssetJobs::Finish {
     std::string why;
-    // The cache keeps the archive as downloaded; opening takes a copy of the bytes.
-    std::shared_ptr<BundleArchive> archive = AssetBundle::OpenArchive(hash.empty() ? std::move(*bytes) : *bytes, why);
+    if (!file.empty()) {
+      if (auto read = ReadFile(file)) *bytes = std::move(*read);
+      else why = "the download cannot be read back";
+    }
+    // Opening takes the bytes; only a download held in memory for the cache needs a copy.
+    bool copy = !hash.empty() && file.empty();
+    std::shared_ptr<BundleArchive> archive;
+    if (why.empty()) archive = AssetBundle::OpenArchive(copy ? *bytes : std::move(*bytes), why);
     if (archive && !hash.empty()) {
       std::string actual = AssetBundle::HashArchive(*archive, why);
       if (actual != hash) {
         if (!actual.empty()) why = "the download is version " + actual + ", not " + hash;
         archive.reset();
-      } else {
+      } else if (copy) {
         std::string err = cache.WriteChecked(name, hash, *bytes);
         if (!err.empty()) why = "not kept in the cache: " + err;  // the bundle is still good
       }
     }
-    return [weak, archive, name, why] {
+    return [weak, archive, file, name, hash, why]() mutable {
       auto self = weak.lock();
       if (!self || self->done_) return;
+      if (archive && !file.empty()) {
+        // Checked: the download takes its place in the cache.
+        std::string err = self->request_->KeepDownload();
+        if (err.empty()) BundleCache::ForApp().MarkUsed(name, hash);
+        else why = "not kept in the cache: " + err;  // the bundle is still good
+      }
       if (!archive) {
         std::string message = "Downloaded bundle \"" + name + "\" is not usable: " + why;
         Log::Error(message);

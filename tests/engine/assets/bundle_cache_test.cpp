@@ -148,6 +148,10 @@ TEST_F(BundleDownloadTest, ACachedDownloadIsServedFromTheCacheTheSecondTime) {
   EXPECT_TRUE(second->FromCache());
   EXPECT_EQ(Requests(), asked);  // the network was not used
   EXPECT_EQ(second->Bundle()->ContentHash(), v1_);
+  // The version was streamed to the cache: its file and nothing beside it.
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(BundleCache::ForApp().Folder() + "/pack1")) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{v1_});
 }
 
 TEST_F(BundleDownloadTest, ADownloadOfAnotherVersionThanAskedIsNotKept) {
@@ -159,6 +163,10 @@ TEST_F(BundleDownloadTest, ADownloadOfAnotherVersionThanAskedIsNotKept) {
   EXPECT_NE(d->Error().find("is version " + v1_ + ", not " + v2_), std::string::npos) << d->Error();
   EXPECT_TRUE(BundleCache::ForApp().CachedVersions("pack1").empty());
   EXPECT_EQ(log.Lines(LogLevel::ERROR).size(), 1u);
+  d.reset();  // the refused download goes with it
+  run_->Step();
+  std::error_code ec;
+  EXPECT_TRUE(fs::is_empty(BundleCache::ForApp().Folder() + "/pack1", ec)) << ec.message();
 }
 
 TEST_F(BundleDownloadTest, FailuresKeepTheirKind) {
