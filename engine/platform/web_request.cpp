@@ -168,7 +168,7 @@ WebRequest::~WebRequest() {
 
 void WebRequest::SetTimeout(float seconds) {
   if (!(seconds > 0) || !std::isfinite(seconds)) {
-    Log::Warning("Time-out of the request to " + url_ + " not changed: " + std::to_string(seconds) +
+    Log::Warning("Time-out of the request to " + url_ + " not changed: " + SecondsText(seconds) +
                  " is not a positive number of seconds");
     return;
   }

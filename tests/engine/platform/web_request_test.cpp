@@ -257,7 +257,9 @@ TEST(WebRequestLimits, NonsenseLimitsAreRefusedAndTheDefaultsStay) {
   r->SetMaxBodyBytes(0);
   EXPECT_EQ(log.Lines(LogLevel::WARNING).size(), 4u);
   EXPECT_EQ(log.Lines(LogLevel::WARNING)[0],
-            "Time-out of the request to https://127.0.0.1/ not changed: 0.000000 is not a positive number of seconds");
+            "Time-out of the request to https://127.0.0.1/ not changed: 0 is not a positive number of seconds");
+  EXPECT_EQ(log.Lines(LogLevel::WARNING)[3],
+            "Body limit of the request to https://127.0.0.1/ not changed: 0 is not a positive number of bytes");
 }
 
 // The body goes to a temporary file beside the destination; the destination keeps its old
