@@ -3,6 +3,8 @@
 #include <sodium.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,9 +16,6 @@ namespace engine {
 
 namespace {
 
-// No asset of the game comes near this; a larger claim is a damaged or hostile archive, and
-// believing it would let a small download ask for gigabytes of memory.
-constexpr zip_uint64_t kMaxAssetBytes = zip_uint64_t(256) << 20;
 constexpr size_t kMinArchiveBytes = 22;  // the end-of-central-directory record alone
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
@@ -27,12 +26,46 @@ std::string Stem(std::string_view asset) {
   return std::string(file.substr(0, dot));
 }
 
+// Why an entry's name is not a path inside the bundle's folder on every platform we run on, or
+// empty when it is. Names are relative, "/" between folders; a folder's name ends in "/".
+std::string UnsafeNameReason(std::string_view name) {
+  if (name.front() == '/') return "it begins with \"/\"";
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+    return "it begins with a drive letter";
+  if (name.find('\\') != std::string_view::npos) return "it holds \"\\\"";
+  if (name.back() == '/') name.remove_suffix(1);
+  for (size_t at = 0; at <= name.size();) {
+    size_t slash = std::min(name.find('/', at), name.size());
+    std::string_view part = name.substr(at, slash - at);
+    if (part.empty()) return "it holds an empty part";
+    if (part == "..") return "it holds a \"..\" part";
+    if (part == ".") return "it holds a \".\" part";
+    at = slash + 1;
+  }
+  return {};
+}
+
+// Why an entry is not a file or a folder (a symbolic link, a device), or empty when it is one or
+// says nothing. Only archives made on Unix keep the file's type, in the high half of the external
+// attributes.
+std::string NotAFileReason(zip_t* za, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0 || opsys != ZIP_OPSYS_UNIX) return {};
+  const zip_uint32_t type = (attributes >> 16) & 0170000;
+  if (type == 0 || type == 0100000 || type == 0040000) return {};
+  return type == 0120000 ? "is a symbolic link, not a file" : "is not a regular file";
+}
+
 }  // namespace
 
 struct BundleArchive {
   struct Entry {
     zip_uint64_t index;
-    zip_uint64_t size;
+    zip_uint64_t size;       // unpacked
+    zip_uint64_t comp_size;  // as stored
+    zip_uint32_t crc;
+    zip_uint16_t method;
   };
   std::string bytes;  // the archive; the zip reads it in place
   zip_t* zip = nullptr;
@@ -59,31 +92,56 @@ struct BundleArchive {
       error = zip_strerror(zip);
       return std::nullopt;
     }
-    std::string out(size_t(it->second.size), '\0');
+    const zip_uint64_t declared = it->second.size;
+    std::string out(size_t(declared), '\0');
     size_t at = 0;
-    bool ok = true;
-    while (at < out.size()) {
-      zip_int64_t n = zip_fread(f, out.data() + at, out.size() - at);
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      at += size_t(n);
-    }
-    char extra;
+    zip_int64_t n = 1;
+    while (at < out.size() && (n = zip_fread(f, out.data() + at, out.size() - at)) > 0) at += size_t(n);
     // Reading past the end makes libzip check the CRC, and catches an entry longer than it says.
-    if (ok && zip_fread(f, &extra, 1) != 0) ok = false;
-    if (!ok) error = zip_file_strerror(f);
-    if (ok && at != out.size()) {
-      ok = false;
-      error = "the entry is shorter than it says";
+    char extra[4096];
+    zip_uint64_t more = 0;
+    if (n > 0) {
+      // Counted on to the end (at most the limit of one asset past what it declares), to say how long it is.
+      while (more <= AssetBundle::kMaxAssetBytes && (n = zip_fread(f, extra, sizeof extra)) > 0) more += zip_uint64_t(n);
+    }
+    const bool inconsistent = n < 0 && zip_error_code_zip(zip_file_get_error(f)) == ZIP_ER_INCONS;
+    std::string why;
+    if (more > AssetBundle::kMaxAssetBytes) {
+      why = "it holds more than " + std::to_string(at + more) + " bytes, not the " + std::to_string(declared) + " it declares";
+    } else if (more > 0) {
+      why = "it holds " + std::to_string(at + more) + " bytes, more than the " + std::to_string(declared) + " it declares";
+    } else if (at < out.size() && (n == 0 || inconsistent)) {
+      why = "it holds " + std::to_string(at) + " bytes, fewer than the " + std::to_string(declared) + " it declares";
+    } else if (n < 0) {
+      why = zip_file_strerror(f);
     }
     zip_fclose(f);
-    if (!ok) {
-      if (error.empty()) error = "the entry cannot be read";
+    if (!why.empty()) {
+      error = std::move(why);
       return std::nullopt;
     }
     return out;
+  }
+
+  // Feeds the entry's bytes as stored (packed) to `state`; the caller holds `mutex`.
+  bool HashStored(const Entry& entry, crypto_generichash_state& state, std::string& error) {
+    zip_file_t* f = zip_fopen_index(zip, entry.index, ZIP_FL_COMPRESSED);
+    if (!f) {
+      error = zip_strerror(zip);
+      return false;
+    }
+    unsigned char chunk[65536];
+    zip_uint64_t at = 0;
+    zip_int64_t n;
+    while ((n = zip_fread(f, chunk, sizeof chunk)) > 0) {
+      crypto_generichash_update(&state, chunk, size_t(n));
+      at += zip_uint64_t(n);
+    }
+    if (n < 0) error = zip_file_strerror(f);
+    else if (at != entry.comp_size)
+      error = "it stores " + std::to_string(at) + " bytes, not the " + std::to_string(entry.comp_size) + " it declares";
+    zip_fclose(f);
+    return error.empty();
   }
 };
 
@@ -109,16 +167,31 @@ std::shared_ptr<BundleArchive> AssetBundle::OpenArchive(std::string bytes, std::
   zip_error_fini(&zerr);
   archive->zip = za;
   zip_int64_t count = zip_get_num_entries(za, 0);
+  if (count < 0 || zip_uint64_t(count) > kMaxAssets) {
+    error = "it holds " + std::to_string(count) + " entries, more than the limit of " + std::to_string(kMaxAssets);
+    return nullptr;
+  }
+  zip_uint64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    const zip_uint64_t want = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    const zip_uint64_t want = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                              ZIP_STAT_ENCRYPTION_METHOD;
     if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || (st.valid & want) != want || !st.name) {
       error = "entry " + std::to_string(i) + " cannot be read: " + zip_strerror(za);
       return nullptr;
     }
     std::string entry = st.name;
-    if (entry.empty() || entry.back() == '/') continue;  // folders
+    if (entry.empty()) continue;
+    if (std::string why = UnsafeNameReason(entry); !why.empty()) {
+      error = "asset " + Quoted(entry) + " has an unsafe name: " + why;
+      return nullptr;
+    }
+    if (entry.back() == '/') continue;  // folders
+    if (std::string why = NotAFileReason(za, zip_uint64_t(i)); !why.empty()) {
+      error = "asset " + Quoted(entry) + " " + why;
+      return nullptr;
+    }
     if (st.encryption_method != ZIP_EM_NONE) {
       error = "asset " + Quoted(entry) + " is encrypted";
       return nullptr;
@@ -128,13 +201,20 @@ std::shared_ptr<BundleArchive> AssetBundle::OpenArchive(std::string bytes, std::
       return nullptr;
     }
     if (st.size > kMaxAssetBytes) {
-      error = "asset " + Quoted(entry) + " claims " + std::to_string(st.size) + " bytes";
+      error = "asset " + Quoted(entry) + " unpacks to " + std::to_string(st.size) + " bytes, more than the limit of " +
+              std::to_string(kMaxAssetBytes) + " for one asset";
       return nullptr;
     }
-    if (!archive->entries.emplace(entry, BundleArchive::Entry{zip_uint64_t(i), st.size}).second) {
+    total += st.size;  // no overflow: at most kMaxAssets entries of at most kMaxAssetBytes
+    BundleArchive::Entry facts{zip_uint64_t(i), st.size, st.comp_size, st.crc, zip_uint16_t(st.comp_method)};
+    if (!archive->entries.emplace(entry, facts).second) {
       error = "asset " + Quoted(entry) + " appears twice";
       return nullptr;
     }
+  }
+  if (total > kMaxBundleBytes) {
+    error = "its assets unpack to " + std::to_string(total) + " bytes, more than the limit of " + std::to_string(kMaxBundleBytes);
+    return nullptr;
   }
   return archive;
 }
@@ -312,21 +392,29 @@ std::string AssetBundle::HashArchive(BundleArchive& archive, std::string& error)
     error = "the bundle was unloaded";
     return {};
   }
+  // What an entry unpacks to is fixed by its method and its stored bytes (and checked against its
+  // CRC when read), so hashing those instead of the unpacked bytes keeps the meaning of a version
+  // (any change of a name or of the contents gives a new one; the packer writes the same files
+  // the same way) at the cost of reading the archive once, whatever its entries unpack to.
   crypto_generichash_state state;
   constexpr size_t kHashBytes = 16;
   crypto_generichash_init(&state, nullptr, 0, kHashBytes);
+  auto update_number = [&state](uint64_t value, int bytes) {
+    unsigned char le[8];
+    for (int i = 0; i < bytes; ++i) le[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xff);
+    crypto_generichash_update(&state, le, size_t(bytes));
+  };
   for (auto& [asset, entry] : archive.entries) {
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(asset.data()), asset.size() + 1);  // with its NUL
+    update_number(entry.method, 2);
+    update_number(entry.crc, 4);
+    update_number(entry.size, 8);
+    update_number(entry.comp_size, 8);
     std::string why;
-    std::optional<std::string> bytes = archive.Read(asset, why);
-    if (!bytes) {
+    if (!archive.HashStored(entry, state, why)) {
       error = "asset " + Quoted(asset) + ": " + why;
       return {};
     }
-    unsigned char size[8];
-    for (int i = 0; i < 8; ++i) size[i] = static_cast<unsigned char>((uint64_t(bytes->size()) >> (8 * i)) & 0xff);
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(asset.data()), asset.size() + 1);  // with its NUL
-    crypto_generichash_update(&state, size, sizeof size);
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size());
   }
   unsigned char out[kHashBytes];
   crypto_generichash_final(&state, out, kHashBytes);

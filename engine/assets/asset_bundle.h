@@ -20,6 +20,10 @@
 // The archive is a zip file (so `unzip -l` lists it) in which each entry is one asset, named by its
 // path inside the archive with "/" between folders; the ending of the name tells the asset's kind
 // (see asset_loaders.h). Folder entries are skipped. Entries are stored (PNG, OGG) or deflated.
+// An archive is refused whole when it holds more than the limits below, an entry whose name is not
+// a path inside the bundle ("../x", "/x", "C:\\x", "a//b"), or an entry that is a symbolic link or
+// another kind of file than a regular one; an asset that unpacks to another size than it declares
+// is refused when it is read.
 // Nothing else is in the archive: the bundle's name is its file name, and its version hash is the
 // hash of its contents (ContentHash), so packing the same files again gives the same version.
 // `brannoc-content bundle SRC_DIR OUT_FILE` makes one (see bundle_writer.h).
@@ -55,6 +59,14 @@ struct BundleArchive;
 
 class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
  public:
+  // What one bundle may hold. No bundle of the game comes near these; an archive past them is
+  // damaged or hostile, and believing it would let a small download ask for gigabytes of memory
+  // or minutes of unpacking (deflate packs 1,000 bytes of zeros into one).
+  static constexpr size_t kMaxAssets = 16384;                    // entries, folders included: names are
+                                                                 // listed and searched whole
+  static constexpr uint64_t kMaxAssetBytes = uint64_t(256) << 20;  // one asset, unpacked
+  static constexpr uint64_t kMaxBundleBytes = uint64_t(1) << 30;   // every asset together, unpacked
+
   // The bundle in the file at `path`, named `name` (the file name when empty). On failure logs an
   // error and gives null; `error` (when given) receives the reason.
   static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path, std::string name = {},
@@ -98,8 +110,11 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
   // True once Unload ran (assets already taken stay usable; no new ones are made).
   bool IsUnloaded() const;
 
-  // The version hash: 32 hexadecimal digits of BLAKE2b over every asset's name and bytes in name
-  // order. Empty when the archive cannot be read whole (and an error line).
+  // The version hash: 32 hexadecimal digits of BLAKE2b over every asset's name, packing method,
+  // CRC, sizes and bytes as stored (packed), in name order: what each asset unpacks to is fixed by
+  // those, so any change of the contents gives a new version, and no asset is unpacked to hash it.
+  // Empty when the archive's stored bytes cannot be read (and an error line); an asset whose packed
+  // bytes are damaged is refused when it is read.
   std::string ContentHash();
 
   // Looks up assets of this bundle by type and name, quietly; for documents naming them.

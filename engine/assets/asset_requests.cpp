@@ -55,6 +55,7 @@ void AssetJobs::Submit(std::function<Finish()> work) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(work));
+    ++submitted_;
     if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
   }
   wake_.notify_one();
@@ -72,6 +73,7 @@ void AssetJobs::Run() {
     Finish finish = work();
     lock.lock();
     --busy_;
+    ++completed_;
     if (finish) finished_.push_back(std::move(finish));
     idle_.notify_all();
   }
@@ -80,7 +82,13 @@ void AssetJobs::Run() {
 void AssetJobs::Poll() {
   std::vector<Finish> ready;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // One worker takes the jobs in order, so the jobs submitted so far are done once as many have
+    // completed; those submitted by the finishing parts below wait for the next poll.
+    if (wait_each_poll_) {
+      const uint64_t target = submitted_;
+      idle_.wait(lock, [this, target] { return completed_ >= target; });
+    }
     ready.swap(finished_);
   }
   for (auto& f : ready) f();
@@ -101,6 +109,12 @@ void AssetJobs::Drain() {
 size_t AssetJobs::Pending() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return queue_.size() + busy_ + finished_.size();
+}
+
+void AssetBundleSystem::OnStart() {
+  // Headless runs are deterministic: a load is seen done at the first frame after it was asked
+  // for, the frame waiting for the worker when it is slower. Windowed runs never wait for it.
+  jobs_.SetWaitEachPoll(Runtime::Current().Config().headless);
 }
 
 AssetBundleSystem& AssetBundleSystem::Current() {

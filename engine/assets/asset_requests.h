@@ -13,9 +13,13 @@
 // thread; making assets (loaders may touch the GPU), logging and publishing happen on the main
 // thread, in AssetBundleSystem's platform-events step at the start of each frame. So a request
 // ends in the frame its result is published, and nothing of it is touched from two threads.
+// In headless runs that is the first frame after the request (the frame waits for the worker when
+// it is slower), so the same run sees its loads end at the same frames every time; windowed runs
+// never wait, and a load ends at the first frame after the worker is done.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -127,6 +131,10 @@ class AssetJobs {
   void Submit(std::function<Finish()> work);
   // Runs the finishing parts of the jobs done so far, in the order they were done.
   void Poll();
+  // When on, Poll first waits for every job submitted before it, so each job finishes at the first
+  // poll after its Submit however fast the worker is: headless runs, where frames must not depend
+  // on the wall clock. Off (windowed runs), a poll never waits.
+  void SetWaitEachPoll(bool wait) { wait_each_poll_ = wait; }
   // Waits for every submitted job and finishes it (tests, shutdown of a tool).
   void Drain();
   size_t Pending() const;
@@ -138,7 +146,9 @@ class AssetJobs {
   std::deque<std::function<Finish()>> queue_;
   std::vector<Finish> finished_;
   size_t busy_ = 0;
+  uint64_t submitted_ = 0, completed_ = 0;  // jobs ever submitted and ever done
   bool stop_ = false;
+  bool wait_each_poll_ = false;
   std::thread worker_;
 };
 
@@ -148,6 +158,7 @@ class AssetBundleSystem : public System {
  public:
   AssetJobs& Jobs() { return jobs_; }
   void Track(std::shared_ptr<BundleDownload> download) { downloads_.push_back(std::move(download)); }
+  void OnStart() override;
   void OnPlatformEvents() override;
   void OnShutdown() override;
   static AssetBundleSystem& Current();

@@ -8,6 +8,7 @@
 // the error stream naming the file and what is wrong).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,6 +26,11 @@ namespace Brannoc::ContentTool {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitDifferent = 1;
 inline constexpr int kExitBadInput = 2;
+
+// The most JSON text `decode` writes. A real settings file's JSON is a few kilobytes and the
+// largest pack we foresee (hundreds of levels of tens of obstacles) under a megabyte; past this a
+// file is one that refers to a few shared records from very many places.
+inline constexpr std::size_t kMaxDecodeOutputBytes = std::size_t{16} << 20;
 
 // Bad input: what() names the file (or argument) and the problem, as the user will read it.
 class ToolError : public std::runtime_error {

@@ -97,6 +97,72 @@ TEST(ContentToolTest, EncodeDecodeMd5AndCheckAgree) {
   EXPECT_EQ(check.out, bytes.string() + ": identical (" + std::to_string(written.size()) + " bytes)\n");
 }
 
+// decode prints exactly the text of RecordJson's form of the record, for every kind of settings file.
+TEST(ContentToolTest, DecodePrintsTheRecordsJsonText) {
+  TempFolder temp;
+  const auto out = temp.Path() / "resources";
+  ASSERT_EQ(Tool({"package", SourceDir() + "/content/settings", out.string()}).status, 0);
+  // Beside the real files: shared records written out at each reference, empty lists, absent values.
+  using namespace BrannocTypeDefs::Settings;
+  auto obstacle = std::make_shared<ObstacleInfo>(CommonTypes::Text("Bar \"\u00e9\\"), 0.1f);
+  auto level = std::make_shared<LevelInfo>();
+  level->ObstacleList = std::make_shared<CommonTypes::RecordList<ObstacleInfo>>();
+  level->ObstacleList->Add(obstacle);
+  level->ObstacleList->Add(obstacle);
+  auto pack = std::make_shared<LevelPack>();
+  pack->Num = -1;
+  pack->Bundles = std::make_shared<CommonTypes::TextList>();
+  pack->Levels = std::make_shared<CommonTypes::RecordList<LevelInfo>>();
+  pack->Levels->Add(level);
+  pack->Levels->Add(std::make_shared<LevelInfo>());
+  pack->Levels->Add(level);
+  SaveLoadFileUtils::WriteFileAtomically(out / "Shared.bytes", CommonTypes::Utils::BinarySerializer::ToByteArray(pack));
+  for (const char* name : {"GeneralSettings.bytes", "LevelPack_0.bytes", "Locale_en.bytes", "Locale_ru.bytes", "Shared.bytes"}) {
+    const ToolRun decode = Tool({"decode", (out / name).string()});
+    ASSERT_EQ(decode.status, 0) << decode.err;
+    const auto bytes = ReadBytes(out / name);
+    const auto file = Brannoc::SettingsFile::Decode(bytes);
+    ASSERT_TRUE(file);
+    RecordJson::Value expected = RecordJson::Value::object();
+    expected["type"] = std::string(Brannoc::SettingsFile::TypeName(file->Type));
+    expected["record"] = file->ToJson();
+    EXPECT_EQ(decode.out, RecordJson::Dump(expected)) << name;
+  }
+}
+
+// A small pack whose levels are all one level, whose obstacles are all one obstacle: its JSON
+// would be about 120 MB. decode stops at its bound and prints nothing.
+TEST(ContentToolTest, DecodeRefusesAFileWhoseSharedRecordsExpandPastTheBound) {
+  TempFolder temp;
+  using namespace BrannocTypeDefs::Settings;
+  auto level = std::make_shared<LevelInfo>();
+  level->ObstacleList = std::make_shared<CommonTypes::RecordList<ObstacleInfo>>();
+  auto obstacle = std::make_shared<ObstacleInfo>(CommonTypes::Text("Hammer"), 1.5f);
+  obstacle->Bundle = CommonTypes::Text("obstacles");
+  for (int i = 0; i < 400; ++i) level->ObstacleList->Add(obstacle);
+  auto pack = std::make_shared<LevelPack>();
+  pack->Levels = std::make_shared<CommonTypes::RecordList<LevelInfo>>();
+  for (int i = 0; i < 2000; ++i) pack->Levels->Add(level);
+  const auto file = temp.Path() / "LevelPack_9.bytes";
+  const auto bytes = CommonTypes::Utils::BinarySerializer::ToByteArray(pack);
+  ASSERT_LT(bytes.size(), 16000u);
+  SaveLoadFileUtils::WriteFileAtomically(file, bytes);
+
+  const ToolRun decode = Tool({"decode", file.string()});
+  EXPECT_EQ(decode.status, 2);
+  EXPECT_EQ(decode.out, "");
+  EXPECT_EQ(decode.err, "brannoc-content decode: " + file.string() +
+                            ": its JSON would be longer than 16777216 bytes, the most decode writes (it refers to shared records "
+                            "from many places, and JSON writes a record out at every reference); nothing written\n");
+  // The same pack with fewer references is written whole.
+  pack->Levels = std::make_shared<CommonTypes::RecordList<LevelInfo>>();
+  pack->Levels->Add(level);
+  SaveLoadFileUtils::WriteFileAtomically(file, CommonTypes::Utils::BinarySerializer::ToByteArray(pack));
+  const ToolRun small = Tool({"decode", file.string()});
+  EXPECT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(RecordJson::ParseText(small.out)["record"]["Levels"][0]["ObstacleList"].size(), 400u);
+}
+
 TEST(ContentToolTest, EncodeTakesTheTypeFromTheNameOrTheOption) {
   TempFolder temp;
   const auto json = temp.Path() / "pack.json";
