@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/content/settings_file.h"
+#include "game/content/data/settings_file.h"
 
 namespace Brannoc::ContentTool {
 

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include "bundle_fixture.h"
 #include "engine/app/headless_runner.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_requests.h"
@@ -12,7 +11,8 @@
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 #include "engine/platform/web_request.h"
-#include "https_test_server.h"
+#include "tests/support/bundle_fixture.h"
+#include "tests/support/https_test_server.h"
 
 namespace assets_test {
 
