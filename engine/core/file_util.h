@@ -10,12 +10,12 @@ namespace engine {
 // Replaces `path` with `data` so that after a crash at any moment the file holds either the old or
 // the new contents: a temporary file in the same folder is written, flushed and synced, renamed over
 // the old one, and the folder is synced. Returns an empty string on success, otherwise what failed.
-std::string WriteFileAtomic(const std::string& path, std::string_view data);
+[[nodiscard]] std::string WriteFileAtomic(const std::string& path, std::string_view data);
 
 // The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadFile(const std::string& path);
+[[nodiscard]] std::optional<std::string> ReadFile(const std::string& path);
 
 // Creates the folder and its parents; true when it exists afterwards.
-bool MakeDirectories(const std::string& path);
+[[nodiscard]] bool MakeDirectories(const std::string& path);
 
 }  // namespace engine

@@ -123,7 +123,10 @@ bool FileCredentialStore::EnsureKey() {
     // A new key: written whole to a private temporary file and then linked into place, so the key
     // file is never seen half-written, and a key made at the same moment by another process wins
     // over ours instead of being replaced (link fails when the name exists).
-    MakeDirectories(folder_);
+    if (!MakeDirectories(folder_)) {
+      Log::Error("Credentials key " + path + " cannot be created: cannot create the folder " + folder_);
+      break;
+    }
     randombytes_buf(key, kKeyBytes);
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", randombytes_random());
@@ -211,7 +214,10 @@ bool FileCredentialStore::WriteSecrets(const std::map<std::string, std::string, 
   crypto_secretbox_easy(nonce + kNonceBytes, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
                         nonce, key_);
   Wipe(plain);
-  MakeDirectories(folder_);
+  if (!MakeDirectories(folder_)) {
+    Log::Error("Credentials not saved: cannot create the folder " + folder_);
+    return false;
+  }
   std::string err = WriteFileAtomic(SealedPath(), sealed);
   if (!err.empty()) {
     Log::Error("Credentials not saved: " + err);

@@ -86,13 +86,13 @@ class BinarySerializer {
   // another class, or a stream that names a class outside the settings classes.
   // Throws BinaryDecodeError for a malformed stream.
   template <class T>
-  static std::shared_ptr<T> FromByteArray(std::span<const uint8_t> bytes, const DecodeLimits& limits = {}) {
+  [[nodiscard]] static std::shared_ptr<T> FromByteArray(std::span<const uint8_t> bytes, const DecodeLimits& limits = {}) {
     DecodedRoot root = Decode(bytes, Schema::DerivedMask<T>, limits);
     return root.Record ? CastRoot<T>(root) : nullptr;
   }
 
   // The root whatever its class, as long as its class is in accept (a mask of Schema::MaskOf).
-  static DecodedRoot Decode(std::span<const uint8_t> bytes, Schema::ClassMask accept, const DecodeLimits& limits = {});
+  [[nodiscard]] static DecodedRoot Decode(std::span<const uint8_t> bytes, Schema::ClassMask accept, const DecodeLimits& limits = {});
   // Encodes the record obj points at, whose exact class is rootClass (a record class).
   static std::vector<uint8_t> Encode(Schema::ClassId rootClass, const void* obj);
   static void Encode(Schema::ClassId rootClass, const void* obj, std::vector<uint8_t>& out);

@@ -21,7 +21,7 @@ class JsonWrapper {
   // object without "Items" or with "Items": null. Throws JsonError when the text is not JSON, is
   // not an object, or holds values of the wrong types.
   template <class T>
-  static std::optional<std::vector<std::shared_ptr<T>>> FromJson(std::string_view json) {
+  [[nodiscard]] static std::optional<std::vector<std::shared_ptr<T>>> FromJson(std::string_view json) {
     const RecordJson::Value root = RecordJson::ParseText(json);
     if (!root.is_object()) throw JsonError("expected an object with \"Items\", found " + std::string(root.type_name()));
     const auto items = root.find("Items");

@@ -25,13 +25,13 @@ class SaveLoadFileUtils {
   // Name must be a plain file name (no separators, not "." or ".."): std::invalid_argument otherwise.
   static void SaveBytesToFile(std::string_view Name, const std::filesystem::path& Path, std::span<const uint8_t> Data);
   // The whole content of Path/Name.bytes; no value when that file does not exist.
-  static std::optional<std::vector<uint8_t>> LoadBytesFromFile(std::string_view Name, const std::filesystem::path& Path);
+  [[nodiscard]] static std::optional<std::vector<uint8_t>> LoadBytesFromFile(std::string_view Name, const std::filesystem::path& Path);
 
   // The same atomic replacement for any file (its folder is created when missing).
   static void WriteFileAtomically(const std::filesystem::path& file, std::span<const uint8_t> data);
   static void WriteFileAtomically(const std::filesystem::path& file, std::string_view text);
   // The whole content of a file; no value when it does not exist.
-  static std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& file);
+  [[nodiscard]] static std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& file);
 };
 
 }  // namespace Brannoc

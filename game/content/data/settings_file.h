@@ -29,14 +29,14 @@ struct SettingsFile {
 
   // "GeneralSettings", "LevelPack", "LocaleData" or "ResourcesSettingsMd5Info".
   static std::string_view TypeName(SettingsFileType type);
-  static std::optional<SettingsFileType> TypeFromName(std::string_view name);
+  [[nodiscard]] static std::optional<SettingsFileType> TypeFromName(std::string_view name);
   // The kind a file holds by its name without extension: "GeneralSettings", "LevelPack_" + number,
   // "Locale_" + language code, "ResourcesSettingsInfo".
-  static std::optional<SettingsFileType> TypeFromFileName(std::string_view stem);
+  [[nodiscard]] static std::optional<SettingsFileType> TypeFromFileName(std::string_view stem);
 
   // The file's root record when it is one of the four kinds; no value for any other root or for a
   // stream naming a class outside the settings classes. Throws BinaryDecodeError.
-  static std::optional<SettingsFile> Decode(std::span<const uint8_t> bytes);
+  [[nodiscard]] static std::optional<SettingsFile> Decode(std::span<const uint8_t> bytes);
   std::vector<uint8_t> Encode() const;
   RecordJson::Value ToJson() const;
   // Throws JsonError.

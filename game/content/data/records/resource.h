@@ -29,7 +29,7 @@ struct Resource {
   void Add(int32_t Num);
   // False, changing nothing, without an amount or when less than Num is held; otherwise takes
   // Num away, clamps and returns true.
-  bool Remove(int32_t Num);
+  [[nodiscard]] bool Remove(int32_t Num);
   // An amount is present and at least Num is held.
   bool Has(int32_t Num) const;
   // I1 lowered to I2 when above it, then raised to 0 when below it.
