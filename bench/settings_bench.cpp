@@ -15,9 +15,9 @@
 
 #include <string>
 
-#include "game/content/binary_serializer.h"
-#include "game/content/md5_utils.h"
-#include "game/content/records/records.h"
+#include "game/content/data/binary_serializer.h"
+#include "game/content/data/md5_utils.h"
+#include "game/content/data/records/records.h"
 
 namespace {
 

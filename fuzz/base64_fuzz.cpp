@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "game/content/base64.h"
+#include "game/content/data/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!bundle) return 0;
   for (const std::string& name : bundle->AssetNames()) {
     bundle->AssetSize(name);
-    bundle->LoadBytes(name);
+    (void)bundle->LoadBytes(name);
     switch (engine::KindOfAssetName(name)) {
       case engine::AssetKind::TEMPLATE: bundle->Load<engine::Template>(name); break;
       case engine::AssetKind::TEXT: bundle->Load<std::string>(name); break;

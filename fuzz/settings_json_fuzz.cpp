@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "game/content/binary_serializer.h"
-#include "game/content/json_wrapper.h"
-#include "game/content/record_json.h"
-#include "game/content/settings_file.h"
+#include "game/content/data/binary_serializer.h"
+#include "game/content/data/json_wrapper.h"
+#include "game/content/data/record_json.h"
+#include "game/content/data/settings_file.h"
 
 using Brannoc::JsonError;
 using Brannoc::RecordJson;

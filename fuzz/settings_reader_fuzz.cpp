@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "game/content/binary_serializer.h"
-#include "game/content/record_json.h"
-#include "game/content/settings_file.h"
+#include "game/content/data/binary_serializer.h"
+#include "game/content/data/record_json.h"
+#include "game/content/data/settings_file.h"
 
 using CommonTypes::Utils::BinaryDecodeError;
 using CommonTypes::Utils::BinarySerializer;

@@ -26,7 +26,7 @@ struct AppConfig {
   std::vector<std::string> extra;   // arguments left for the program
 
   // Parses `argv`; on a bad command line returns an explanation in `error`.
-  static AppConfig Parse(int argc, const char* const* argv, std::string& error);
+  [[nodiscard]] static AppConfig Parse(int argc, const char* const* argv, std::string& error);
   static const char* Usage();
 };
 

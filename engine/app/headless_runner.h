@@ -46,7 +46,7 @@ class HeadlessRunner {
   int AdvanceSeconds(float seconds);
   // Steps until `done()` holds or `max_frames` have run; true when it held.
   template <class F>
-  bool StepUntil(F done, int max_frames = 6000) {
+  [[nodiscard]] bool StepUntil(F done, int max_frames = 6000) {
     for (int i = 0; i < max_frames; ++i) {
       if (done()) return true;
       Step();
@@ -58,7 +58,7 @@ class HeadlessRunner {
   // millisecond between them, until `done()` holds or `real_seconds` of wall-clock time have
   // passed; true when it held. Frame counts say nothing about how long a thread takes.
   template <class F>
-  bool WaitUntil(F done, double real_seconds = 30.0) {
+  [[nodiscard]] bool WaitUntil(F done, double real_seconds = 30.0) {
     auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(real_seconds);
     while (!done()) {
       if (std::chrono::steady_clock::now() >= give_up) return done();

@@ -95,9 +95,9 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
   // that type, or its loader refuses it.
   std::shared_ptr<void> LoadErased(std::string_view asset, std::type_index type);
   // The asset's bytes as stored, or nothing (and an error line).
-  std::optional<std::string> LoadBytes(std::string_view asset);
+  [[nodiscard]] std::optional<std::string> LoadBytes(std::string_view asset);
   // Same as LoadBytes, for texts.
-  std::optional<std::string> LoadText(std::string_view asset) { return LoadBytes(asset); }
+  [[nodiscard]] std::optional<std::string> LoadText(std::string_view asset) { return LoadBytes(asset); }
 
   template <class T>
   std::shared_ptr<AssetRequest> LoadAsync(std::string_view asset) {
@@ -126,10 +126,10 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
 
   // The asynchronous paths: archives are opened, read and hashed on the worker thread (these log
   // nothing and touch no bundle), bundles and assets are made and published on the main thread.
-  static std::shared_ptr<BundleArchive> OpenArchive(std::string bytes, std::string& error);
+  [[nodiscard]] static std::shared_ptr<BundleArchive> OpenArchive(std::string bytes, std::string& error);
   static std::shared_ptr<AssetBundle> FromArchive(std::shared_ptr<BundleArchive> archive, std::string name);
-  static std::string HashArchive(BundleArchive& archive, std::string& error);
-  static std::optional<std::string> ReadEntry(BundleArchive& archive, std::string_view asset, std::string& error);
+  [[nodiscard]] static std::string HashArchive(BundleArchive& archive, std::string& error);
+  [[nodiscard]] static std::optional<std::string> ReadEntry(BundleArchive& archive, std::string_view asset, std::string& error);
   std::shared_ptr<void> MakeAsset(std::string_view asset, std::type_index type, std::string bytes, bool quiet);
 
   std::shared_ptr<void> Find(std::string_view asset, std::type_index type, bool quiet);

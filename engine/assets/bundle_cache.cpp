@@ -112,7 +112,8 @@ std::string BundleCache::Store(std::string_view name, std::string_view hash, std
 std::string BundleCache::WriteChecked(std::string_view name, std::string_view hash, std::string_view bytes) const {
   if (!IsValidBundleName(name) || !IsValidBundleHash(hash)) return "not a bundle name and version hash";
   std::string path = PathOf(name, hash);
-  MakeDirectories(fs::path(path).parent_path().string());
+  std::string folder = fs::path(path).parent_path().string();
+  if (!MakeDirectories(folder)) return "cannot create the folder " + folder;
   std::string err = WriteFileAtomic(path, bytes);
   if (err.empty()) Touch(path);
   return err;

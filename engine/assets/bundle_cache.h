@@ -31,13 +31,13 @@ class BundleCache {
   std::vector<std::string> CachedVersions(std::string_view name) const;
   bool IsCached(std::string_view name, std::string_view hash) const;
   // Keeps `bytes` as version `hash` of `name`: empty string, or the reason it was refused (logged).
-  std::string Store(std::string_view name, std::string_view hash, std::string_view bytes);
+  [[nodiscard]] std::string Store(std::string_view name, std::string_view hash, std::string_view bytes);
   // The cached version, or null and an error line. A cached file that no longer opens is removed.
   std::shared_ptr<AssetBundle> Load(std::string_view name, std::string_view hash);
   std::string PathOf(std::string_view name, std::string_view hash) const;
   // Writes bytes already checked to be version `hash` of `name`; logs nothing, so the asset worker
   // thread may call it. Empty string or the reason.
-  std::string WriteChecked(std::string_view name, std::string_view hash, std::string_view bytes) const;
+  [[nodiscard]] std::string WriteChecked(std::string_view name, std::string_view hash, std::string_view bytes) const;
   // Makes that version the newest (it was just used).
   void MarkUsed(std::string_view name, std::string_view hash) const;
   // Removes every version of `name` but `keep`; returns how many went.

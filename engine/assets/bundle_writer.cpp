@@ -65,7 +65,7 @@ std::string WriteBundleFile(const std::string& out_file, std::vector<std::pair<s
   for (size_t i = 1; i < assets.size(); ++i)
     if (assets[i].first == assets[i - 1].first) return "asset \"" + assets[i].first + "\" appears twice";
   fs::path parent = fs::path(out_file).parent_path();
-  if (!parent.empty()) MakeDirectories(parent.string());
+  if (!parent.empty() && !MakeDirectories(parent.string())) return "cannot create the folder " + parent.string();
   // libzip writes to a temporary file of its own and renames it over `out_file` when closed.
   int zerr = 0;
   zip_t* za = zip_open(out_file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);

@@ -25,7 +25,7 @@
 namespace engine {
 
 // Writes a bundle of (asset name, bytes), replacing `out_file` whole; empty string or the reason.
-std::string WriteBundleFile(const std::string& out_file, std::vector<std::pair<std::string, std::string>> assets);
+[[nodiscard]] std::string WriteBundleFile(const std::string& out_file, std::vector<std::pair<std::string, std::string>> assets);
 
 Result<TextManifest> PackFolder(const std::string& src_dir, const std::string& out_file);
 Result<TextManifest> WriteManifestBundle(const std::string& dir, std::string name = {});

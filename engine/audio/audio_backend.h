@@ -48,9 +48,9 @@ class AudioBackend {
 };
 
 // The silent back end: voices last as long as their clips in unscaled time.
-std::unique_ptr<AudioBackend> MakeNullAudioBackend();
+[[nodiscard]] std::unique_ptr<AudioBackend> MakeNullAudioBackend();
 // SDL_mixer on the default device (SDL_AUDIODRIVER picks another); null with `error` set when no
 // device opens.
-std::unique_ptr<AudioBackend> MakeSdlAudioBackend(std::string& error);
+[[nodiscard]] std::unique_ptr<AudioBackend> MakeSdlAudioBackend(std::string& error);
 
 }  // namespace engine

@@ -61,17 +61,17 @@ class AtomicFileWriter {
 
 // Replaces `path` with `data` so that after a crash at any moment the file holds either the old or
 // the new contents (see AtomicFileWriter). Returns an empty string on success, otherwise what failed.
-std::string WriteFileAtomic(const std::string& path, std::string_view data,
-                            FileAccess access = FileAccess::EVERYONE);
+[[nodiscard]] std::string WriteFileAtomic(const std::string& path, std::string_view data,
+                                          FileAccess access = FileAccess::EVERYONE);
 
 // Removes the temporary files of interrupted saves of `path` (".<name>.XXXXXX" beside it) that
 // no running save holds; nothing else is touched. Returns how many went.
 int RemoveStaleTemporaryFiles(const std::string& path);
 
 // The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadFile(const std::string& path);
+[[nodiscard]] std::optional<std::string> ReadFile(const std::string& path);
 
 // Creates the folder and its parents; true when it exists afterwards.
-bool MakeDirectories(const std::string& path);
+[[nodiscard]] bool MakeDirectories(const std::string& path);
 
 }  // namespace engine

@@ -10,7 +10,7 @@
 namespace engine {
 
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}
   static Result Failure(std::string error) {

@@ -68,20 +68,20 @@ class Physics {
   static void SetGravity(Vector3 gravity);
 
   // The first collider along a ray from `origin` in `direction` within `max_distance`.
-  static bool Raycast(Vector3 origin, Vector3 direction, float max_distance, RaycastHit* hit = nullptr,
+  [[nodiscard]] static bool Raycast(Vector3 origin, Vector3 direction, float max_distance, RaycastHit* hit = nullptr,
                       const QueryFilter& filter = {});
   // Sweeps: the first collider a shape touches when moved from its start along `direction` by up
   // to `max_distance`. Colliders the shape already overlaps at its start are not reported.
-  static bool SphereCast(Vector3 origin, float radius, Vector3 direction, float max_distance,
+  [[nodiscard]] static bool SphereCast(Vector3 origin, float radius, Vector3 direction, float max_distance,
                          RaycastHit* hit = nullptr, const QueryFilter& filter = {});
-  static bool BoxCast(Vector3 center, Vector3 half_extents, Quaternion orientation, Vector3 direction,
+  [[nodiscard]] static bool BoxCast(Vector3 center, Vector3 half_extents, Quaternion orientation, Vector3 direction,
                       float max_distance, RaycastHit* hit = nullptr, const QueryFilter& filter = {});
   // A capsule between the centres of its two caps.
-  static bool CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction, float max_distance,
+  [[nodiscard]] static bool CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction, float max_distance,
                           RaycastHit* hit = nullptr, const QueryFilter& filter = {});
   // Sweeps a collider's own shape from its current pose; the colliders of its own rigid body (or
   // the collider itself, when static) are skipped.
-  static bool ColliderCast(const Collider& collider, Vector3 direction, float max_distance,
+  [[nodiscard]] static bool ColliderCast(const Collider& collider, Vector3 direction, float max_distance,
                            RaycastHit* hit = nullptr, QueryFilter filter = {});
 
   // Pairs that never touch. Ignoring a pair lasts while both colliders stay enabled.

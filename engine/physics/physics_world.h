@@ -143,7 +143,7 @@ struct ShapeSpec {
   float volume = 0;
   static ShapeSpec Of(const Collider& c, Vector3 scale);
 };
-std::unique_ptr<btCollisionShape> MakeShape(const ShapeSpec& spec);
+[[nodiscard]] std::unique_ptr<btCollisionShape> MakeShape(const ShapeSpec& spec);
 
 class World {
  public:
@@ -191,8 +191,8 @@ class World {
   void Sleep(BodyRecord& r);
 
   // Queries (the world is synced first).
-  bool Raycast(Vector3 from, Vector3 to, const QueryFilter& filter, QueryHit* hit);
-  bool Sweep(const ShapeSpec& shape, const Pose& from, Vector3 to_position, const QueryFilter& filter,
+  [[nodiscard]] bool Raycast(Vector3 from, Vector3 to, const QueryFilter& filter, QueryHit* hit);
+  [[nodiscard]] bool Sweep(const ShapeSpec& shape, const Pose& from, Vector3 to_position, const QueryFilter& filter,
              const BodyRecord* skip_body, const ColliderRecord* skip_collider, QueryHit* hit);
 
   // Filtering.

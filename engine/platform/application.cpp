@@ -58,7 +58,9 @@ std::string ExecutablePath() {
 AppConfig CurrentConfig() { return Runtime::Exists() ? Runtime::Current().Config() : AppConfig{}; }
 
 std::string Ensure(std::string folder) {
-  if (!folder.empty()) MakeDirectories(folder);
+  // A folder that cannot be made shows as the failure of the first file written in it, which names
+  // the path; the folder's name is still the right answer here.
+  if (!folder.empty()) (void)MakeDirectories(folder);
   return folder;
 }
 

@@ -121,7 +121,10 @@ bool FileCredentialStore::EnsureKey() {
     // A new key: written whole to a private temporary file and then linked into place, so the key
     // file is never seen half-written, and a key made at the same moment by another process wins
     // over ours instead of being replaced (link fails when the name exists).
-    MakeDirectories(folder_);
+    if (!MakeDirectories(folder_)) {
+      Log::Error("Credentials key " + path + " cannot be created: cannot create the folder " + folder_);
+      break;
+    }
     randombytes_buf(key, kKeyBytes);
     AtomicFileWriter out(path, FileAccess::OWNER_ONLY);
     bool written = out.Write(std::string_view(reinterpret_cast<const char*>(key), kKeyBytes)) && out.Sync();
@@ -205,7 +208,10 @@ bool FileCredentialStore::WriteSecrets(const std::map<std::string, std::string, 
   crypto_secretbox_easy(nonce + kNonceBytes, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
                         nonce, key_);
   Wipe(plain);
-  MakeDirectories(folder_);
+  if (!MakeDirectories(folder_)) {
+    Log::Error("Credentials not saved: cannot create the folder " + folder_);
+    return false;
+  }
   // Private from the temporary file's creation on: never readable by others, not even for a moment.
   std::string err = WriteFileAtomic(SealedPath(), sealed, FileAccess::OWNER_ONLY);
   if (!err.empty()) {

@@ -29,10 +29,10 @@ class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
   // True when the secret is stored (and, for the file store, written to disk).
-  virtual bool Save(std::string_view name, std::string_view secret) = 0;
-  virtual std::optional<std::string> Load(std::string_view name) = 0;
+  [[nodiscard]] virtual bool Save(std::string_view name, std::string_view secret) = 0;
+  [[nodiscard]] virtual std::optional<std::string> Load(std::string_view name) = 0;
   // True when nothing is stored under the name afterwards.
-  virtual bool Delete(std::string_view name) = 0;
+  [[nodiscard]] virtual bool Delete(std::string_view name) = 0;
 };
 
 // The desktop store: files in `folder` (see above).
@@ -40,17 +40,17 @@ class FileCredentialStore : public CredentialStore {
  public:
   explicit FileCredentialStore(std::string folder);
   ~FileCredentialStore() override;
-  bool Save(std::string_view name, std::string_view secret) override;
-  std::optional<std::string> Load(std::string_view name) override;
-  bool Delete(std::string_view name) override;
+  [[nodiscard]] bool Save(std::string_view name, std::string_view secret) override;
+  [[nodiscard]] std::optional<std::string> Load(std::string_view name) override;
+  [[nodiscard]] bool Delete(std::string_view name) override;
 
   std::string KeyPath() const { return folder_ + "/credentials.key"; }
   std::string SealedPath() const { return folder_ + "/credentials.sealed"; }
 
  private:
-  bool ReadSecrets(std::map<std::string, std::string, std::less<>>& out);
-  bool WriteSecrets(const std::map<std::string, std::string, std::less<>>& secrets);
-  bool EnsureKey();
+  [[nodiscard]] bool ReadSecrets(std::map<std::string, std::string, std::less<>>& out);
+  [[nodiscard]] bool WriteSecrets(const std::map<std::string, std::string, std::less<>>& secrets);
+  [[nodiscard]] bool EnsureKey();
   void RemoveStaleTemporaries();
 
   std::string folder_;
@@ -61,9 +61,9 @@ class FileCredentialStore : public CredentialStore {
 // Kept in memory only: for tests and for platforms without a protected store.
 class MemoryCredentialStore : public CredentialStore {
  public:
-  bool Save(std::string_view name, std::string_view secret) override;
-  std::optional<std::string> Load(std::string_view name) override;
-  bool Delete(std::string_view name) override;
+  [[nodiscard]] bool Save(std::string_view name, std::string_view secret) override;
+  [[nodiscard]] std::optional<std::string> Load(std::string_view name) override;
+  [[nodiscard]] bool Delete(std::string_view name) override;
 
  private:
   std::map<std::string, std::string, std::less<>> secrets_;
@@ -71,9 +71,9 @@ class MemoryCredentialStore : public CredentialStore {
 
 // The running app's store: a FileCredentialStore in its config folder unless replaced.
 namespace Credentials {
-bool Save(std::string_view name, std::string_view secret);
-std::optional<std::string> Load(std::string_view name);
-bool Delete(std::string_view name);
+[[nodiscard]] bool Save(std::string_view name, std::string_view secret);
+[[nodiscard]] std::optional<std::string> Load(std::string_view name);
+[[nodiscard]] bool Delete(std::string_view name);
 CredentialStore& Store();
 // Replaces the running app's store (tests); the runtime owns it afterwards.
 void SetStore(std::unique_ptr<CredentialStore> store);

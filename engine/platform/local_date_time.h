@@ -31,7 +31,7 @@ struct LocalDateTime {
 
   // "YYYY-MM-DD HH:MM:SS".
   std::string ToText() const;
-  static std::optional<LocalDateTime> FromText(const std::string& text);
+  [[nodiscard]] static std::optional<LocalDateTime> FromText(const std::string& text);
 
   auto operator<=>(const LocalDateTime&) const = default;
 };

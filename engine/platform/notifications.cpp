@@ -206,14 +206,18 @@ FileNotificationService::FileNotificationService(std::string path) : path_(std::
 
 NotificationSchedule FileNotificationService::Read() const {
   fs::path parent = fs::path(path_).parent_path();
-  if (!parent.empty()) MakeDirectories(parent.string());
+  // The folder holds the lock file; when it cannot be made there is no schedule in it to read.
+  if (!parent.empty()) (void)MakeDirectories(parent.string());
   FileLock lock(path_);
   return ReadSchedule(path_);
 }
 
 bool FileNotificationService::Update(const std::function<void(NotificationSchedule&)>& change) const {
   fs::path parent = fs::path(path_).parent_path();
-  if (!parent.empty()) MakeDirectories(parent.string());
+  if (!parent.empty() && !MakeDirectories(parent.string())) {
+    Log::Error("Notification schedule not saved: cannot create the folder " + parent.string());
+    return false;
+  }
   FileLock lock(path_);
   NotificationSchedule s = ReadSchedule(path_);
   change(s);

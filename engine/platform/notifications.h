@@ -101,7 +101,7 @@ struct NotificationSchedule {
 
   std::string ToJson() const;
   // Nothing when the text is no schedule.
-  static std::optional<NotificationSchedule> FromJson(const std::string& text);
+  [[nodiscard]] static std::optional<NotificationSchedule> FromJson(const std::string& text);
 };
 
 class MemoryNotificationService : public NotificationService {

@@ -98,8 +98,8 @@ std::string PreferenceStore::ToJson() const {
 std::string PreferenceStore::Save() {
   if (!dirty_) return {};
   fs::path parent = fs::path(path_).parent_path();
-  if (!parent.empty()) MakeDirectories(parent.string());
-  std::string err = WriteFileAtomic(path_, ToJson());
+  std::string err = !parent.empty() && !MakeDirectories(parent.string()) ? "cannot create the folder " + parent.string()
+                                                                         : WriteFileAtomic(path_, ToJson());
   if (!err.empty()) {
     Log::Error("Preferences not saved: " + err);
     return err;

@@ -33,10 +33,10 @@ class PreferenceStore {
   // Replaces the contents with the file's; false when the file was damaged (and set aside).
   // A missing file loads as an empty store. Temporary files that interrupted saves of this file
   // left beside it are removed.
-  bool Load();
+  [[nodiscard]] bool Load();
   // Writes the document when something changed since the last load or save; empty string on
   // success, otherwise what failed (also logged).
-  std::string Save();
+  [[nodiscard]] std::string Save();
 
   void SetInt(std::string_view key, int value);
   int GetInt(std::string_view key, int default_value = 0) const;

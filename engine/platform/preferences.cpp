@@ -10,7 +10,8 @@ namespace engine {
 PreferenceStore& PreferencesSystem::Store() {
   if (!store_) {
     store_ = std::make_unique<PreferenceStore>(Application::ConfigDir() + "/preferences.json");
-    store_->Load();
+    // A damaged file is set aside and logged by Load; the app goes on with the defaults.
+    (void)store_->Load();
   }
   return *store_;
 }
@@ -19,11 +20,12 @@ void PreferencesSystem::OnStart() { Store(); }
 
 void PreferencesSystem::OnApplicationPause(bool paused) {
   // Pausing is the last moment a phone app can count on: it may be killed without a word after it.
-  if (paused && store_) store_->Save();
+  // Save logs a failure and keeps the changes for the next try; there is no one else to tell here.
+  if (paused && store_) (void)store_->Save();
 }
 
 void PreferencesSystem::OnShutdown() {
-  if (store_) store_->Save();
+  if (store_) (void)store_->Save();  // a failure is logged by Save
 }
 
 BRANNOC_REGISTER_SYSTEM(PreferencesSystem, 5);

@@ -29,7 +29,7 @@ bool HasKey(std::string_view key);
 void DeleteKey(std::string_view key);
 void DeleteAll();
 // Writes the store now when it changed; false when the write failed (the error is logged).
-bool Save();
+[[nodiscard]] bool Save();
 // The running app's store.
 PreferenceStore& Store();
 }  // namespace Preferences

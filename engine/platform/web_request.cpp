@@ -312,7 +312,8 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
   if (r.max_body_bytes_ <= 0) r.max_body_bytes_ = to_file ? WebRequest::kDefaultMaxDownloadBytes : WebRequest::kDefaultMaxBodyBytes;
   if (to_file) {
     std::filesystem::path parent = std::filesystem::path(r.download_path_).parent_path();
-    if (!parent.empty()) MakeDirectories(parent.string());
+    if (!parent.empty() && !MakeDirectories(parent.string()))
+      return fail("The download could not be written: cannot create the folder " + parent.string());
     RemoveStaleTemporaryFiles(r.download_path_);  // downloads of this file that were cut off
     r.download_ = std::make_unique<AtomicFileWriter>(r.download_path_);
     if (!r.download_->IsOpen()) {

@@ -18,12 +18,12 @@ class GlRenderer {
   // Draws the loaded scenes' cameras, post-processing and `ui` (in order) to the default framebuffer.
   virtual void RenderFrame(const std::vector<std::pair<int, const UiBatch*>>& ui, RenderStats& stats) = 0;
   // The default framebuffer's pixels, rows top-down.
-  virtual bool ReadPixels(PixelImage& out) = 0;
+  [[nodiscard]] virtual bool ReadPixels(PixelImage& out) = 0;
   virtual void Finish() = 0;
 };
 
 // Makes the GL renderer for the context current on this thread (shaders, buffers); null and a
 // reason in `error` when it cannot.
-std::unique_ptr<GlRenderer> MakeGlRenderer(int drawable_width, int drawable_height, std::string& error);
+[[nodiscard]] std::unique_ptr<GlRenderer> MakeGlRenderer(int drawable_width, int drawable_height, std::string& error);
 
 }  // namespace engine

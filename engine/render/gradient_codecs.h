@@ -10,7 +10,7 @@
 namespace engine {
 
 namespace detail {
-bool ReadColorValue(const nlohmann::json& j, Color& out);
+[[nodiscard]] bool ReadColorValue(const nlohmann::json& j, Color& out);
 }
 
 template <>

@@ -127,6 +127,6 @@ class Material {
 
 // The shader kind for a name ("Lit", "Unlit", "Sprite", "Particle", "UI"; case-sensitive); false
 // when unknown.
-bool ShaderKindFromName(std::string_view name, ShaderKind& out);
+[[nodiscard]] bool ShaderKindFromName(std::string_view name, ShaderKind& out);
 
 }  // namespace engine

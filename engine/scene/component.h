@@ -68,7 +68,7 @@ class Component : public std::enable_shared_from_this<Component> {
   bool IsInvoking() const;
   bool IsInvoking(std::string_view method) const;
   // Calls the method registered under `name` now; false when this type has none.
-  bool CallMethod(std::string_view name);
+  [[nodiscard]] bool CallMethod(std::string_view name);
 
   // Messages from the engine.
   virtual void Awake() {}

@@ -131,8 +131,8 @@ struct FieldCodec<std::string> {
 };
 
 namespace detail {
-bool ReadFloats(const nlohmann::json& j, float* out, size_t min_count, size_t max_count, size_t* count);
-bool ParseHexColor(std::string_view text, Color& out);
+[[nodiscard]] bool ReadFloats(const nlohmann::json& j, float* out, size_t min_count, size_t max_count, size_t* count);
+[[nodiscard]] bool ParseHexColor(std::string_view text, Color& out);
 }  // namespace detail
 
 template <>

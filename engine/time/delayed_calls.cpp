@@ -69,7 +69,8 @@ void DelayedCalls::Tick(double now) {
     if (!target || target->IsDestroyed()) continue;
     std::string method = calls_[i].method;
     if (calls_[i].repeat > 0) Add(target.get(), method, calls_[i].at + calls_[i].repeat, calls_[i].repeat);
-    target->CallMethod(method);
+    // Invoke checked that the type has the method, and a type's methods never change.
+    (void)target->CallMethod(method);
   }
   if (consumed || sweep_) {
     std::erase_if(calls_, [this](const Call& c) { return !Live(c); });

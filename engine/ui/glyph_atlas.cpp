@@ -1,6 +1,7 @@
 #include "engine/ui/glyph_atlas.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "engine/render/texture.h"
@@ -15,7 +16,8 @@ GlyphAtlas::GlyphAtlas() : pixels_(size_t(width_) * size_t(height_) * 4, 0) {
 
 void GlyphAtlas::PlaceWhite() {
   constexpr int kSide = 4;
-  TryPlace(kSide, kSide, white_);
+  [[maybe_unused]] bool placed = TryPlace(kSide, kSide, white_);
+  assert(placed && "an empty atlas has room for the white square");
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) pixels_[(size_t(white_.y + y) * size_t(width_) + size_t(white_.x + x)) * 4 + 3] = 255;
 }

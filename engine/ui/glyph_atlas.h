@@ -50,7 +50,7 @@ class GlyphAtlas {
   void Flush();
 
  private:
-  bool TryPlace(int w, int h, AtlasRegion& out);
+  [[nodiscard]] bool TryPlace(int w, int h, AtlasRegion& out);
   void Grow();
   void Restart();
   void PlaceWhite();

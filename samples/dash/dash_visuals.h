@@ -1,5 +1,5 @@
 // What the dash sample looks like in a window: meshes on its objects, a camera and a light.
-// Headless runs build the same objects and draw nothing; a build without the renderer adds none.
+// Headless runs build the same objects and draw nothing.
 #pragma once
 
 namespace engine {

@@ -5,6 +5,6 @@ namespace rig {
 
 // Registers the clips ("RigIdle", "RigBored", "RigJump", "RigFly", "RigWin") and the controller
 // ("Rig") in the asset table; false (with the error logged) when a document does not read.
-bool RegisterRigAssets();
+[[nodiscard]] bool RegisterRigAssets();
 
 }  // namespace rig

@@ -21,9 +21,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "game/content/record_json.h"
-#include "game/content/record_schema.h"
-#include "game/content/settings_file.h"
+#include "game/content/data/record_json.h"
+#include "game/content/data/record_schema.h"
+#include "game/content/data/settings_file.h"
 
 namespace Brannoc::ContentTool {
 

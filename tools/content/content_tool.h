@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/content/settings_file.h"
+#include "game/content/data/settings_file.h"
 
 namespace Brannoc::ContentTool {
 
@@ -54,7 +54,7 @@ struct Command {
 // Every subcommand, in the order of command_list.h.
 const std::vector<Command>& Commands();
 
-int RunContentTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+[[nodiscard]] int RunContentTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // ---- Shared by the commands.
 
@@ -76,7 +76,7 @@ std::vector<uint8_t> ReadInput(const std::filesystem::path& file);
 SettingsFile DecodeInput(const std::filesystem::path& file);
 // Reads a JSON source as the given kind, or as the kind its name tells.
 SettingsFile ReadJsonSource(const std::filesystem::path& file, std::optional<SettingsFileType> type);
-std::optional<SettingsFileType> ParseTypeOption(const Arguments& args);
+[[nodiscard]] std::optional<SettingsFileType> ParseTypeOption(const Arguments& args);
 void WriteOutput(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
 void WriteOutput(const std::filesystem::path& file, std::string_view text);
 

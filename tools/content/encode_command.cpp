@@ -1,5 +1,5 @@
 // encode: a JSON settings source to its binary file.
-#include "game/content/md5_utils.h"
+#include "game/content/data/md5_utils.h"
 #include "tools/content/content_tool.h"
 
 namespace Brannoc::ContentTool {

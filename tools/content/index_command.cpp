@@ -1,6 +1,6 @@
 // index: the settings index of a folder of settings files.
-#include "game/content/record_json.h"
-#include "game/content/resources_settings_info_creator.h"
+#include "game/content/data/record_json.h"
+#include "game/content/data/resources_settings_info_creator.h"
 #include "tools/content/content_tool.h"
 
 namespace Brannoc::ContentTool {

@@ -1,5 +1,5 @@
 // md5: the digest that names a settings file's content.
-#include "game/content/md5_utils.h"
+#include "game/content/data/md5_utils.h"
 #include "tools/content/content_tool.h"
 
 namespace Brannoc::ContentTool {

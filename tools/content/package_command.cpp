@@ -3,7 +3,7 @@
 #include <set>
 #include <variant>
 
-#include "game/content/resources_settings_info_creator.h"
+#include "game/content/data/resources_settings_info_creator.h"
 #include "tools/content/content_tool.h"
 
 namespace Brannoc::ContentTool {

@@ -2,8 +2,8 @@
 // every failure into a ToolError that names the file.
 #include <system_error>
 
-#include "game/content/binary_serializer.h"
-#include "game/content/save_load_file_utils.h"
+#include "game/content/data/binary_serializer.h"
+#include "game/content/data/save_load_file_utils.h"
 #include "tools/content/content_tool.h"
 
 #ifndef BRANNOC_VERSION

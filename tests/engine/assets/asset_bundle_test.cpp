@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "bundle_fixture.h"
 #include "engine/anim/animation_clip.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/app/headless_runner.h"
@@ -18,6 +17,7 @@
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
 #include "engine/scene/template.h"
+#include "tests/support/bundle_fixture.h"
 
 namespace assets_test {
 

@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "bundle_fixture.h"
+#include "tests/support/bundle_fixture.h"
 #include "engine/app/headless_runner.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_requests.h"

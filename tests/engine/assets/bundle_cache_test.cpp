@@ -4,7 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include "bundle_fixture.h"
 #include "engine/app/headless_runner.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_requests.h"
@@ -12,7 +11,8 @@
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 #include "engine/platform/web_request.h"
-#include "https_test_server.h"
+#include "tests/support/bundle_fixture.h"
+#include "tests/support/https_test_server.h"
 
 namespace assets_test {
 
@@ -81,10 +81,21 @@ TEST_F(BundleVersions, TheCacheRefusesBytesThatAreNotTheVersionNamed) {
   EXPECT_FALSE(fs::exists(dir_.Path() + "/cache/x"));
 }
 
+TEST_F(BundleVersions, ACacheFolderThatCannotBeMadeIsTheReason) {
+  const std::string blocker = dir_.Path() + "/cache";
+  ASSERT_EQ(WriteFileAtomic(blocker, "a file"), "");
+  BundleCache cache(blocker + "/bundles");
+  LogCapture log;
+  const std::string why = "cannot create the folder " + cache.Folder() + "/pack1";
+  EXPECT_EQ(cache.Store("pack1", v1_, v1_bytes_), why);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"Bundle cache: " + why});
+  EXPECT_FALSE(cache.IsCached("pack1", v1_));
+}
+
 TEST_F(BundleVersions, ADamagedCachedFileIsDroppedWhenLoaded) {
   BundleCache cache(dir_.Path() + "/cache/bundles");
   ASSERT_EQ(cache.Store("pack1", v1_, v1_bytes_), "");
-  WriteFileAtomic(cache.PathOf("pack1", v1_), v1_bytes_.substr(0, v1_bytes_.size() / 2));
+  ASSERT_EQ(WriteFileAtomic(cache.PathOf("pack1", v1_), v1_bytes_.substr(0, v1_bytes_.size() / 2)), "");
   LogCapture log;
   EXPECT_FALSE(cache.Load("pack1", v1_));
   EXPECT_FALSE(cache.IsCached("pack1", v1_));

@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "bundle_fixture.h"
-#include "crafted_zip.h"
+#include "tests/support/bundle_fixture.h"
+#include "tests/engine/assets/crafted_zip.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/core/log.h"

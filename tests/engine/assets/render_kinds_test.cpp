@@ -1,7 +1,6 @@
 // Textures, sprites and meshes from bundles.
 #include <gtest/gtest.h>
 
-#include "bundle_fixture.h"
 #include "engine/app/headless_runner.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_requests.h"
@@ -10,6 +9,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/render/mesh.h"
+#include "tests/support/bundle_fixture.h"
 
 namespace assets_test {
 

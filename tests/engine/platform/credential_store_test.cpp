@@ -109,7 +109,7 @@ TEST_F(CredentialStoreTest, FilesHoldNoSecretInTheClearAndOnlyTheOwnerMayReadThe
   auto first = ReadFile(s.SealedPath());
   ASSERT_TRUE(s.Save("account", secret_));
   EXPECT_NE(ReadFile(s.SealedPath()), first);
-  s.Load("account");
+  EXPECT_EQ(s.Load("account"), secret_);
   for (auto& line : log.Lines()) EXPECT_EQ(line.find("pa55"), std::string::npos) << line;
 }
 
@@ -183,9 +183,9 @@ TEST_F(CredentialStoreTest, SealedFilesThatDoNotOpenAreSetAside) {
       {"one byte flipped", [](FileCredentialStore& s) {
          auto b = *ReadFile(s.SealedPath());
          b[b.size() / 2] ^= 1;
-         WriteFileAtomic(s.SealedPath(), b);
+         ASSERT_EQ(WriteFileAtomic(s.SealedPath(), b), "");
        }},
-      {"cut short", [](FileCredentialStore& s) { WriteFileAtomic(s.SealedPath(), ReadFile(s.SealedPath())->substr(0, 20)); }},
+      {"cut short", [](FileCredentialStore& s) { ASSERT_EQ(WriteFileAtomic(s.SealedPath(), ReadFile(s.SealedPath())->substr(0, 20)), ""); }},
       {"the key was lost", [](FileCredentialStore& s) { fs::remove(s.KeyPath()); }},
   };
   for (auto& c : cases) {
@@ -210,7 +210,7 @@ TEST_F(CredentialStoreTest, SealedFilesThatDoNotOpenAreSetAside) {
 TEST_F(CredentialStoreTest, ADamagedKeyIsReplaced) {
   FileCredentialStore first(folder_);
   ASSERT_TRUE(first.Save("x", "y"));
-  WriteFileAtomic(first.KeyPath(), "short");
+  ASSERT_EQ(WriteFileAtomic(first.KeyPath(), "short"), "");
   fs::remove(first.SealedPath());
   LogCapture log;
   FileCredentialStore s(folder_);

@@ -138,11 +138,31 @@ TEST(PreferenceStore, ASecondDamagedFileDoesNotReplaceTheFirst) {
   std::string path = dir.Path() + "/preferences.json";
   LogCapture log;
   ASSERT_EQ(WriteFileAtomic(path, "first"), "");
-  PreferenceStore(path).Load();
+  EXPECT_FALSE(PreferenceStore(path).Load());
   ASSERT_EQ(WriteFileAtomic(path, "second"), "");
-  PreferenceStore(path).Load();
+  EXPECT_FALSE(PreferenceStore(path).Load());
   EXPECT_EQ(ReadFile(path + ".corrupt"), "first");
   EXPECT_EQ(ReadFile(path + ".2.corrupt"), "second");
+}
+
+// A file where the store's folder should be: the save fails naming the folder, and the changes stay
+// for the next save.
+TEST(PreferenceStore, AFolderThatCannotBeMadeFailsTheSaveAndKeepsTheChanges) {
+  TempDir dir;
+  const std::string blocker = dir.Path() + "/config";
+  ASSERT_EQ(WriteFileAtomic(blocker, "a file"), "");
+  const std::string path = blocker + "/app/preferences.json";
+  PreferenceStore s(path);
+  s.SetInt("A", 1);
+  LogCapture log;
+  EXPECT_EQ(s.Save(), "cannot create the folder " + blocker + "/app");
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"Preferences not saved: cannot create the folder " + blocker + "/app"});
+
+  fs::remove(blocker);
+  EXPECT_EQ(s.Save(), "");
+  PreferenceStore again(path);
+  ASSERT_TRUE(again.Load());
+  EXPECT_EQ(again.GetInt("A", 0), 1);
 }
 
 TEST(PreferenceStore, UnknownSectionsFromANewerBuildAreIgnored) {
@@ -166,7 +186,7 @@ TEST(PreferenceStore, SurvivesAWriterKilledInTheMiddleOfSaving) {
     pid_t pid = fork();
     if (pid == 0) {
       PreferenceStore s(path);
-      s.Load();
+      if (!s.Load()) _exit(4);  // the file the last writer left must load
       int base = s.GetInt("counter", 0);
       for (int i = 1; i <= kSaves; ++i) {
         int v = base + i;

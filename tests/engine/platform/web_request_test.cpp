@@ -15,7 +15,7 @@
 #include "engine/platform/web_request.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
-#include "https_test_server.h"
+#include "tests/support/https_test_server.h"
 
 namespace web_request_test {
 

@@ -76,7 +76,8 @@ class Windowed {
     if (const char* dir = std::getenv("BRANNOC_TEST_ARTIFACTS"); dir && *dir) {
       const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
       std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + std::to_string(captures_++) + ".png";
-      WritePng(std::string(dir) + "/" + name, Render().Capture());
+      if (Result<bool> written = WritePng(std::string(dir) + "/" + name, Render().Capture()); !written)
+        ADD_FAILURE() << written.Error();
     }
     return Render().Capture();
   }

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/content/binary_serializer.h"
-#include "game/content/md5_utils.h"
-#include "game/content/record_json.h"
-#include "game/content/save_load_file_utils.h"
-#include "tests/game/content/stream_builder.h"
-#include "tests/game/content/temp_folder.h"
+#include "game/content/data/binary_serializer.h"
+#include "game/content/data/md5_utils.h"
+#include "game/content/data/record_json.h"
+#include "game/content/data/save_load_file_utils.h"
+#include "tests/support/stream_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -1,0 +1,1149 @@
+// The decoder, in two passes.
+//
+// The first pass reads the stream into a flat graph: one node per object, array and string, with
+// the member values and array slots that the records hold, references by number still as numbers.
+// It is a loop over an explicit stack of open objects (no recursion), it checks every length
+// against the bytes that remain before it sizes anything, and it notes whether the stream names
+// any class outside the settings classes. Strings become their objects as they are read.
+// References may point forward, so they are resolved only once the whole stream is read.
+//
+// The second pass turns the graph into records: it creates one C++ object per record and slot
+// array node, then the lists, then fills the members by name, checking that each value has the
+// type its field needs. Two references to one number become references to one object.
+//
+// Every object lives in the decoding's DecodeArena; the tables of both passes are kept by the
+// thread for its next decoding (see Scratch), so a large file does not meet fresh memory twice.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "game/content/data/binary_serializer.h"
+#include "game/content/data/decode_arena.h"
+#include "game/content/data/nrbf_format.h"
+#include "game/content/data/scratch_lease.h"
+#include "game/content/data/utf8.h"
+
+namespace CommonTypes::Utils {
+namespace {
+
+using namespace Schema;
+using namespace Nrbf;
+
+constexpr int16_t kOtherClass = -1;
+constexpr uint32_t kEntryBit = 0x80000000u;  // marks a position in entries_ rather than values_
+
+struct TypeInfo {
+  uint8_t binary = kPrimitive;
+  uint8_t primitive = 0;
+};
+
+struct Member {
+  std::string_view name;
+  TypeInfo type;
+};
+
+struct ClassMeta {
+  int16_t cls = kOtherClass;
+  uint32_t firstMember = 0;
+  uint32_t memberCount = 0;
+  // Filled by the second pass on first use: the field each member sets, -1 when it is dropped.
+  std::vector<int8_t> fieldOf;
+  bool mapped = false;
+};
+
+enum class NodeKind : uint8_t { Class, Array, String };
+
+struct Value {
+  // kRef: a reference by number (ref becomes the node index once references are resolved).
+  // kNode: an object written in place, whose node index ref is known as it is read.
+  enum Kind : uint8_t { kNullValue, kPrim, kRef, kNode };
+  uint8_t kind = kNullValue;
+  uint8_t primitive = 0;
+  int32_t ref = 0;    // see kRef and kNode
+  uint64_t bits = 0;  // a primitive's raw bits; for a reference, the offset it was read at
+};
+
+struct Node {
+  NodeKind kind = NodeKind::Class;
+  bool ownsMeta = false;  // a class record that carried its member names and types
+  int16_t cls = kOtherClass;
+  int32_t id = 0;
+  uint32_t offset = 0;
+  uint32_t meta = 0;   // classes
+  uint32_t first = 0;  // classes: first value; arrays: first slot entry; strings: first byte
+  uint32_t count = 0;  // classes: members; arrays: slot entries; strings: bytes
+  int32_t length = 0;  // arrays: slots
+};
+
+struct SlotEntry {
+  int32_t index;
+  Value value;
+};
+
+// What the decoding made for a node: the object, a pointer for filling it whoever holds it by
+// then, and the references to it not yet handed out.
+struct Made {
+  std::shared_ptr<void> object;
+  void* raw = nullptr;
+  uint32_t refs = 0;
+};
+
+struct Frame {
+  uint32_t node;
+  uint32_t next;
+  uint32_t count;
+  uint32_t values;  // classes: where the node's member values start
+  uint32_t types;   // classes: where its member types start
+  TypeInfo element;  // arrays: the element type
+  bool array;
+};
+
+const char* PrimitiveName(uint8_t p) {
+  switch (p) {
+    case kBoolean: return "Boolean";
+    case kByte: return "Byte";
+    case kChar: return "Char";
+    case kDecimal: return "Decimal";
+    case kDouble: return "Double";
+    case kInt16: return "Int16";
+    case kInt32: return "Int32";
+    case kInt64: return "Int64";
+    case kSByte: return "SByte";
+    case kSingle: return "Single";
+    case kTimeSpan: return "TimeSpan";
+    case kDateTime: return "DateTime";
+    case kUInt16: return "UInt16";
+    case kUInt32: return "UInt32";
+    case kUInt64: return "UInt64";
+    default: return "unknown primitive";
+  }
+}
+
+// Fixed sizes of primitives; 0 for Char and Decimal (variable) and for codes that are not values.
+constexpr int PrimitiveSize(uint8_t p) {
+  switch (p) {
+    case kBoolean:
+    case kByte:
+    case kSByte: return 1;
+    case kInt16:
+    case kUInt16: return 2;
+    case kInt32:
+    case kUInt32:
+    case kSingle: return 4;
+    case kInt64:
+    case kUInt64:
+    case kDouble:
+    case kTimeSpan:
+    case kDateTime: return 8;
+    default: return 0;
+  }
+}
+
+bool IsValuePrimitive(uint8_t p) { return PrimitiveSize(p) != 0 || p == kChar || p == kDecimal; }
+
+// (class name, library) -> settings class.
+class KnownClasses {
+ public:
+  KnownClasses() {
+    for (std::size_t i = 0; i < kClassCount; ++i) {
+      const auto id = static_cast<ClassId>(i);
+      byLibrary_[static_cast<std::size_t>(ClassLibrary(id))].push_back({ClassName(id), id});
+    }
+  }
+  int16_t Find(std::string_view name, int library) const {
+    if (library < 0) return kOtherClass;
+    for (const auto& [known, id] : byLibrary_[static_cast<std::size_t>(library)])
+      if (known == name) return static_cast<int16_t>(id);
+    return kOtherClass;
+  }
+
+ private:
+  std::array<std::vector<std::pair<std::string_view, ClassId>>, kLibraryCount> byLibrary_;
+};
+
+const KnownClasses& Known() {
+  static const KnownClasses known;
+  return known;
+}
+
+int LibraryFromName(std::string_view name) {
+  for (std::size_t i = 1; i < kLibraryCount; ++i)
+    if (LibraryFullName(static_cast<Library>(i)) == name) return static_cast<int>(i);
+  return -1;
+}
+
+template <class T, class... Args>
+std::shared_ptr<T> MakeIn(DecodeArena* arena, Args&&... args) {
+  return std::allocate_shared<T>(ArenaAllocator<T>(arena), std::forward<Args>(args)...);
+}
+
+// The decoder's working tables. A 1 MB file needs some megabytes of them; a thread keeps its
+// tables for the next file it decodes (a game start-up decodes several in a row) unless they have
+// grown past kKeepBytes. Decoded objects are never kept here past the end of a decoding.
+struct Scratch {
+  static constexpr std::size_t kKeepBytes = std::size_t{8} << 20;
+
+  std::vector<Member> members;
+  std::vector<ClassMeta> metas;
+  std::vector<Node> nodes;
+  std::vector<Made> objects;
+  std::vector<Value> values;
+  std::vector<SlotEntry> entries;
+  std::vector<Frame> frames;
+  std::vector<uint32_t> denseIds;
+  std::vector<uint32_t> refValues;  // where the references by number are (kEntryBit: in entries)
+  std::vector<uint32_t> made;       // records and slot arrays to build, in stream order
+  std::vector<uint32_t> lists;      // lists to build
+  bool inUse = false;
+
+  std::size_t Bytes() const {
+    return members.capacity() * sizeof(Member) + metas.capacity() * sizeof(ClassMeta) + nodes.capacity() * sizeof(Node) +
+           objects.capacity() * sizeof(objects[0]) + values.capacity() * sizeof(Value) + entries.capacity() * sizeof(SlotEntry) +
+           frames.capacity() * sizeof(Frame) +
+           (denseIds.capacity() + refValues.capacity() + made.capacity() + lists.capacity()) * sizeof(uint32_t);
+  }
+  // After a decoding: emptied, and freed when grown past kKeepBytes.
+  void Release() {
+    Clear();
+    if (Bytes() > kKeepBytes) *this = Scratch();
+  }
+  void Clear() {
+    members.clear();
+    metas.clear();
+    nodes.clear();
+    objects.clear();
+    values.clear();
+    entries.clear();
+    frames.clear();
+    denseIds.clear();
+    refValues.clear();
+    made.clear();
+    lists.clear();
+  }
+};
+
+class Builder;
+
+class Reader {
+ public:
+  Reader(std::span<const uint8_t> bytes, const DecodeLimits& limits) : data_(bytes.data()), size_(bytes.size()), limits_(limits) {}
+
+  DecodedRoot Run(ClassMask accept);
+
+  [[noreturn]] void Fail(std::size_t offset, const std::string& problem) const { throw BinaryDecodeError(offset, problem); }
+
+ private:
+  friend class Builder;
+
+  // The cursor. Checks are inline; building a message is kept off the hot path.
+  std::size_t Remaining() const { return size_ - pos_; }
+  [[noreturn, gnu::cold, gnu::noinline]] void FailEnd(std::size_t n, const char* what) const {
+    Fail(pos_, std::string("stream ends inside ") + what + " (" + std::to_string(n) + " bytes needed, " + std::to_string(Remaining()) + " left)");
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void FailZero(std::size_t at, const char* what) const { Fail(at, std::string(what) + " is 0"); }
+  void Need(std::size_t n, const char* what) const {
+    if (Remaining() < n) [[unlikely]]
+      FailEnd(n, what);
+  }
+  uint8_t U8(const char* what) {
+    Need(1, what);
+    return data_[pos_++];
+  }
+  uint64_t Raw(int size, const char* what) {
+    Need(static_cast<std::size_t>(size), what);
+    uint64_t v = 0;
+    for (int i = 0; i < size; ++i) v |= uint64_t{data_[pos_ + static_cast<std::size_t>(i)]} << (8 * i);
+    pos_ += static_cast<std::size_t>(size);
+    return v;
+  }
+  uint32_t U32(const char* what) {
+    Need(4, what);
+    const uint8_t* p = data_ + pos_;
+    pos_ += 4;
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  }
+  int32_t I32(const char* what) { return static_cast<int32_t>(U32(what)); }
+  int32_t ObjectId(const char* what) {
+    const std::size_t at = pos_;
+    const int32_t id = I32(what);
+    if (id == 0) [[unlikely]]
+      FailZero(at, what);
+    return id;
+  }
+  // A length-prefixed UTF-8 string.
+  std::string_view LengthPrefixed(const char* what);
+  int32_t NonNegative(const char* what) {
+    const std::size_t at = pos_;
+    const int32_t v = I32(what);
+    if (v < 0) Fail(at, std::string(what) + " is negative (" + std::to_string(v) + ")");
+    return v;
+  }
+
+  // The first pass.
+  void Header();
+  bool TopLevelRecord();
+  void Library();
+  TypeInfo AdditionalInfo(uint8_t binary, const char* what);
+  uint32_t ClassRecord(uint8_t type, std::size_t offset);
+  void ArrayRecord(uint8_t type, std::size_t offset);
+  uint32_t StringRecord(std::size_t offset);
+  void SkipPrimitive(uint8_t primitive);
+  Value PrimitiveValue(uint8_t primitive);
+  void Step();
+  uint32_t AddNode(const Node& node);
+  void PushFrame(const Frame& frame);
+  void Resolve(Value& value);
+  int32_t NodeOf(int32_t id) const;
+  // The settings class of a name in a library; any other class marks the stream as foreign.
+  int16_t Classify(std::string_view name, int library);
+
+  const uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+  const DecodeLimits& limits_;
+
+  int32_t rootId_ = 0;
+  std::unordered_map<int32_t, int> libraries_;  // library number -> Library, or -1
+  ScratchLease<Scratch> scratch_;
+  std::vector<Member>& members_ = scratch_->members;
+  std::vector<ClassMeta>& metas_ = scratch_->metas;
+  std::vector<Node>& nodes_ = scratch_->nodes;
+  // The object made for each node: strings as they are read, the rest by the second pass.
+  std::vector<Made>& objects_ = scratch_->objects;
+  DecodeArena* arena_ = nullptr;
+  std::vector<Value>& values_ = scratch_->values;
+  std::vector<SlotEntry>& entries_ = scratch_->entries;
+  std::vector<Frame>& frames_ = scratch_->frames;
+  std::vector<uint32_t>& denseIds_ = scratch_->denseIds;  // id -> node index + 1, for small positive ids
+  std::unordered_map<int32_t, uint32_t> sparseIds_;  // any other id -> node index
+  std::vector<uint32_t>& refValues_ = scratch_->refValues;
+  std::vector<uint32_t>& made_ = scratch_->made;
+  std::vector<uint32_t>& lists_ = scratch_->lists;
+  std::size_t promised_ = 0;  // bytes the open objects' remaining members still need, at least
+  bool otherClass_ = false;
+};
+
+std::string_view Reader::LengthPrefixed(const char* what) {
+  const std::size_t at = pos_;
+  uint32_t length = 0;
+  if (pos_ < size_ && data_[pos_] < 0x80) {
+    // The usual case: a length under 128 in one byte.
+    length = data_[pos_++];
+  } else {
+    for (int shift = 0;; shift += 7) {
+      if (shift == 35) Fail(at, std::string("length of ") + what + " takes more than 5 bytes");
+      const uint8_t b = U8(what);
+      if (shift == 28 && b > 0x07) Fail(at, std::string("length of ") + what + " is beyond 2147483647");
+      length |= uint32_t{b & 0x7Fu} << shift;
+      if (!(b & 0x80)) break;
+    }
+  }
+  if (length > Remaining())
+    Fail(at, std::string(what) + " of " + std::to_string(length) + " bytes runs past the end of the stream (" +
+                 std::to_string(Remaining()) + " left)");
+  const uint8_t* begin = data_ + pos_;
+  const std::size_t bad = FirstInvalidUtf8(begin, length);
+  if (bad != length) Fail(pos_ + bad, std::string(what) + " is not valid UTF-8");
+  pos_ += length;
+  return {reinterpret_cast<const char*>(begin), length};
+}
+
+void Reader::Header() {
+  const uint8_t type = U8("the header");
+  if (type != kSerializedStreamHeader) Fail(0, "the stream does not start with a header record (record type " + std::to_string(type) + ")");
+  rootId_ = ObjectId("the root object's number");
+  I32("the header");
+  const std::size_t versionAt = pos_;
+  const int32_t major = I32("the header");
+  const int32_t minor = I32("the header");
+  if (major != 1 || minor != 0) Fail(versionAt, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
+}
+
+void Reader::Library() {
+  const std::size_t at = pos_;
+  const int32_t id = ObjectId("a library number");
+  const std::string_view name = LengthPrefixed("a library name");
+  if (!libraries_.emplace(id, LibraryFromName(name)).second) Fail(at, "library " + std::to_string(id) + " is declared twice");
+}
+
+int16_t Reader::Classify(std::string_view name, int library) {
+  const int16_t known = Known().Find(name, library);
+  if (known == kOtherClass) otherClass_ = true;
+  return known;
+}
+
+TypeInfo Reader::AdditionalInfo(uint8_t binary, const char* what) {
+  TypeInfo info{binary, 0};
+  const std::size_t at = pos_;
+  switch (binary) {
+    case kPrimitive:
+    case kPrimitiveArray:
+      info.primitive = U8(what);
+      if (!IsValuePrimitive(info.primitive)) Fail(at, std::string(what) + " has primitive type " + std::to_string(info.primitive) + ", not a value type");
+      break;
+    case kSystemClass: Classify(LengthPrefixed("a class name"), static_cast<int>(Library::System)); break;
+    case kClass: {
+      const std::string_view name = LengthPrefixed("a class name");
+      const std::size_t libraryAt = pos_;
+      const int32_t library = I32("a library number");
+      const auto found = libraries_.find(library);
+      if (found == libraries_.end()) Fail(libraryAt, "class " + std::string(name) + " names library " + std::to_string(library) + ", which is not declared before it");
+      Classify(name, found->second);
+      break;
+    }
+    case kString:
+    case kObject:
+    case kObjectArray:
+    case kStringArray: break;
+    default: Fail(at - 1, std::string(what) + " has unknown binary type " + std::to_string(binary));
+  }
+  return info;
+}
+
+uint32_t Reader::AddNode(const Node& node) {
+  if (nodes_.size() >= limits_.MaxObjects) Fail(node.offset, "more than " + std::to_string(limits_.MaxObjects) + " objects");
+  const auto index = static_cast<uint32_t>(nodes_.size());
+  const int32_t id = node.id;
+  // Numbers in a well-formed stream are small and dense, so most live in a table indexed by the
+  // number, grown as needed; a number larger than the stream could hold objects goes to the map.
+  if (id > 0 && static_cast<std::size_t>(id) >= denseIds_.size() && static_cast<std::size_t>(id) <= size_)
+    denseIds_.resize(std::max<std::size_t>(static_cast<std::size_t>(id) + 1, denseIds_.size() * 2), 0);
+  bool fresh;
+  if (id > 0 && static_cast<std::size_t>(id) < denseIds_.size()) {
+    fresh = denseIds_[static_cast<std::size_t>(id)] == 0;
+    if (fresh) denseIds_[static_cast<std::size_t>(id)] = index + 1;
+  } else {
+    fresh = sparseIds_.emplace(id, index).second;
+  }
+  if (!fresh) Fail(node.offset + 1, "object number " + std::to_string(id) + " is used twice");
+  nodes_.push_back(node);
+  objects_.emplace_back();
+  if (node.cls >= 0 && node.kind != NodeKind::String) (node.kind == NodeKind::Class && IsListClass(static_cast<ClassId>(node.cls)) ? lists_ : made_).push_back(index);
+  return index;
+}
+
+int32_t Reader::NodeOf(int32_t id) const {
+  if (id > 0 && static_cast<std::size_t>(id) < denseIds_.size()) return static_cast<int32_t>(denseIds_[static_cast<std::size_t>(id)]) - 1;
+  const auto found = sparseIds_.find(id);
+  return found == sparseIds_.end() ? -1 : static_cast<int32_t>(found->second);
+}
+
+void Reader::PushFrame(const Frame& frame) {
+  if (frame.count == 0) return;
+  if (frames_.size() >= limits_.MaxNesting) Fail(nodes_[frame.node].offset, "objects nested more than " + std::to_string(limits_.MaxNesting) + " deep");
+  if (!frame.array) {
+    // Each member still to come needs at least one byte: refuse a record whose members cannot fit.
+    if (promised_ + frame.count > Remaining())
+      Fail(nodes_[frame.node].offset, "object with " + std::to_string(frame.count) + " members does not fit in the " + std::to_string(Remaining()) + " bytes left");
+    promised_ += frame.count;
+  }
+  frames_.push_back(frame);
+}
+
+uint32_t Reader::ClassRecord(uint8_t type, std::size_t offset) {
+  Node node;
+  node.kind = NodeKind::Class;
+  node.offset = static_cast<uint32_t>(offset);
+  if (type == kClassWithId) {
+    node.id = ObjectId("an object number");
+    const std::size_t metaAt = pos_;
+    const int32_t metaId = ObjectId("a class reference");
+    const int32_t metaNode = NodeOf(metaId);
+    if (metaNode < 0 || !nodes_[static_cast<std::size_t>(metaNode)].ownsMeta)
+      Fail(metaAt, "class reference " + std::to_string(metaId) + " names no earlier object that carries member types");
+    node.meta = nodes_[static_cast<std::size_t>(metaNode)].meta;
+  } else if (type == kClassWithMembersAndTypes || type == kSystemClassWithMembersAndTypes) {
+    node.id = ObjectId("an object number");
+    const std::size_t nameAt = pos_;
+    const std::string_view name = LengthPrefixed("a class name");
+    const std::size_t countAt = pos_;
+    const int32_t count = NonNegative("a member count");
+    // Every member takes at least a name length and a type byte.
+    if (static_cast<std::size_t>(count) > Remaining() / 2)
+      Fail(countAt, "member count " + std::to_string(count) + " cannot fit in the " + std::to_string(Remaining()) + " bytes left");
+    ClassMeta meta;
+    meta.firstMember = static_cast<uint32_t>(members_.size());
+    meta.memberCount = static_cast<uint32_t>(count);
+    members_.resize(members_.size() + static_cast<std::size_t>(count));
+    Member* members = members_.data() + meta.firstMember;
+    for (int32_t i = 0; i < count; ++i) members[i].name = LengthPrefixed("a member name");
+    for (int32_t i = 0; i < count; ++i) {
+      members[i].type.binary = U8("member types");
+      if (members[i].type.binary > kPrimitiveArray) Fail(pos_ - 1, "a member type has unknown binary type " + std::to_string(members[i].type.binary));
+    }
+    for (int32_t i = 0; i < count; ++i) members[i].type = AdditionalInfo(members[i].type.binary, "a member type");
+    int library = static_cast<int>(Library::System);
+    if (type == kClassWithMembersAndTypes) {
+      const std::size_t libraryAt = pos_;
+      const int32_t libraryId = I32("a library number");
+      const auto found = libraries_.find(libraryId);
+      if (found == libraries_.end()) Fail(libraryAt, "class " + std::string(name) + " names library " + std::to_string(libraryId) + ", which is not declared before it");
+      library = found->second;
+    }
+    meta.cls = Classify(name, library);
+    if (meta.cls >= 0 && IsArrayClass(static_cast<ClassId>(meta.cls))) Fail(nameAt, "a class record names the array type " + std::string(name));
+    node.meta = static_cast<uint32_t>(metas_.size());
+    node.ownsMeta = true;
+    metas_.push_back(std::move(meta));
+  } else {
+    Fail(offset, "record type " + std::to_string(type) + " (a class without member types) is not supported");
+  }
+  const ClassMeta& meta = metas_[node.meta];
+  node.cls = meta.cls;
+  node.count = meta.memberCount;
+  if (promised_ + node.count > Remaining())
+    Fail(offset, "object with " + std::to_string(node.count) + " members does not fit in the " + std::to_string(Remaining()) + " bytes left");
+  node.first = static_cast<uint32_t>(values_.size());
+  values_.resize(values_.size() + node.count);
+  const uint32_t index = AddNode(node);
+  PushFrame({index, 0, node.count, node.first, meta.firstMember, {}, false});
+  return index;
+}
+
+void Reader::SkipPrimitive(uint8_t primitive) {
+  if (primitive == kDecimal) {
+    LengthPrefixed("a decimal");
+  } else if (primitive == kChar) {
+    const std::size_t at = pos_;
+    const uint8_t lead = U8("a char");
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    Need(length - 1, "a char");
+    if (FirstInvalidUtf8(data_ + at, length) != 0) Fail(at, "a char is not valid UTF-8");
+    pos_ = at + length;
+  } else {
+    Raw(PrimitiveSize(primitive), PrimitiveName(primitive));
+  }
+}
+
+Value Reader::PrimitiveValue(uint8_t primitive) {
+  Value v;
+  v.kind = Value::kPrim;
+  v.primitive = primitive;
+  const int size = PrimitiveSize(primitive);
+  if (size == 4) {
+    v.bits = U32("a 32-bit value");
+  } else if (size) {
+    v.bits = Raw(size, PrimitiveName(primitive));
+  } else {
+    SkipPrimitive(primitive);
+  }
+  return v;
+}
+
+void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
+  Node node;
+  node.kind = NodeKind::Array;
+  node.offset = static_cast<uint32_t>(offset);
+  node.id = ObjectId("an object number");
+  TypeInfo element;
+  int64_t length = 0;
+  const std::size_t lengthAt = pos_;
+  if (type == kBinaryArray) {
+    const std::size_t kindAt = pos_;
+    const uint8_t kind = U8("an array kind");
+    if (kind > kArrayRectangularOffset) Fail(kindAt, "unknown array kind " + std::to_string(kind));
+    const std::size_t rankAt = pos_;
+    const int32_t rank = I32("an array rank");
+    const bool single = kind == kArraySingle || kind == kArraySingleOffset;
+    if (rank < 1 || rank > 32 || (single && rank != 1)) Fail(rankAt, "array rank " + std::to_string(rank) + " is not allowed");
+    length = 1;
+    for (int32_t i = 0; i < rank; ++i) {
+      const std::size_t at = pos_;
+      const int32_t dimension = NonNegative("an array length");
+      length *= dimension;
+      if (length > limits_.MaxArrayLength) Fail(at, "array of more than " + std::to_string(limits_.MaxArrayLength) + " slots");
+    }
+    if (kind >= kArraySingleOffset)
+      for (int32_t i = 0; i < rank; ++i) I32("an array lower bound");
+    element.binary = U8("an array element type");
+    if (element.binary > kPrimitiveArray) Fail(pos_ - 1, "an array element type has unknown binary type " + std::to_string(element.binary));
+    int16_t cls = kOtherClass;
+    if (element.binary == kClass) {
+      const std::string_view name = LengthPrefixed("a class name");
+      const std::size_t libraryAt = pos_;
+      const int32_t libraryId = I32("a library number");
+      const auto found = libraries_.find(libraryId);
+      if (found == libraries_.end()) Fail(libraryAt, "class " + std::string(name) + " names library " + std::to_string(libraryId) + ", which is not declared before it");
+      cls = Classify(name, found->second);
+      element.primitive = 0;
+      // Only a plain one-dimensional array of a list element class is a list's slot array.
+      if (kind == kArraySingle && cls >= 0 && IsRecordClass(static_cast<ClassId>(cls))) {
+        for (std::size_t i = static_cast<std::size_t>(ClassId::ArrayOfText); i < kClassCount; ++i) {
+          const auto arrayId = static_cast<ClassId>(i);
+          if (!ElementIsText(arrayId) && ElementRecord(arrayId) == static_cast<ClassId>(cls)) node.cls = static_cast<int16_t>(arrayId);
+        }
+      }
+    } else {
+      element = AdditionalInfo(element.binary, "an array element type");
+      if (kind == kArraySingle && element.binary == kString) node.cls = static_cast<int16_t>(ClassId::ArrayOfText);
+    }
+  } else {
+    length = NonNegative("an array length");
+    if (length > limits_.MaxArrayLength) Fail(lengthAt, "array of more than " + std::to_string(limits_.MaxArrayLength) + " slots");
+    if (type == kArraySinglePrimitive) {
+      const std::size_t at = pos_;
+      element.binary = kPrimitive;
+      element.primitive = U8("an array element type");
+      if (!IsValuePrimitive(element.primitive)) Fail(at, "array of primitive type " + std::to_string(element.primitive) + ", not a value type");
+    } else if (type == kArraySingleString) {
+      element.binary = kString;
+      node.cls = static_cast<int16_t>(ClassId::ArrayOfText);
+    } else {
+      element.binary = kObject;
+    }
+  }
+  node.length = static_cast<int32_t>(length);
+  node.first = static_cast<uint32_t>(entries_.size());
+  const uint32_t index = AddNode(node);
+  if (element.binary == kPrimitive) {
+    // Arrays of primitives are never part of a settings record: check and skip their values.
+    const int size = PrimitiveSize(element.primitive);
+    if (size) {
+      Need(static_cast<std::size_t>(length) * static_cast<std::size_t>(size), "an array of primitives");
+      pos_ += static_cast<std::size_t>(length) * static_cast<std::size_t>(size);
+    } else {
+      for (int64_t i = 0; i < length; ++i) SkipPrimitive(element.primitive);
+    }
+    return;
+  }
+  PushFrame({index, 0, static_cast<uint32_t>(length), 0, 0, element, true});
+}
+
+uint32_t Reader::StringRecord(std::size_t offset) {
+  Node node;
+  node.kind = NodeKind::String;
+  node.offset = static_cast<uint32_t>(offset);
+  node.id = ObjectId("an object number");
+  const std::string_view text = LengthPrefixed("a string");
+  node.first = static_cast<uint32_t>(text.data() - reinterpret_cast<const char*>(data_));
+  node.count = static_cast<uint32_t>(text.size());
+  const uint32_t index = AddNode(node);
+  objects_.back().object = std::const_pointer_cast<std::string>(MakeIn<const std::string>(arena_, text));
+  return index;
+}
+
+bool Reader::TopLevelRecord() {
+  const std::size_t offset = pos_;
+  const uint8_t type = U8("the next record (the stream has no message end)");
+  switch (type) {
+    case kBinaryLibrary: Library(); return true;
+    case kMessageEnd: return false;
+    case kClassWithId:
+    case kClassWithMembersAndTypes:
+    case kSystemClassWithMembersAndTypes:
+    case kClassWithMembers:
+    case kSystemClassWithMembers: ClassRecord(type, offset); return true;
+    case kBinaryObjectString: StringRecord(offset); return true;
+    case kBinaryArray:
+    case kArraySinglePrimitive:
+    case kArraySingleObject:
+    case kArraySingleString: ArrayRecord(type, offset); return true;
+    case kSerializedStreamHeader: Fail(offset, "a second header record");
+    case kMemberPrimitiveTyped:
+    case kMemberReference:
+    case kObjectNull:
+    case kObjectNullMultiple256:
+    case kObjectNullMultiple: Fail(offset, "a member value (record type " + std::to_string(type) + ") outside any object");
+    case kMethodCall:
+    case kMethodReturn: Fail(offset, "a remote method call, not a settings file");
+    default: Fail(offset, "unknown record type " + std::to_string(type));
+  }
+}
+
+// Reads the next member value or array slot of the innermost open object.
+void Reader::Step() {
+  Frame& frame = frames_.back();
+  const TypeInfo type = frame.array ? frame.element : members_[frame.types + frame.next].type;
+  const uint32_t valueIndex = frame.values + frame.next;
+  const int32_t slot = static_cast<int32_t>(frame.next);
+  const bool array = frame.array;
+  const uint32_t left = frame.count - frame.next;
+  if (!array) --promised_;
+
+  auto store = [&](const Value& v) __attribute__((always_inline)) {
+    if (array) {
+      entries_.push_back({slot, v});
+      ++nodes_[frames_.back().node].count;
+    } else {
+      values_[valueIndex] = v;
+    }
+  };
+
+  if (type.binary == kPrimitive) {
+    store(PrimitiveValue(type.primitive));
+    ++frame.next;
+    return;
+  }
+  for (;;) {
+    const std::size_t offset = pos_;
+    const uint8_t record = U8("a member value");
+    switch (record) {
+      case kBinaryLibrary:
+        Library();
+        continue;
+      case kObjectNull:
+        ++frame.next;
+        return;
+      case kObjectNullMultiple256:
+      case kObjectNullMultiple: {
+        if (!array) Fail(offset, "a run of nulls among the members of an object");
+        const int64_t run = record == kObjectNullMultiple256 ? U8("a null count") : I32("a null count");
+        if (run < 1 || run > left)
+          Fail(offset, "a run of " + std::to_string(run) + " nulls where " + std::to_string(left) + " slots are left");
+        frame.next += static_cast<uint32_t>(run);
+        return;
+      }
+      case kMemberReference: {
+        Value v;
+        v.kind = Value::kRef;
+        v.ref = ObjectId("a reference");
+        v.bits = offset;
+        store(v);
+        refValues_.push_back(array ? static_cast<uint32_t>(entries_.size() - 1) | kEntryBit : valueIndex);
+        ++frame.next;
+        return;
+      }
+      case kBinaryObjectString: {
+        Value v;
+        v.kind = Value::kNode;
+        v.bits = offset;
+        v.ref = static_cast<int32_t>(StringRecord(offset));
+        ++objects_[static_cast<std::size_t>(v.ref)].refs;
+        store(v);
+        ++frame.next;
+        return;
+      }
+      case kMemberPrimitiveTyped: {
+        const std::size_t at = pos_;
+        const uint8_t primitive = U8("a primitive type");
+        if (!IsValuePrimitive(primitive)) Fail(at, "primitive type " + std::to_string(primitive) + " is not a value type");
+        store(PrimitiveValue(primitive));
+        ++frame.next;
+        return;
+      }
+      case kClassWithId:
+      case kClassWithMembersAndTypes:
+      case kSystemClassWithMembersAndTypes:
+      case kClassWithMembers:
+      case kSystemClassWithMembers: {
+        // An object written in place: it becomes the innermost open object.
+        ++frame.next;
+        const std::size_t depthBefore = frames_.size();
+        const uint32_t child = ClassRecord(record, offset);
+        Value v;
+        v.kind = Value::kNode;
+        v.bits = offset;
+        v.ref = static_cast<int32_t>(child);
+        ++objects_[child].refs;
+        if (array) {
+          Frame& outer = frames_[depthBefore - 1];
+          entries_.push_back({slot, v});
+          ++nodes_[outer.node].count;
+        } else {
+          values_[valueIndex] = v;
+        }
+        return;
+      }
+      case kBinaryArray:
+      case kArraySinglePrimitive:
+      case kArraySingleObject:
+      case kArraySingleString: Fail(offset, "an array written in place of a member value (arrays must be referenced)");
+      case kMessageEnd: Fail(offset, "message end inside an object");
+      default: Fail(offset, "unexpected record type " + std::to_string(record) + " for a member value");
+    }
+  }
+}
+
+// A reference by number becomes a reference to its node. (Objects written in place were counted
+// as they were read.)
+void Reader::Resolve(Value& value) {
+  const int32_t node = NodeOf(value.ref);
+  if (node < 0) Fail(static_cast<std::size_t>(value.bits), "reference to object " + std::to_string(value.ref) + ", which the stream does not hold");
+  value.ref = node;
+  ++objects_[static_cast<std::size_t>(node)].refs;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The second pass.
+
+template <class R>
+std::shared_ptr<R> MakeBlank(DecodeArena* arena) {
+  auto record = MakeIn<R>(arena);
+  // A decoded record starts with every field empty, whatever its constructor would do.
+  if constexpr (std::is_same_v<R, CommonTypes::Settings::LocaleData>) record->Data.reset();
+  return record;
+}
+
+template <class FieldT>
+struct FieldValueType;
+template <class R, class F>
+struct FieldValueType<Field<R, F>> {
+  using Type = F;
+};
+
+class Builder {
+ public:
+  explicit Builder(Reader& reader)
+      : r_(reader), arena_(reader.arena_), objects_(reader.objects_) {}
+
+  void Build();
+  const std::shared_ptr<void>& Object(uint32_t index) const { return objects_[index].object; }
+
+  template <class R>
+  void CreateRecord(uint32_t index) {
+    auto record = MakeBlank<R>(arena_);
+    objects_[index].raw = record.get();
+    objects_[index].object = std::move(record);
+  }
+  template <class E>
+  void CreateArray(uint32_t index);
+  template <class E>
+  void CreateList(uint32_t index);
+  template <class R>
+  void FillRecord(uint32_t index);
+  template <class E>
+  void FillArray(uint32_t index);
+
+  // Field assignment, with the type checks.
+  void Assign(int32_t& f, const Value& v) { f = static_cast<int32_t>(static_cast<uint32_t>(Prim(v, kInt32))); }
+  void Assign(int16_t& f, const Value& v) { f = static_cast<int16_t>(static_cast<uint16_t>(Prim(v, kInt16))); }
+  void Assign(uint16_t& f, const Value& v) { f = static_cast<uint16_t>(Prim(v, kUInt16)); }
+  void Assign(bool& f, const Value& v) { f = Prim(v, kBoolean) != 0; }
+  void Assign(float& f, const Value& v) {
+    const auto bits = static_cast<uint32_t>(Prim(v, kSingle));
+    std::memcpy(&f, &bits, sizeof f);
+  }
+  void Assign(Text& f, const Value& v) {
+    if (v.kind == Value::kNullValue) {
+      f = Text();
+      return;
+    }
+    const Node& target = Target(v, kAString);
+    if (target.kind != NodeKind::String) Mismatch(v, kAString, target);
+    f = Text(std::static_pointer_cast<const std::string>(Take(static_cast<uint32_t>(v.ref))));
+  }
+  template <class R>
+  void Assign(std::shared_ptr<R>& f, const Value& v);
+
+ private:
+  uint64_t Prim(const Value& v, uint8_t primitive) {
+    if (v.kind != Value::kPrim || v.primitive != primitive) [[unlikely]] {
+      const std::string found = v.kind == Value::kPrim ? PrimitiveName(v.primitive) : v.kind >= Value::kRef ? "a reference" : "null";
+      Fail(r_.nodes_[node_].offset, std::string("expected ") + PrimitiveName(primitive) + ", found " + found);
+    }
+    return v.bits;
+  }
+  // What a reference should point at: a string, or an object of a class (named only for messages).
+  struct Expected {
+    int cls;  // -1: a string
+    std::string_view Name() const { return cls < 0 ? std::string_view("a string") : ClassName(static_cast<ClassId>(cls)); }
+  };
+  static constexpr Expected kAString{-1};
+  static constexpr Expected Of(ClassId id) { return {static_cast<int>(id)}; }
+
+  const Node& Target(const Value& v, Expected expected) {
+    if (v.kind < Value::kRef) [[unlikely]]
+      NotAReference(v, expected);
+    return r_.nodes_[static_cast<std::size_t>(v.ref)];
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void NotAReference(const Value& v, Expected expected) {
+    Fail(r_.nodes_[node_].offset, "expected " + std::string(expected.Name()) + ", found " + (v.kind == Value::kPrim ? PrimitiveName(v.primitive) : "null"));
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void Mismatch(const Value& v, Expected expectedClass, const Node& target) {
+    const std::string_view expected = expectedClass.Name();
+    std::string found;
+    if (target.kind == NodeKind::String) found = "a string";
+    else if (target.cls >= 0) found = std::string(ClassName(static_cast<ClassId>(target.cls)));
+    else found = target.kind == NodeKind::Array ? "another array" : "another object";
+    Fail(static_cast<std::size_t>(v.bits), "reference to object " + std::to_string(target.id) + ": expected " + std::string(expected) + ", found " + found);
+  }
+  [[noreturn]] void Fail(std::size_t offset, const std::string& problem) const {
+    const Node& node = r_.nodes_[node_];
+    std::string where = "object " + std::to_string(node.id);
+    if (node.cls >= 0) where += " (" + std::string(ClassName(static_cast<ClassId>(node.cls))) + ")";
+    if (!member_.empty()) where += ", member " + std::string(member_);
+    r_.Fail(offset, where + ": " + problem);
+  }
+  // Slots are kept up to the last one in use, and a run of nulls describes many in a few bytes;
+  // so besides the limit, a stream may make at most 16 slots per byte of its own (64K at least).
+  void UseSlots(std::size_t n) {
+    slotsUsed_ += n;
+    const std::size_t budget = std::min(r_.limits_.MaxSlots, std::max<std::size_t>(std::size_t{1} << 16, r_.size_ * 16));
+    if (slotsUsed_ > budget) r_.Fail(r_.nodes_[node_].offset, "more than " + std::to_string(budget) + " array slots in the stream");
+  }
+  // The record made for a node, as a reference to R (the node's class is R or derives from it).
+  template <class R>
+  std::shared_ptr<R> As(uint32_t index);
+  const ClassMeta& Mapped(uint32_t metaIndex, std::span<const std::string_view> fields) {
+    const ClassMeta& meta = r_.metas_[metaIndex];
+    return meta.mapped ? meta : MapNow(metaIndex, fields);
+  }
+  const ClassMeta& MapNow(uint32_t metaIndex, std::span<const std::string_view> fields);
+  // A node's object for one more reference: moved out at the last one (saves a reference count
+  // round trip per object, most are referenced once).
+  std::shared_ptr<void> Take(uint32_t index) {
+    Made& made = objects_[index];
+    if (--made.refs == 0) return std::move(made.object);
+    return made.object;
+  }
+
+  Reader& r_;
+  DecodeArena* arena_;
+  std::vector<Made>& objects_;  // records, lists, arrays and strings
+  std::size_t slotsUsed_ = 0;
+  uint32_t node_ = 0;          // the node being built, for messages
+  std::string_view member_;    // the member being set, for messages
+};
+
+template <class R>
+std::shared_ptr<R> Builder::As(uint32_t index) {
+  const ClassId cls = static_cast<ClassId>(r_.nodes_[index].cls);
+  std::shared_ptr<R> result;
+  [&]<class... Ts>(TypeList<Ts...>) {
+    auto cast = [&]<class D>(D*) {
+      if constexpr (std::is_base_of_v<R, D>) {
+        if (cls == RecordTraits<D>::Id) {
+          result = std::static_pointer_cast<D>(Take(index));
+          return true;
+        }
+      }
+      return false;
+    };
+    (void)(cast(static_cast<Ts*>(nullptr)) || ...);
+  }(BinaryRecords{});
+  return result;
+}
+
+template <class R>
+void Builder::Assign(std::shared_ptr<R>& f, const Value& v) {
+  if (v.kind == Value::kNullValue) {
+    f.reset();
+    return;
+  }
+  if constexpr (IsList<R>::value) {
+    constexpr ClassId want = ListIdOf<typename IsList<R>::Element>;
+    const Node& target = Target(v, Of(want));
+    if (target.cls != static_cast<int16_t>(want)) Mismatch(v, Of(want), target);
+    f = std::static_pointer_cast<R>(Take(static_cast<uint32_t>(v.ref)));
+  } else {
+    constexpr ClassId want = RecordTraits<R>::Id;
+    const Node& target = Target(v, Of(want));
+    if (target.kind != NodeKind::Class || target.cls < 0 || !(DerivedMask<R> & MaskOf(static_cast<ClassId>(target.cls))))
+      Mismatch(v, Of(want), target);
+    f = As<R>(static_cast<uint32_t>(v.ref));
+  }
+}
+
+// Which field each member of a class sets (or -1 to drop it), worked out once per class record.
+const ClassMeta& Builder::MapNow(uint32_t metaIndex, std::span<const std::string_view> fields) {
+  ClassMeta& meta = r_.metas_[metaIndex];
+  meta.fieldOf.assign(meta.memberCount, -1);
+  uint32_t seen = 0;
+  for (uint32_t i = 0; i < meta.memberCount; ++i) {
+    const std::string_view name = r_.members_[meta.firstMember + i].name;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      if (fields[f] != name) continue;
+      if (seen & (1u << f)) Fail(r_.nodes_[node_].offset, "member " + std::string(name) + " appears twice in its class");
+      seen |= 1u << f;
+      meta.fieldOf[i] = static_cast<int8_t>(f);
+    }
+  }
+  meta.mapped = true;
+  return meta;
+}
+
+template <class R>
+struct RecordCodec {
+  using Setter = void (*)(Builder&, R&, const Value&);
+  static constexpr std::size_t N = FieldCount<R>;
+
+  template <std::size_t I>
+  static void Set(Builder& b, R& record, const Value& v) {
+    constexpr auto field = std::get<I>(RecordTraits<R>::Fields);
+    b.Assign(record.*(field.Member), v);
+  }
+  template <std::size_t... I>
+  static constexpr std::array<Setter, N> MakeSetters(std::index_sequence<I...>) {
+    return {&Set<I>...};
+  }
+  template <std::size_t... I>
+  static constexpr std::array<std::string_view, N> MakeNames(std::index_sequence<I...>) {
+    return {std::get<I>(RecordTraits<R>::Fields).Name...};
+  }
+  static constexpr std::array<Setter, N> Setters = MakeSetters(std::make_index_sequence<N>{});
+  static constexpr std::array<std::string_view, N> Names = MakeNames(std::make_index_sequence<N>{});
+};
+
+template <class R>
+void Builder::FillRecord(uint32_t index) {
+  using Codec = RecordCodec<R>;
+  const Node& node = r_.nodes_[index];
+  node_ = index;
+  const ClassMeta& meta = Mapped(node.meta, Codec::Names);
+  R& record = *static_cast<R*>(objects_[index].raw);
+  const Value* values = r_.values_.data() + node.first;
+  for (uint32_t i = 0; i < node.count; ++i) {
+    const int8_t field = meta.fieldOf[i];
+    if (field < 0) continue;
+    member_ = Codec::Names[static_cast<std::size_t>(field)];
+    // A branch per field, each with its assignment inlined.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (void)((static_cast<std::size_t>(field) == I ? (Codec::template Set<I>(*this, record, values[i]), true) : false) || ...);
+    }(std::make_index_sequence<Codec::N>{});
+  }
+  member_ = {};
+}
+
+template <class E>
+void Builder::CreateArray(uint32_t index) {
+  const Node& node = r_.nodes_[index];
+  node_ = index;
+  auto array = MakeIn<ItemsArray<E>>(arena_, node.length);
+  if (node.count) {
+    const std::size_t used = static_cast<std::size_t>(r_.entries_[node.first + node.count - 1].index) + 1;
+    UseSlots(used);
+    array->Slots.resize(used);
+  }
+  objects_[index].raw = array.get();
+  objects_[index].object = std::move(array);
+}
+
+template <class E>
+void Builder::FillArray(uint32_t index) {
+  const Node& node = r_.nodes_[index];
+  node_ = index;
+  auto& array = *static_cast<ItemsArray<E>*>(objects_[index].raw);
+  for (uint32_t i = 0; i < node.count; ++i) {
+    const SlotEntry& entry = r_.entries_[node.first + i];
+    Assign(array.Slots[static_cast<std::size_t>(entry.index)], entry.value);
+  }
+}
+
+template <class E>
+void Builder::CreateList(uint32_t index) {
+  static constexpr std::array<std::string_view, 3> kMembers = {"_items", "_size", "_version"};
+  const Node& node = r_.nodes_[index];
+  node_ = index;
+  const ClassMeta& meta = Mapped(node.meta, kMembers);
+  const Value* values = r_.values_.data() + node.first;
+  const Value* items = nullptr;
+  int32_t size = 0;
+  int32_t version = 0;
+  for (uint32_t i = 0; i < node.count; ++i) {
+    const int8_t field = meta.fieldOf[i];
+    if (field < 0) continue;
+    member_ = kMembers[static_cast<std::size_t>(field)];
+    if (field == 0) items = &values[i];
+    else Assign(field == 1 ? size : version, values[i]);
+  }
+  member_ = "_items";
+  constexpr ClassId arrayId = ArrayIdOf<E>;
+  if (!items || items->kind == Value::kNullValue) Fail(node.offset, "a list without its slot array");
+  const Node& target = Target(*items, Of(arrayId));
+  if (target.cls != static_cast<int16_t>(arrayId)) Mismatch(*items, Of(arrayId), target);
+  auto array = std::static_pointer_cast<ItemsArray<E>>(Take(static_cast<uint32_t>(items->ref)));
+  member_ = "_size";
+  if (size < 0 || size > array->Length)
+    Fail(node.offset, "count " + std::to_string(size) + " outside the slot array's length " + std::to_string(array->Length));
+  if (array->Slots.size() < static_cast<std::size_t>(size)) UseSlots(static_cast<std::size_t>(size) - array->Slots.size());
+  member_ = {};
+  auto list = MakeIn<List<E>>(arena_, std::move(array), size, version);
+  objects_[index].raw = list.get();
+  objects_[index].object = std::move(list);
+}
+
+using BuildFn = void (*)(Builder&, uint32_t);
+
+struct BuildTable {
+  std::array<BuildFn, kClassCount> create{};
+  std::array<BuildFn, kClassCount> fill{};
+};
+
+template <class R>
+void CreateRecordFn(Builder& b, uint32_t i) { b.CreateRecord<R>(i); }
+template <class E>
+void CreateListFn(Builder& b, uint32_t i) { b.CreateList<E>(i); }
+template <class E>
+void CreateArrayFn(Builder& b, uint32_t i) { b.CreateArray<E>(i); }
+template <class R>
+void FillRecordFn(Builder& b, uint32_t i) { b.FillRecord<R>(i); }
+template <class E>
+void FillListFn(Builder&, uint32_t) {}  // a list is complete once created
+template <class E>
+void FillArrayFn(Builder& b, uint32_t i) { b.FillArray<E>(i); }
+
+template <class... Rs, class... Es>
+constexpr BuildTable MakeBuildTable(TypeList<Rs...>, TypeList<Es...>) {
+  return {{&CreateRecordFn<Rs>..., &CreateListFn<Es>..., &CreateArrayFn<Es>...},
+          {&FillRecordFn<Rs>..., &FillListFn<Es>..., &FillArrayFn<Es>...}};
+}
+constexpr BuildTable kBuild = MakeBuildTable(BinaryRecords{}, ListElements{});
+
+void Builder::Build() {
+  const auto& nodes = r_.nodes_;
+  // Slot arrays and records in stream order, so that objects the encoder and the game
+  // walk one after the other lie next to each other in memory; then the lists, which take their
+  // slot arrays (written after them) as they are made.
+  for (const uint32_t i : r_.made_) kBuild.create[static_cast<std::size_t>(nodes[i].cls)](*this, i);
+  for (const uint32_t i : r_.lists_) kBuild.create[static_cast<std::size_t>(nodes[i].cls)](*this, i);
+  for (const uint32_t i : r_.made_) kBuild.fill[static_cast<std::size_t>(nodes[i].cls)](*this, i);
+}
+
+DecodedRoot Reader::Run(ClassMask accept) {
+  if (size_ > std::numeric_limits<uint32_t>::max()) Fail(0, "stream too large");
+  // Decoded objects take about three times the bytes that describe them; the arena adds chunks
+  // when a stream needs more.
+  ArenaHold hold(DecodeArena::Create(std::min<std::size_t>(size_ * 3, std::size_t{1} << 20)));
+  arena_ = hold.Arena();
+  // Room for what a typical settings file of this size holds, so the tables rarely grow.
+  nodes_.reserve(size_ / 16 + 16);
+  objects_.reserve(size_ / 16 + 16);
+  values_.reserve(size_ / 8 + 16);
+  entries_.reserve(size_ / 32 + 16);
+  Header();
+  while (true) {
+    if (frames_.empty()) {
+      if (!TopLevelRecord()) break;
+      continue;
+    }
+    Frame& frame = frames_.back();
+    if (frame.next == frame.count) {
+      frames_.pop_back();
+      continue;
+    }
+    Step();
+  }
+  if (pos_ != size_) Fail(pos_, std::to_string(size_ - pos_) + " bytes after the message end");
+
+  if (entries_.size() >= kEntryBit || values_.size() >= kEntryBit) Fail(0, "stream too large");
+  for (const uint32_t at : refValues_) Resolve(at & kEntryBit ? entries_[at & ~kEntryBit].value : values_[at]);
+  const int32_t root = NodeOf(rootId_);
+  if (root < 0) Fail(1, "the root object " + std::to_string(rootId_) + " is not in the stream");
+
+  // A stream that names any class outside the settings classes yields no record.
+  if (otherClass_) return {};
+  const Node& rootNode = nodes_[static_cast<std::size_t>(root)];
+  ++objects_[static_cast<std::size_t>(root)].refs;  // the caller's reference: the root is never moved out
+  // Only a record is a root: a list or array at the root is a root of another class.
+  if (rootNode.kind != NodeKind::Class || rootNode.cls < 0 || !IsRecordClass(static_cast<ClassId>(rootNode.cls)) ||
+      !(accept & MaskOf(static_cast<ClassId>(rootNode.cls))))
+    return {};
+
+  Builder builder(*this);
+  builder.Build();
+  return {static_cast<ClassId>(rootNode.cls), builder.Object(static_cast<uint32_t>(root))};
+}
+
+}  // namespace
+
+DecodedRoot BinarySerializer::Decode(std::span<const uint8_t> bytes, ClassMask accept, const DecodeLimits& limits) {
+  if (bytes.empty()) return {};
+  return Reader(bytes, limits).Run(accept);
+}
+
+}  // namespace CommonTypes::Utils

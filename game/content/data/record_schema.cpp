@@ -1,0 +1,81 @@
+#include "game/content/data/record_schema.h"
+
+#include <array>
+#include <string>
+
+namespace CommonTypes::Schema {
+namespace {
+
+constexpr std::size_t kListCount = 7;
+constexpr std::size_t kFirstList = static_cast<std::size_t>(ClassId::ListOfText);
+constexpr std::size_t kFirstArray = static_cast<std::size_t>(ClassId::ArrayOfText);
+
+// The record class of each list element, in ListElements order; FloatPair stands for "text".
+constexpr std::array<ClassId, kListCount> kElementRecords = {ClassId::FloatPair,     ClassId::StrPair,       ClassId::LocaleEntry,
+                                                             ClassId::LevelInfo,     ClassId::ObstacleInfo,  ClassId::LevelPackMeta,
+                                                             ClassId::SettingsMeta};
+
+template <class... Ts>
+std::array<std::pair<std::string_view, Library>, kRecordClassCount> RecordNames(TypeList<Ts...>) {
+  return {std::pair{RecordTraits<Ts>::Name, RecordTraits<Ts>::Lib}...};
+}
+
+struct NameTable {
+  std::array<std::string, kClassCount> names;
+  std::array<Library, kClassCount> libraries{};
+
+  NameTable() {
+    const auto records = RecordNames(BinaryRecords{});
+    for (std::size_t i = 0; i < kRecordClassCount; ++i) {
+      names[i] = std::string(records[i].first);
+      libraries[i] = records[i].second;
+    }
+    for (std::size_t i = 0; i < kListCount; ++i) {
+      std::string element;
+      Library elementLibrary = Library::System;
+      if (i == 0) {
+        element = "System.String";
+      } else {
+        const auto record = static_cast<std::size_t>(kElementRecords[i]);
+        element = names[record];
+        elementLibrary = libraries[record];
+      }
+      names[kFirstList + i] = "System.Collections.Generic.List`1[[" + element + ", " + std::string(LibraryFullName(elementLibrary)) + "]]";
+      libraries[kFirstList + i] = Library::System;
+      names[kFirstArray + i] = i == 0 ? std::string("System.String[]") : element + "[]";
+      libraries[kFirstArray + i] = elementLibrary;
+    }
+  }
+};
+
+const NameTable& Names() {
+  static const NameTable table;
+  return table;
+}
+
+}  // namespace
+
+std::string_view ClassName(ClassId id) { return Names().names[static_cast<std::size_t>(id)]; }
+Library ClassLibrary(ClassId id) { return Names().libraries[static_cast<std::size_t>(id)]; }
+bool ElementIsText(ClassId id) { return id == ClassId::ListOfText || id == ClassId::ArrayOfText; }
+ClassId ElementRecord(ClassId id) {
+  const auto i = static_cast<std::size_t>(id);
+  return kElementRecords[IsListClass(id) ? i - kFirstList : i - kFirstArray];
+}
+ClassId ArrayOfList(ClassId listId) { return static_cast<ClassId>(static_cast<std::size_t>(listId) - kFirstList + kFirstArray); }
+
+}  // namespace CommonTypes::Schema
+
+namespace CommonTypes::Schema {
+namespace {
+
+template <class... Ts>
+constexpr bool RecordOrderMatchesIds(TypeList<Ts...>) {
+  std::size_t i = 0;
+  return ((static_cast<std::size_t>(RecordTraits<Ts>::Id) == i++) && ...);
+}
+static_assert(RecordOrderMatchesIds(BinaryRecords{}), "BinaryRecords must list the records in ClassId order");
+static_assert(sizeof(ClassMask) * 8 >= kClassCount);
+
+}  // namespace
+}  // namespace CommonTypes::Schema
