@@ -1,0 +1,113 @@
+// ConfigManager: the game's settings in use: the general settings, the level packs and the
+// package's settings index, each from the best local copy.
+//
+//   co_await config->InitializeRoutine(false);                 // local copies only
+//   BrannocTypeDefs::Settings::LevelPack* pack = nullptr;
+//   auto level = config->GetLevelInfo(0, 3, pack);             // null past the pack's levels
+//
+// Places: the package's resources (read-only: "ResourcesSettingsInfo" as JSON and every settings
+// file as binary, by name without extension) and the settings folder <data>/v<version>/ (files
+// downloaded earlier, "<name>.bytes", with "ResourcesSettingsInfo.bytes" listing the downloaded
+// level packs). Every other folder of the data folder whose name begins with "v" belongs to
+// another version and is removed at start.
+//
+// A file that does not decode is logged ("Failed to deserialize. Reason: ...", with the file's
+// path on the next line) and the next copy is used; nothing on disk is changed because of it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/routine/routine.h"
+#include "engine/scene/component.h"
+#include "game/content/data/binary_serializer.h"
+#include "game/content/data/records/records.h"
+
+namespace Brannoc {
+
+class ConfigManager : public engine::Component {
+  BRANNOC_COMPONENT(ConfigManager)
+ public:
+  using LevelPack = BrannocTypeDefs::Settings::LevelPack;
+  using LevelInfo = BrannocTypeDefs::Settings::LevelInfo;
+
+  std::shared_ptr<BrannocTypeDefs::Settings::GeneralSettings> GeneralSettings;
+  std::vector<std::shared_ptr<LevelPack>> AllLevelPacks;  // the pack numbered n at index n
+  std::shared_ptr<ResourcesSettingsMd5Info> ResSettingsInfo;
+
+  // Loads the local settings (package index, version folders, general settings, level packs),
+  // then sets up vibration. Downloads from the game server come with the server client; until
+  // then `IsCanDownloadConfigs` only selects the same local path (see the .cpp).
+  engine::Routine InitializeRoutine(bool IsCanDownloadConfigs);
+
+  // Null when LevelPackNum is not below the number of packs (`pack` is then left as it was);
+  // otherwise `pack` is set to that pack, and the result is null when the pack is absent or
+  // LevelNum is not below its number of levels.
+  std::shared_ptr<LevelInfo> GetLevelInfo(int LevelPackNum, int LevelNum, std::shared_ptr<LevelPack>& pack) const;
+  std::shared_ptr<LevelInfo> GetLevelInfo(int LevelPackNum, int LevelNum) const {
+    std::shared_ptr<LevelPack> unused;
+    return GetLevelInfo(LevelPackNum, LevelNum, unused);
+  }
+  std::shared_ptr<LevelPack> GetLevelPackEnvironment(int LevelPack) const;
+  // One of GeneralSettings.UIColorScheme.RandomLevelColors, drawn uniformly; null when any is absent
+  // or the list is empty.
+  std::shared_ptr<CommonTypes::GeneralTypes::StrPair> GetRandomEnvironment() const;
+  // The general settings' ad settings, or 1, 1, 20, 20 when there are none.
+  std::shared_ptr<BrannocTypeDefs::Settings::AdSettings> GetAdSettings() const;
+
+  // The record from the settings folder's "<name>.bytes" when it exists and decodes, else from the
+  // package resource `name`; null when neither gives one.
+  template <class R>
+  std::shared_ptr<R> LoadLocalSettingsFile(const CommonTypes::Settings::SettingsMeta& resMeta) const;
+  // Writes "<Name>.bytes" into the settings folder, creating it when needed. Throws on failure.
+  void SaveBytesToFile(const std::string& Name, std::span<const uint8_t> Data) const;
+  // The settings folder, ending in "/".
+  std::string GetConfigsPath() const;
+  // The package's resource folder, ending in "/".
+  static std::string PackageResourcesPath();
+
+  // The vibration choice of the saves, else the general settings' default; then length and
+  // amplitude from the general settings.
+  void SetupVibration() const;
+
+ private:
+  void ReadPackageIndex();
+  void DeleteOtherVersionFolders() const;
+  std::vector<std::shared_ptr<LevelPack>> LoadLocalLevelPacks() const;
+  // The bytes of a package resource or of a settings folder file; none when it does not exist.
+  static std::optional<std::vector<uint8_t>> ReadPackageResource(const std::string& name);
+  std::optional<std::vector<uint8_t>> ReadSettingsFolderFile(const std::string& name) const;
+  // Absent bytes give null; a decoding error is logged (with `where`) and gives null.
+  template <class R>
+  static std::shared_ptr<R> DecodeLocal(const std::vector<uint8_t>& bytes, const std::string& where);
+  static void LogDecodeFailure(const std::string& reason, const std::string& where);
+};
+
+}  // namespace Brannoc
+
+namespace Brannoc {
+
+template <class R>
+std::shared_ptr<R> ConfigManager::LoadLocalSettingsFile(const CommonTypes::Settings::SettingsMeta& resMeta) const {
+  if (!resMeta.name) return nullptr;
+  const std::string& name = *resMeta.name;
+  if (auto bytes = ReadSettingsFolderFile(name))
+    if (auto record = DecodeLocal<R>(*bytes, GetConfigsPath() + name + ".bytes")) return record;
+  if (auto bytes = ReadPackageResource(name)) return DecodeLocal<R>(*bytes, PackageResourcesPath() + name);
+  return nullptr;
+}
+
+template <class R>
+std::shared_ptr<R> ConfigManager::DecodeLocal(const std::vector<uint8_t>& bytes, const std::string& where) {
+  try {
+    return CommonTypes::Utils::BinarySerializer::FromByteArray<R>(bytes);
+  } catch (const std::exception& e) {
+    LogDecodeFailure(e.what(), where);
+    return nullptr;
+  }
+}
+
+}  // namespace Brannoc

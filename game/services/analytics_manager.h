@@ -1,0 +1,36 @@
+// AnalyticsManager: the entry point of the analytics events: level starts and ends with the run's
+// duration and result word, ad checks and starts, the rate-us answer.
+//
+//   analytics->StartLevel();                            // "level_start"
+//   analytics->EndLevel(true, false, 100);              // "level_finish", result "finished"
+#pragma once
+
+#include <string>
+
+#include "engine/scene/component.h"
+#include "engine/scene/ref.h"
+#include "game/services/attribution_comp.h"
+#include "game/services/metrics_comp.h"
+
+namespace Brannoc {
+
+class LevelController;
+
+class AnalyticsManager : public engine::Component {
+  BRANNOC_COMPONENT(AnalyticsManager)
+ public:
+  engine::Ref<Brannoc::MetricsComp> MetricsComp;
+  engine::Ref<Brannoc::AttributionComp> AttributionComp;
+  float timeLevelStarted = 0;
+
+  void Awake() override;
+  void InitMetrics();
+  void StartLevel();
+  void EndLevel(bool Finished, bool Left, int Progress);
+  void AdAvailable(const std::string& adType, const std::string& result, const std::string& placement, bool connection);
+  void AdStarted(const std::string& adType, const std::string& placement, bool connection);
+  void VideoAdWatched(const std::string& adType, const std::string& result, const std::string& placement, bool connection);
+  void RateUs(int rateResult);
+};
+
+}  // namespace Brannoc

@@ -1,0 +1,44 @@
+// MetricsComp: builds each analytics event's parameters and hands the event to the analytics
+// sink. This build has no analytics service, so there is no reporter: Init finds none, and each
+// event is dropped with the error "Analytics SDK instance is missing; dropped event <name>".
+// Events() keeps every event that was built, in order, for tests.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/scene/component.h"
+
+namespace Brannoc {
+
+struct AnalyticsEvent {
+  using Value = std::variant<std::string, int>;
+  std::string Name;
+  std::vector<std::pair<std::string, Value>> Parameters;  // in insertion order
+  bool Flushed = false;                                   // the buffer was asked to send at once
+};
+
+class MetricsComp : public engine::Component {
+  BRANNOC_COMPONENT(MetricsComp)
+ public:
+  void Init();
+  bool HasReporter() const { return has_reporter_; }
+
+  void LevelStart(int world, int level);
+  void LevelFinish(int world, int level, const std::string& Result, int TimeSec, int progress);
+  void AdAvailable(const std::string& adType, const std::string& result, const std::string& placement, bool connection);
+  void AdStarted(const std::string& adType, const std::string& placement, bool connection);
+  void VideoAdWatched(const std::string& adType, const std::string& result, const std::string& placement, bool connection);
+  void RateUs(int rateResult);
+
+  const std::vector<AnalyticsEvent>& Events() const { return events_; }
+
+ private:
+  void SendCustomEvent(AnalyticsEvent event);
+  bool has_reporter_ = false;
+  std::vector<AnalyticsEvent> events_;
+};
+
+}  // namespace Brannoc

@@ -1,0 +1,108 @@
+#include "tests/support/game_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/app/app_config.h"
+#include "engine/scene/scene.h"
+#include "game/core/constants.h"
+
+namespace Brannoc {
+
+GameFixture::GameFixture() : log_(std::make_unique<engine::LogCapture>()) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/brannoc-game-test-XXXXXX";
+  if (char* made = mkdtemp(pattern.data())) data_dir_ = made;
+}
+
+GameFixture::~GameFixture() {
+  StopApp();
+  if (!data_dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(data_dir_, ec);
+  }
+}
+
+void GameFixture::StartApp(GameOptions options) {
+  ASSERT_FALSE(data_dir_.empty()) << "no temporary data folder";
+  ASSERT_FALSE(runtime_) << "the app is running already";
+  options_ = options;
+  engine::AppConfig config;
+  config.headless = true;
+  config.data_dir = data_dir_;
+  config.seed = options.seed;
+  config.width = options.width;
+  config.height = options.height;
+  config.lang = options.lang;
+  config.server = options.server;
+  config.bot = options.bot;
+  config.start_scene = Constants::Scenes::LoadingScene;
+  runtime_ = std::make_unique<engine::Runtime>(config);
+  frame_ = 0;
+  runtime_->LoadSceneNow(Constants::Scenes::LoadingScene);
+}
+
+void GameFixture::StartGame(GameOptions options) {
+  StartApp(options);
+  if (!runtime_) return;
+  const bool reached = StepUntil([this] { return ActiveSceneName() == Constants::Scenes::MainScene; }, options.max_loading_frames);
+  ASSERT_TRUE(reached) << "\"Main\" was not loaded within " << options.max_loading_frames << " frames; the active scene is \""
+                       << ActiveSceneName() << "\"";
+  Step();
+}
+
+void GameFixture::StopApp() {
+  after_next_frame_.clear();
+  runtime_.reset();
+}
+
+void GameFixture::RestartApp() {
+  GameOptions options = options_;
+  StopApp();
+  StartGame(options);
+}
+
+std::string GameFixture::ActiveSceneName() const {
+  if (!runtime_ || !runtime_->ActiveScene()) return {};
+  return runtime_->ActiveScene()->Name();
+}
+
+void GameFixture::Step(int frames) {
+  for (int i = 0; i < frames && runtime_; ++i) {
+    std::vector<Release> releases = std::move(after_next_frame_);
+    after_next_frame_.clear();
+    runtime_->Frame(1.0f / 60.0f);
+    ++frame_;
+    for (const Release& r : releases) {
+      if (r.key != engine::KeyCode::NONE) runtime_->GetInput().KeyUp(r.key);
+      else runtime_->GetInput().PointerUp(0, r.position);
+    }
+  }
+}
+
+int GameFixture::AdvanceSeconds(float seconds) {
+  if (!runtime_) return 0;
+  const double end = runtime_->GetClock().unscaled_time + double(seconds) - 1e-6;
+  int frames = 0;
+  while (runtime_ && runtime_->GetClock().unscaled_time < end) {
+    Step();
+    ++frames;
+  }
+  return frames;
+}
+
+void GameFixture::Tap(float x, float y) {
+  if (!runtime_) return;
+  runtime_->GetInput().PointerDown(0, {x, y});
+  after_next_frame_.push_back({{x, y}, engine::KeyCode::NONE});
+}
+
+void GameFixture::TapCentre() { Tap(options_.width / 2.0f, options_.height / 2.0f); }
+
+void GameFixture::PressKey(engine::KeyCode key) {
+  if (!runtime_) return;
+  runtime_->GetInput().KeyDown(key);
+  after_next_frame_.push_back({{}, key});
+}
+
+}  // namespace Brannoc

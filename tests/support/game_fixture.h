@@ -1,0 +1,104 @@
+// GameFixture: the real game running headless, on a temporary data folder of its own, for the
+// tests of tests/game/<subsystem>/.
+//
+//   class LevelTest : public GameFixture {};
+//   TEST_F(LevelTest, FirstTapStartsTheRun) {
+//     StartGame();                                 // "Loading" runs into "Main"
+//     TapCentre();                                 // down now, up after the next frame
+//     Step();
+//     EXPECT_EQ(Find<LevelController>()->..., ...);
+//     EXPECT_TRUE(Log().Contains("..."));          // every line since the fixture was made
+//     RestartApp();                                // the app stops (saving) and starts again on
+//   }                                              // the same data folder
+//
+// Files a test wants the game to find (damaged preferences, a settings folder) are written under
+// DataDir() before StartGame: <DataDir>/data, /config and /cache are the app's folders.
+// Headless frames are 1/60 s; the seed is fixed (1 unless the options say otherwise).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/app/runtime.h"
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/input/input.h"
+#include "engine/scene/object.h"
+
+namespace Brannoc {
+
+struct GameOptions {
+  uint64_t seed = 1;
+  int width = 540, height = 960;
+  std::string lang = "en";
+  std::string server;      // empty: no game server
+  bool bot = false;
+  int max_loading_frames = 600;  // StartGame fails the test when "Main" is not reached in these
+};
+
+class GameFixture : public ::testing::Test {
+ protected:
+  GameFixture();
+  ~GameFixture() override;
+
+  // Starts the app on the data folder and loads "Loading"; StartGame then steps until "Main" is
+  // the active scene and has run one frame.
+  void StartApp(GameOptions options = {});
+  void StartGame(GameOptions options = {});
+  // Stops the app as quitting does (components destroyed, preferences saved) and, for RestartApp,
+  // starts it again on the same data folder and runs it into "Main".
+  void StopApp();
+  void RestartApp();
+  bool Running() const { return runtime_ != nullptr; }
+
+  void Step(int frames = 1);
+  template <class F>
+  [[nodiscard]] bool StepUntil(F done, int max_frames = 6000) {
+    for (int i = 0; i < max_frames; ++i) {
+      if (done()) return true;
+      Step();
+    }
+    return done();
+  }
+  // Steps as many frames as `seconds` of unscaled time take; returns the frames run.
+  int AdvanceSeconds(float seconds);
+  // Frames run since the app started.
+  int64_t Frame() const { return frame_; }
+
+  // A touch at (x, y), pixels from the bottom-left corner, through the engine's input: down before
+  // the next frame, up after it.
+  void Tap(float x, float y);
+  void TapCentre();
+  void PressKey(engine::KeyCode key);
+
+  template <class T>
+  T* Find(bool include_inactive = false) const {
+    return engine::FindObjectOfType<T>(include_inactive);
+  }
+
+  engine::Runtime& GetRuntime() { return *runtime_; }
+  const std::string& DataDir() const { return data_dir_; }
+  std::string ConfigDir() const { return data_dir_ + "/config"; }
+  std::string AppDataDir() const { return data_dir_ + "/data"; }
+  std::string ActiveSceneName() const;
+  const engine::LogCapture& Log() const { return *log_; }
+  std::vector<std::string> LogLines() const { return log_->Lines(); }
+
+ private:
+  void FinishTapRelease();
+  std::string data_dir_;
+  GameOptions options_;
+  std::unique_ptr<engine::LogCapture> log_;
+  std::unique_ptr<engine::Runtime> runtime_;
+  int64_t frame_ = 0;
+  struct Release {
+    engine::Vector2 position;
+    engine::KeyCode key;
+  };
+  std::vector<Release> after_next_frame_;
+};
+
+}  // namespace Brannoc
