@@ -90,7 +90,7 @@ class Game : public AManager<Game> {
   // The store page of this application and the privacy-policy page (the publisher's secure
   // address ending in "policy.html", a setting of the build).
   static std::string GameStoreUrl();
-  std::string PrivacyPolicyUrl = "https://brannoc.org/policy.html";
+  std::string PrivacyPolicyUrl = "https://brannoc.example/policy.html";
 
   // The playing position, for the start-up sequence (which sets it as SetupLevelVariables does)
   // and tests.

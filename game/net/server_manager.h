@@ -4,10 +4,11 @@
 //   co_await server->GetVersion(response);               // read response after the routine ends
 //   server->StartRoutine(server->Ping([](bool online) { ... }));
 //
-// Until the request layer arrives, a game without a configured server (no --server address)
-// reaches none: every request ends at once as a network failure (absent text, isNetworkError),
-// logged once per run as "No game server is configured", and Ping answers false. With an address
-// configured the requests are not made yet either, and say so in the log.
+// The request layer (HTTPS, token, endpoints) comes with the game server. Until then no request
+// leaves the game: every request ends at once as a network failure (absent text, isNetworkError),
+// which callers treat as "offline", and Ping answers false. The first one in a run logs the
+// warning "No game server is configured; playing offline" (or, with a --server address,
+// "The game-server client is not built yet; playing offline").
 #pragma once
 
 #include <cstdint>

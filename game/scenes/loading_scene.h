@@ -22,7 +22,8 @@ class GameStarter : public engine::Component {
   void Start() override;
 
  private:
-  engine::Routine StartRoutine();
+  engine::Routine StartUpRoutine();
+  engine::Routine SecondRoutine();
   void LoadMainScene();
 };
 

@@ -1,7 +1,6 @@
 // MetricsComp: builds each analytics event's parameters and hands the event to the analytics
-// sink. This build has no analytics service, so there is no reporter: Init finds none, and each
-// event is dropped with the error "Analytics SDK instance is missing; dropped event <name>".
-// Events() keeps every event that was built, in order, for tests.
+// sink. This build has no analytics service, so there is no reporter: Init says so once, and the
+// events go nowhere but Events(), which keeps every event built, in order (for tests).
 #pragma once
 
 #include <string>

@@ -1,0 +1,179 @@
+#include "game/scenes/loading_scene.h"
+
+#include <charconv>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/scene/field_codec.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+#include "engine/time/time.h"
+#include "game/content/assets_manager.h"
+#include "game/content/config_manager.h"
+#include "game/content/data/record_json.h"
+#include "game/content/locale_manager.h"
+#include "game/content/save_manager.h"
+#include "game/core/constants.h"
+#include "game/core/game.h"
+#include "game/core/sound_manager.h"
+#include "game/net/server_manager.h"
+#include "game/notifications/game_notifications_manager.h"
+#include "game/services/ads_manager.h"
+#include "game/services/analytics_manager.h"
+#include "game/services/attribution_comp.h"
+#include "game/services/metrics_comp.h"
+#if __has_include("game/ui/ui_manager.h")
+#include "game/ui/ui_manager.h"
+#define BRANNOC_HAVE_UI_MANAGER 1
+#endif
+
+namespace Brannoc {
+
+BRANNOC_REGISTER_COMPONENT(GameStarter) {
+  r.Field("Game", &GameStarter::Game);
+  r.Field("StartTime", &GameStarter::StartTime);
+}
+
+Brannoc::Game* CreateGameWithManagers() {
+  if (Game::Exist()) return Game::Instance();
+  engine::Object* root = engine::Object::Create("Game");
+  Brannoc::Game* game = root->AddComponent<Brannoc::Game>();  // registers itself and is kept across scene loads
+  game->SaveManager = root->AddComponent<SaveManager>();
+  game->ConfigManager = root->AddComponent<ConfigManager>();
+  game->LocaleManager = root->AddComponent<LocaleManager>();
+  game->ServerManager = root->AddComponent<ServerManager>();
+  game->AssetsManager = root->AddComponent<AssetsManager>();
+  game->NotificationsManager = root->AddComponent<Notifications::GameNotificationsManager>();
+
+  engine::Object* sound = engine::Object::Create("SoundManager", &root->GetTransform());
+  SoundManager* sounds = sound->AddComponent<SoundManager>();
+  engine::Object* music = engine::Object::Create("BGSource", &sound->GetTransform());
+  engine::AudioSource* bg = music->AddComponent<engine::AudioSource>();
+  bg->PlayOnAwake = false;
+  bg->Loop = true;
+  bg->Music = true;
+  engine::Object* effects = engine::Object::Create("SFXSource", &sound->GetTransform());
+  engine::AudioSource* sfx = effects->AddComponent<engine::AudioSource>();
+  sfx->PlayOnAwake = false;
+  sounds->BGSource = bg;
+  sounds->SFXSource = sfx;
+  game->SoundManager = sounds;
+
+  // The analytics manager takes the sender and the attribution starter of its own object when it
+  // wakes, so they go on first.
+  engine::Object* analytics = engine::Object::Create("AnalyticsManager", &root->GetTransform());
+  analytics->AddComponent<MetricsComp>();
+  analytics->AddComponent<AttributionComp>();
+  game->AnalyticsManager = analytics->AddComponent<AnalyticsManager>();
+
+  engine::Object* ads = engine::Object::Create("AdsManager", &root->GetTransform());
+  game->AdsManager = ads->AddComponent<AdsManager>();
+
+#ifdef BRANNOC_HAVE_UI_MANAGER
+  engine::Object* ui = engine::Object::Create("UIManager", &root->GetTransform());
+  game->UI = ui->AddComponent<UIManager>();
+#endif
+  return game;
+}
+
+void BuildLoadingScene() {
+  Brannoc::Game* game = CreateGameWithManagers();
+  engine::Object* starter = engine::Object::Create("GameStarter");
+  starter->AddComponent<GameStarter>()->Game = game;
+}
+
+[[maybe_unused]] static const bool loading_scene_registered =
+    (engine::SceneManager::Register(Constants::Scenes::LoadingScene, &BuildLoadingScene), true);
+
+void GameStarter::Start() { StartRoutine(StartUpRoutine()); }
+
+engine::Routine GameStarter::StartUpRoutine() {
+  StartTime = engine::Time::TimeSinceLevelLoad();
+  Brannoc::Game* game = Game.Get();
+  if (!game) {
+    engine::Log::Error("[ERROR] GameStarter has no Game", &GetObject());
+    co_return;
+  }
+  if (game->SoundManager) game->SoundManager->Init();
+  bool can_download = false;
+  if (ServerManager* server = game->ServerManager.Get()) {
+    server->Init();
+    auto response = std::make_shared<ResponseData>();
+    co_await server->GetVersion(response);
+    if (!response->isNetworkError && response->dataString && !response->dataString->empty()) {
+      const std::string& text = *response->dataString;
+      int32_t version = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), version);
+      if (ec != std::errc() || end != text.data() + text.size())
+        engine::Log::Error("Can't parse version from the GetVersion response.");
+      else if (version == server->Version)
+        can_download = true;
+    }
+  }
+  if (ConfigManager* config = game->ConfigManager.Get()) co_await config->InitializeRoutine(can_download);
+  if (LocaleManager* locale = game->LocaleManager.Get()) {
+    std::shared_ptr<LocaleManager::LocaleList> list;
+    if (game->ConfigManager && game->ConfigManager->ResSettingsInfo) list = game->ConfigManager->ResSettingsInfo->LocaleSettings;
+    co_await locale->InitializeRoutine(can_download, list);
+  }
+  if (AssetsManager* assets = game->AssetsManager.Get()) co_await assets->InitializeRoutine();
+#ifdef BRANNOC_HAVE_UI_MANAGER
+  if (UIManager* ui = game->UI.Get()) ui->Init();
+#endif
+  game->LoadUserProfile();
+  // The terms panel of the first start comes with the settings dialogs; until then a first start
+  // goes straight on to the second step.
+  co_await SecondRoutine();
+}
+
+engine::Routine GameStarter::SecondRoutine() {
+  Brannoc::Game* game = Game.Get();
+  if (!game) co_return;
+  if (game->User) game->LoadSaves();
+  else game->CreateNewUser();
+  ServerManager* server = game->ServerManager.Get();
+  if (server && game->User->Id == 0) {
+    auto response = std::make_shared<ResponseData>();
+    co_await server->CreateUserProfile(response);
+    if (response->dataString && !response->dataString->empty()) {
+      std::shared_ptr<BrannocTypeDefs::User::AuthData> auth;
+      try {
+        auth = RecordJson::Parse<BrannocTypeDefs::User::AuthData>(*response->dataString);
+      } catch (const std::exception&) {
+        auth = nullptr;
+      }
+      if (!auth) {
+        engine::Log::Error("Can't parse AuthData from CreateUserProfile response");
+      } else {
+        game->User->Id = auth->Id;
+        game->User->Password = auth->Password.ValueOr("");
+        game->User->Name = "Player_" + std::to_string(auth->Id);
+        if (game->SaveManager) game->SaveManager->Save(game->User);
+      }
+    }
+  }
+  if (game->User->Id > 0) {
+    if (game->User->Name.empty()) {
+      game->User->Name = "Player_" + std::to_string(game->User->Id);
+      if (game->SaveManager) game->SaveManager->Save(game->User);
+    }
+    if (server && game->MaxPoints() > 0) game->StartRoutine(server->SetHighScore(game->MaxPoints()));
+  }
+  game->SetupLevelVariables();
+  if (game->NotificationsManager && !game->NotificationsManager->Initialized) game->NotificationsManager->Initialize();
+#ifdef BRANNOC_HAVE_UI_MANAGER
+  if (UIManager* ui = game->UI.Get()) ui->ResetCanvasAndSafeArea();
+#endif
+  LoadMainScene();
+}
+
+void GameStarter::LoadMainScene() {
+  const std::string active = engine::SceneManager::ActiveSceneName();
+  if (active == Constants::Scenes::LoadingScene) {
+    engine::SceneManager::LoadScene(Constants::Scenes::MainScene);
+  } else {
+    engine::Log::Error("[ERROR] " + GetObject().Name() + " Trying to load InGame scene from " + active + "  scene.", &GetObject());
+  }
+}
+
+}  // namespace Brannoc

@@ -1,0 +1,47 @@
+#include "game/services/metrics_comp.h"
+
+#include "engine/core/log.h"
+#include "engine/scene/field_codec.h"
+
+namespace Brannoc {
+
+BRANNOC_REGISTER_COMPONENT(MetricsComp) {}
+
+// No analytics service is part of this build, so there is no reporter to take: said once here,
+// rather than as an error at every event of every level.
+void MetricsComp::Init() {
+  has_reporter_ = false;
+  engine::Log::Info("No analytics service in this build; events are kept in memory only");
+}
+
+void MetricsComp::LevelStart(int world, int level) {
+  SendCustomEvent({"level_start", {{"level", level}, {"world", world}}, true});
+}
+
+void MetricsComp::LevelFinish(int world, int level, const std::string& Result, int TimeSec, int progress) {
+  SendCustomEvent({"level_finish", {{"world", world}, {"level", level}, {"result", Result}, {"time", TimeSec}, {"progress", progress}}, true});
+}
+
+void MetricsComp::AdAvailable(const std::string& adType, const std::string& result, const std::string& placement, bool connection) {
+  SendCustomEvent({"video_ads_available",
+                   {{"ad_type", adType}, {"placement", placement}, {"result", result}, {"connection", connection ? 1 : 0}},
+                   false});
+}
+
+void MetricsComp::AdStarted(const std::string& adType, const std::string& placement, bool connection) {
+  SendCustomEvent({"video_ads_started", {{"ad_type", adType}, {"placement", placement}, {"connection", connection ? 1 : 0}}, true});
+}
+
+void MetricsComp::VideoAdWatched(const std::string& adType, const std::string& result, const std::string& placement, bool connection) {
+  SendCustomEvent({"video_ads_watch",
+                   {{"ad_type", adType}, {"placement", placement}, {"result", result}, {"connection", connection ? 1 : 0}},
+                   false});
+}
+
+void MetricsComp::RateUs(int rateResult) { SendCustomEvent({"rate_us", {{"rate_result", rateResult}}, false}); }
+
+void MetricsComp::SendCustomEvent(AnalyticsEvent event) {
+  events_.push_back(std::move(event));
+}
+
+}  // namespace Brannoc
