@@ -129,8 +129,11 @@ engine::Routine GameStarter::StartUpRoutine() {
 engine::Routine GameStarter::SecondRoutine() {
   Brannoc::Game* game = Game.Get();
   if (!game) co_return;
-  if (game->User) game->LoadSaves();
-  else game->CreateNewUser();
+  // The points and the best score are read on every start, also when the profile is made anew:
+  // on a first start they are absent (0), and when a stored profile did not decode they are still
+  // the player's, and must not be overwritten by a lower total later.
+  if (!game->User) game->CreateNewUser();
+  game->LoadSaves();
   ServerManager* server = game->ServerManager.Get();
   if (server && game->User->Id == 0) {
     auto response = std::make_shared<ResponseData>();

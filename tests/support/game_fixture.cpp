@@ -6,6 +6,8 @@
 #include "engine/app/app_config.h"
 #include "engine/scene/scene.h"
 #include "game/core/constants.h"
+#include "game/core/game.h"
+#include "game/notifications/game_notifications_manager.h"
 
 namespace Brannoc {
 
@@ -49,6 +51,19 @@ void GameFixture::StartGame(GameOptions options) {
   ASSERT_TRUE(reached) << "\"Main\" was not loaded within " << options.max_loading_frames << " frames; the active scene is \""
                        << ActiveSceneName() << "\"";
   Step();
+}
+
+void GameFixture::RunStartUp(GameOptions options) {
+  StartApp(options);
+  if (!runtime_) return;
+  const bool done = StepUntil(
+      [] {
+        if (!Game::Exist()) return false;
+        Game* game = Game::Instance();
+        return game->User && game->NotificationsManager && game->NotificationsManager->Initialized;
+      },
+      options.max_loading_frames);
+  ASSERT_TRUE(done) << "the start-up did not finish within " << options.max_loading_frames << " frames";
 }
 
 void GameFixture::StopApp() {

@@ -48,6 +48,9 @@ class GameFixture : public ::testing::Test {
   // the active scene and has run one frame.
   void StartApp(GameOptions options = {});
   void StartGame(GameOptions options = {});
+  // StartApp, then steps until the loading scene's start-up has done its work (the managers are
+  // initialised and the profile loaded or made), whether or not "Main" can be loaded yet.
+  void RunStartUp(GameOptions options = {});
   // Stops the app as quitting does (components destroyed, preferences saved) and, for RestartApp,
   // starts it again on the same data folder and runs it into "Main".
   void StopApp();
