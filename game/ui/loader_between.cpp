@@ -1,0 +1,50 @@
+#include "game/ui/loader_between.h"
+
+#include "engine/scene/field_codec.h"
+#include "engine/scene/object.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/ui_tweens.h"
+
+namespace Brannoc {
+
+BRANNOC_REGISTER_COMPONENT(LoaderBetween) {
+  r.Field("timeToShowHide", &LoaderBetween::timeToShowHide);
+  r.Field("LoaderBcgrImage", &LoaderBetween::LoaderBcgrImage);
+}
+
+void LoaderBetween::ResolveTime() {
+  if (timeToShowHide == -1) timeToShowHide = DEFAULT_TIME;
+}
+
+engine::Routine LoaderBetween::Show() {
+  ResolveTime();
+  engine::Image* image = LoaderBcgrImage.Get();
+  if (image && image->Alpha() == 1) co_return;
+  GetTransform().SetAsLastSibling();
+  GetObject().SetActive(true);
+  if (image) {
+    engine::Tweens::KillTweensOf(image);
+    engine::Tweens::Fade(*image, 1, timeToShowHide);
+  }
+  co_await engine::Seconds(timeToShowHide);
+}
+
+engine::Routine LoaderBetween::Hide() {
+  ResolveTime();
+  engine::Image* image = LoaderBcgrImage.Get();
+  if (image && image->Alpha() != 0) {
+    engine::Tweens::KillTweensOf(image);
+    engine::Tweens::Fade(*image, 0, timeToShowHide);
+    co_await engine::Seconds(timeToShowHide);
+  }
+  GetObject().SetActive(false);
+}
+
+engine::Routine LoaderBetween::ShowHideOverlay(std::function<void()> ActionBetween) {
+  GetObject().SetActive(true);
+  co_await StartRoutine(Show());
+  if (ActionBetween) ActionBetween();
+  co_await StartRoutine(Hide());
+}
+
+}  // namespace Brannoc

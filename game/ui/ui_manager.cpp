@@ -1,0 +1,176 @@
+#include "game/ui/ui_manager.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/scene/field_codec.h"
+#include "engine/scene/object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/safe_area_fitter.h"
+#include "game/core/constants.h"
+#include "game/ui/finish_panel.h"
+#include "game/ui/game_over_panel.h"
+#include "game/ui/info_panel.h"
+#include "game/ui/ui_support.h"
+
+namespace Brannoc {
+
+BRANNOC_REGISTER_COMPONENT(UIManager) {
+  r.Field("PanelsContainer", &UIManager::PanelsContainer);
+  r.Field("LoaderBetween", &UIManager::LoaderBetween);
+}
+
+namespace {
+constexpr const char* kNoAdsText = "No Ads available right now";
+}  // namespace
+
+void UIManager::Init() {
+  Panels.clear();
+  initialized_ = true;
+}
+
+void UIManager::ResetCanvasAndSafeArea() {
+  _mainCanvas.Reset();
+  _safeArea.Reset();
+}
+
+void UIManager::SetGameSceneUI(engine::Transform* PContainer) {
+  PanelsContainer = PContainer;
+  LoaderBetween = engine::FindObjectOfType<Brannoc::LoaderBetween>(true);
+}
+
+engine::Canvas* UIManager::MainCanvas() {
+  if (engine::Canvas* cached = _mainCanvas.Get()) return cached;
+  engine::Object* tagged = engine::Object::FindWithTag(Constants::Tags::MainCanvas);
+  engine::Canvas* canvas = tagged ? tagged->GetComponent<engine::Canvas>() : nullptr;
+  _mainCanvas = canvas;
+  if (canvas) {
+    if (auto* holder = canvas->GetComponentInChildren<engine::SafeAreaFitter>(true)) _safeArea = &holder->GetTransform();
+  }
+  return canvas;
+}
+
+engine::Transform* UIManager::SafeArea() {
+  if (!_safeArea)
+    if (engine::Canvas* canvas = MainCanvas())
+      if (auto* holder = canvas->GetComponentInChildren<engine::SafeAreaFitter>(true)) _safeArea = &holder->GetTransform();
+  return _safeArea.Get();
+}
+
+float UIManager::GetSafeAreaHeight() {
+  engine::Transform* holder = SafeArea();
+  auto* rect = holder ? holder->GetObject().GetComponent<engine::RectTransform>() : nullptr;
+  if (!rect) return float(engine::Screen::Height());
+  float scale = 1;
+  if (engine::Canvas* canvas = MainCanvas())
+    if (auto* canvas_rect = canvas->GetComponent<engine::RectTransform>()) scale = canvas_rect->LocalScale().y;
+  return rect->Height() * scale;
+}
+
+bool UIManager::IsSomePanelOpened() const { return !Panels.empty(); }
+
+void UIManager::CloseTopPanel() {
+  // Panels destroyed from outside leave empty references behind; they are no longer open.
+  while (!Panels.empty() && !Panels.back()) Panels.pop_back();
+  if (Panels.empty()) return;
+  Panels.back()->Close();
+}
+
+void UIManager::AddPanel(BasePanel* P) {
+  Panels.emplace_back(P);
+  OnPanelShownEvent.Invoke(int(Panels.size()));
+}
+
+void UIManager::OnPanelClosingFinish(BasePanel* P) {
+  auto it = std::find_if(Panels.begin(), Panels.end(), [P](const engine::Ref<BasePanel>& r) { return r.Get() == P; });
+  if (it != Panels.end()) Panels.erase(it);
+  if (P) engine::Destroy(&P->GetObject());
+  OnPanelHiddenEvent.Invoke(int(Panels.size()));
+}
+
+std::shared_ptr<engine::Template> UIManager::FindTemplate(const std::string& name) const {
+  return UISupport::GeneralTemplate(std::string(TEMPLATE_PREFIX) + name);
+}
+
+engine::Transform* UIManager::MainCanvasTransform() {
+  engine::Canvas* canvas = MainCanvas();
+  return canvas ? &canvas->GetTransform() : nullptr;
+}
+
+BasePanel* UIManager::ShowStackedPanel(const std::string& name, engine::Transform* parent,
+                                       const std::function<void(BasePanel&)>& init) {
+  std::shared_ptr<engine::Template> t = FindTemplate(name);
+  if (!t || !t->Valid() || !parent) return nullptr;
+  engine::Object* copy = engine::Instantiate(*t, parent);
+  BasePanel* panel = copy ? copy->GetComponent<BasePanel>() : nullptr;
+  if (!panel) {
+    // A template without its panel component at the root cannot be stacked or closed.
+    if (copy) engine::Destroy(copy);
+    engine::Log::Error("[ERROR] The template " + std::string(TEMPLATE_PREFIX) + name + " has no panel component at its root");
+    return nullptr;
+  }
+  AddPanel(panel);
+  if (init) init(*panel);
+  panel->InitCloseCallbacks(nullptr, [this](BasePanel* p) { OnPanelClosingFinish(p); });
+  panel->Show();
+  return panel;
+}
+
+void UIManager::ShowSettingsPanel() { ShowStackedPanel("SettingsPanel", PanelsContainer.Get(), nullptr); }
+
+void UIManager::ShowHighScorePanel() { ShowStackedPanel("HighScorePanel", MainCanvasTransform(), nullptr); }
+
+void UIManager::ShowInfoPanel(const std::string& text) {
+  ShowStackedPanel("InfoPanel", PanelsContainer.Get(), [&text](BasePanel& panel) {
+    if (auto* info = dynamic_cast<InfoPanel*>(&panel)) info->Init(text);
+  });
+}
+
+void UIManager::ShowNoInternetPanel() { ShowInfoPanel(UISupport::Translate("SID_NO_INTERNET")); }
+
+void UIManager::ShowNoAdsPanel() {
+  ShowInfoPanel(kNoAdsText);
+  engine::Log::Error(kNoAdsText);
+}
+
+engine::Routine UIManager::ShowFinishPanelWithDelay(std::function<void()> ClickCallback, float DelayBefore) {
+  co_await engine::Seconds(DelayBefore);
+  std::shared_ptr<engine::Template> t = FindTemplate("FinishPanel");
+  engine::Transform* parent = PanelsContainer.Get();
+  if (!t || !t->Valid() || !parent) co_return;
+  engine::Object* copy = engine::Instantiate(*t, parent);
+  auto* panel = copy ? copy->GetComponent<FinishPanel>() : nullptr;
+  if (!panel) co_return;
+  panel->ClickCallback = std::move(ClickCallback);
+  panel->Show();
+}
+
+engine::Routine UIManager::ShowGameOverPanel(float Progress, std::function<void()> ClickCallback,
+                                             std::function<void()> OnReviveClick, float DelayBefore) {
+  co_await engine::Seconds(DelayBefore);
+  std::shared_ptr<engine::Template> t = FindTemplate("GameOverPanel");
+  engine::Transform* parent = PanelsContainer.Get();
+  if (!t || !t->Valid() || !parent) co_return;
+  engine::Object* copy = engine::Instantiate(*t, parent);
+  auto* panel = copy ? copy->GetComponent<GameOverPanel>() : nullptr;
+  if (!panel) co_return;
+  panel->Init(Progress, std::move(ClickCallback), std::move(OnReviveClick));
+  panel->Show();
+}
+
+engine::Routine UIManager::ShowRateUsPanel(float DelayBeforeSec) {
+  if (DelayBeforeSec > 0) co_await engine::Seconds(DelayBeforeSec);
+  std::shared_ptr<engine::Template> t = FindTemplate("RateUsPanel");
+  engine::Transform* parent = PanelsContainer.Get();
+  if (!t || !t->Valid() || !parent) co_return;
+  engine::Object* copy = engine::Instantiate(*t, parent);
+  BasePanel* panel = copy ? copy->GetComponent<BasePanel>() : nullptr;
+  if (!panel) co_return;
+  AddPanel(panel);
+  panel->InitCloseCallbacks(nullptr, [this](BasePanel* p) { OnPanelClosingFinish(p); });
+  panel->SetAppearSound(SoundType::SHOW_UI);
+  panel->Show();
+}
+
+}  // namespace Brannoc
