@@ -118,6 +118,7 @@ class ObstaclesController : public engine::Component {
   Obstacle* At(int index) const;
 
   int32_t num_obstacles_in_level_ = 0;
+  int processed_ = 0;  // obstacles of the level being built so far
   bool is_loading_ = false;
   bool subscribed_ = false;
   engine::RoutineHandle creation_;

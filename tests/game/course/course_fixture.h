@@ -44,7 +44,7 @@ inline BrannocTypeDefs::Settings::ObstacleInfo Info(const std::string& name, flo
 
 class CourseFixture : public ::testing::Test {
  protected:
-  CourseFixture() {
+  explicit CourseFixture(engine::HeadlessOptions options = {}) : run_(options) {
     std::string file = (folder_.Path() / "obstacles").string();
     auto packed = engine::PackFolder(SourceDir() + "/content/bundles/obstacles", file);
     EXPECT_TRUE(packed.Ok()) << packed.Error();
