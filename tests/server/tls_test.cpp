@@ -211,6 +211,20 @@ TEST_F(TlsServerTest, AnIdleConnectionIsDropped) {
   EXPECT_EQ(silent.RecvPlain(), 0);
 }
 
+TEST_F(TlsServerTest, RequestLineAndHeadersTogetherAreHeldTo8KiB) {
+  // A long request line and long fields: each alone is under 8 KiB, together they are not.
+  auto request = [](std::size_t size) {
+    const std::string start = "GET /api/admin/Settings/Version?" + std::string(4000, 'q') + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\nX-Pad: ";
+    return start + std::string(size - start.size() - 4, 'p') + "\r\n\r\n";
+  };
+  for (const auto& [size, status] : {std::pair{std::size_t{8192}, "HTTP/1.1 200 OK\r\n"}, {std::size_t{8193}, "HTTP/1.1 431 Request Header Fields Too Large\r\n"}}) {
+    RawTls client(Port());
+    ASSERT_TRUE(client.Handshake());
+    ASSERT_TRUE(client.Write(request(size)));
+    EXPECT_TRUE(client.ReadAll().starts_with(status)) << size;
+  }
+}
+
 TEST_F(TlsServerTest, ConnectionsFromOneAddressAreCapped) {
   std::vector<std::unique_ptr<RawTls>> open;
   for (int i = 0; i < 4; ++i) {
