@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/screen.h"
 #include "engine/scene/lifecycle.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"

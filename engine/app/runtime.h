@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/app/app_config.h"
-#include "engine/app/system.h"
+#include "engine/core/app_config.h"
+#include "engine/core/system.h"
 #include "engine/event/event.h"
 #include "engine/input/input.h"
 #include "engine/routine/routine.h"

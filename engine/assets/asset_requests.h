@@ -25,7 +25,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 #include "engine/platform/web_request.h"
 #include "engine/routine/routine.h"
 

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/app/system.h"
 #include "engine/audio/audio_backend.h"
+#include "engine/core/system.h"
 
 namespace engine {
 

@@ -13,8 +13,9 @@
 #include <sstream>
 
 #include "engine/app/runtime.h"
-#include "engine/app/system.h"
 #include "engine/core/log.h"
+#include "engine/core/screen.h"
+#include "engine/core/system.h"
 #include "engine/input/input.h"
 
 namespace engine {

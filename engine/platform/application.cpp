@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app/app_config.h"
 #include "engine/app/runtime.h"
+#include "engine/core/app_config.h"
 #include "engine/core/file_util.h"
 #include "engine/core/log.h"
 

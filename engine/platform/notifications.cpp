@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/app_config.h"
 #include "engine/app/runtime.h"
+#include "engine/core/app_config.h"
 #include "engine/core/file_util.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/system.h"
 #include "engine/core/result.h"
+#include "engine/core/system.h"
 #include "engine/render/ui_batch.h"
 
 namespace engine {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 
 #include "engine/app/runtime.h"
 #include "engine/input/input.h"
+#include "engine/input/text_input.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
 #include "engine/time/time.h"
@@ -12,7 +13,6 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"
-#include "engine/window/text_input.h"
 
 namespace engine {
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/system.h"
 #include "engine/core/math.h"
+#include "engine/core/system.h"
 #include "engine/input/input.h"
 #include "engine/render/ui_batch.h"
 #include "engine/ui/pointer_event.h"

@@ -5,9 +5,9 @@
 
 #include "engine/app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/input/text_input.h"
 #include "engine/render/render_system.h"
 #include "engine/window/input_translator.h"
-#include "engine/window/text_input.h"
 
 namespace engine {
 

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 
 namespace engine {
 
