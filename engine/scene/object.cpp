@@ -59,7 +59,7 @@ Component* Object::Attach(std::shared_ptr<Component> component) {
   c->object_ = this;
   if (destroyed_) {
     // Kept with the object (released with it at the end of the frame), never awoken.
-    Log::Error("AddComponent: '" + name_ + "' is destroyed; the " + c->Type().Name() + " added to it stays inert", this);
+    Log::Error("AddComponent: '" + name_ + "' is destroyed; the " + c->Type().Name() + " added to it stays inert", name_);
     c->destroy_pending_ = c->destroyed_ = true;
     components_.push_back(std::move(component));
     return c;
@@ -405,7 +405,7 @@ Object* Instantiate(const Object& original, Vector3 position, Quaternion rotatio
 void Destroy(Object* object, float delay) {
   if (!object || object->IsDestroyed()) return;
   if (object->IsTemplate()) {
-    Log::Error("Destroy: a template's objects cannot be destroyed; destroy the template instead", object);
+    Log::Error("Destroy: a template's objects cannot be destroyed; destroy the template instead", object->Name());
     return;
   }
   Runtime::Current().DestroyLater(object, Time::TimeSinceStartPrecise() + std::max(0.0f, delay));
@@ -428,7 +428,7 @@ void DontDestroyOnLoad(Object* object) {
   if (!object || object->IsDestroyed() || object->IsTemplate()) return;
   Object* root = &object->GetTransform().Root()->GetObject();
   if (root != object) {
-    Log::Warning("DontDestroyOnLoad only works for root objects; keeping its root instead", object);
+    Log::Warning("DontDestroyOnLoad only works for root objects; keeping its root instead", object->Name());
   }
   Scene* persistent = Runtime::Current().PersistentScene();
   if (root->GetScene() == persistent) return;
