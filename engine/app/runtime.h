@@ -14,7 +14,7 @@
 #include "engine/event/event.h"
 #include "engine/input/input.h"
 #include "engine/routine/routine.h"
-#include "engine/time/delayed_calls.h"
+#include "engine/scene/delayed_calls.h"
 #include "engine/time/time.h"
 
 namespace engine {
