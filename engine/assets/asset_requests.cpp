@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/app/runtime.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_cache.h"
 #include "engine/core/file_util.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -103,7 +103,7 @@ size_t AssetJobs::Pending() const {
 }
 
 AssetBundleSystem& AssetBundleSystem::Current() {
-  auto* s = Runtime::Current().GetSystem<AssetBundleSystem>();
+  auto* s = Host::Current().GetSystem<AssetBundleSystem>();
   assert(s && "the asset bundle system is registered with the assets library");
   return *s;
 }

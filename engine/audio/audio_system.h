@@ -4,7 +4,7 @@
 //   Headless runs (and runs where no sound device opens: one warning, then silence) use the null
 //   back end, which still knows each clip's length, so sources play, finish and loop on time.
 //
-//   auto* audio = Runtime::Current().GetSystem<AudioSystem>();
+//   auto* audio = Host::Current().GetSystem<AudioSystem>();
 //   run.Step(5);
 //   for (const PlayRecord& r : audio->Played()) ...          // clip, volume, one-shot, frame
 //   EXPECT_EQ(audio->CountPlayed("Dash"), 1);

@@ -1,10 +1,10 @@
 #include "engine/input/input.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/app/runtime.h"
 
 namespace engine {
 
@@ -166,7 +166,15 @@ void InputState::BeginFrame() {
 
 // ---- static readers --------------------------------------------------------------------------
 
-InputState& Input::State() { return Runtime::Current().GetInput(); }
+namespace {
+InputState* g_state = nullptr;
+}  // namespace
+
+InputState& Input::State() {
+  assert(g_state && "no input: create an App or a HeadlessRunner first");
+  return *g_state;
+}
+void Input::SetState(InputState* state) { g_state = state; }
 int Input::TouchCount() { return int(State().Touches().size()); }
 const Touch& Input::GetTouch(int index) {
   static const Touch none{};

@@ -128,7 +128,10 @@ class Input {
   static bool GetKeyRepeat(KeyCode key);
   // Text typed this frame (UTF-8).
   static const std::string& InputString();
+  // The input of the running app, which the platform back end or a script feeds.
   static InputState& State();
+  // Makes `state` the one read above; the runtime sets its own while it runs and null when it ends.
+  static void SetState(InputState* state);
 };
 
 }  // namespace engine

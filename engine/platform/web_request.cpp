@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/app/runtime.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -155,7 +155,7 @@ void WebRequest::SetHeader(std::string name, std::string value) {
 }
 
 void WebRequest::Send() {
-  auto* system = Runtime::Current().GetSystem<WebRequestSystem>();
+  auto* system = Host::Current().GetSystem<WebRequestSystem>();
   assert(system && "the web request system is registered with the platform library");
   Send(system->Client());
 }

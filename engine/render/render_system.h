@@ -2,7 +2,7 @@
 // batches every frame, in its OnRender (order 1000, after the interface's 900); the window System
 // presents afterwards.
 //
-//   auto* render = Runtime::Current().GetSystem<RenderSystem>();
+//   auto* render = Host::Current().GetSystem<RenderSystem>();
 //   render->SubmitUi(batch, canvas.sort_order);     // during OnRender at order < 1000
 //   render->RequestCapture();                        // this frame's pixels, read before the swap
 //   ... after the frame:  if (render->HasCapture()) WritePng("shot.png", render->Capture());
