@@ -119,8 +119,7 @@ void Runtime::EndOfFrame() {
   scenes_->EndOfFrame(clock_.time);
   for (auto& s : systems_) s->OnEndOfFrame();
   in_frame_ = false;
-  std::string name = scenes_->TakeRequestedLoad();
-  if (!name.empty()) LoadSceneNow(name);
+  if (scenes_->LoadRequested()) LoadSceneNow(scenes_->TakeRequestedLoad());
 }
 
 void Runtime::UnloadScene(Scene& scene) {

@@ -2,6 +2,7 @@
 
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/scene_manager.h"
 
 namespace engine {
 
@@ -152,20 +153,47 @@ void Lifecycle::StartPending(Scene& scene) {
   }
 }
 
-void Lifecycle::SendUpdates(Scene& scene, Phase phase) {
+// One loop per message, so that the choice of message is made once per scene, not per component.
+template <class Send>
+void Lifecycle::SendToStarted(Scene& scene, Send send) {
   auto& comps = scene.components_;
   // Components made by these very messages wait for the next frame.
   const size_t n = comps.size();
   for (size_t i = 0; i < n && i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (!c || !c->enabled_state_ || !c->started_) continue;
-    const TypeInfo& t = c->Type();
-    switch (phase) {
-      case FIXED_UPDATE: if (t.has_fixed_update) c->FixedUpdate(); break;
-      case UPDATE: if (t.has_update) c->Update(); break;
-      case LATE_UPDATE: if (t.has_late_update) c->LateUpdate(); break;
-    }
+    if (c && c->enabled_state_ && c->started_) send(*c);
   }
+}
+
+void Lifecycle::SendFixedUpdate(Scene& scene) {
+  SendToStarted(scene, [](Component& c) { if (c.Type().has_fixed_update) c.FixedUpdate(); });
+}
+void Lifecycle::SendUpdate(Scene& scene) {
+  SendToStarted(scene, [](Component& c) { if (c.Type().has_update) c.Update(); });
+}
+void Lifecycle::SendLateUpdate(Scene& scene) {
+  SendToStarted(scene, [](Component& c) { if (c.Type().has_late_update) c.LateUpdate(); });
+}
+
+// The scene manager's frame steps live here, beside the rules they apply (and inlined with them:
+// they run over every component three times a frame).
+
+void SceneManager::FixedUpdate() {
+  for (Scene* scene : {persistent_.get(), active_.get()})
+    if (scene) Lifecycle::SendFixedUpdate(*scene);
+}
+
+void SceneManager::Update() {
+  for (Scene* scene : {persistent_.get(), active_.get()}) {
+    if (!scene) continue;
+    Lifecycle::StartPending(*scene);
+    Lifecycle::SendUpdate(*scene);
+  }
+}
+
+void SceneManager::LateUpdate() {
+  for (Scene* scene : {persistent_.get(), active_.get()})
+    if (scene) Lifecycle::SendLateUpdate(*scene);
 }
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 //   Start      once, before its first Update, if it is enabled then (also for components made by
 //              another's Start in the same frame).                                    StartPending
 //   FixedUpdate, Update, LateUpdate   on started components that are enabled on an active object,
-//              only for types that override them.                                    SendUpdates
+//              only for types that override them.                 SendFixedUpdate, SendUpdate, ...
 //   OnDisable  each time it stops being enabled-and-active, and before OnDestroy.   Refresh, DestroyNow
 //   OnDestroy  when destroyed, if Awake ran; children are destroyed before their parent. DestroyNow
 //   Routines   deactivating the object stops them; disabling the component does not; destroying
@@ -42,9 +42,10 @@ class Lifecycle {
   static void DestroyNow(Component& c);
   // Start for every component of `scene` that is enabled and has not started.
   static void StartPending(Scene& scene);
-  enum Phase { FIXED_UPDATE, UPDATE, LATE_UPDATE };
-  // The phase's message to every started, enabled component of `scene`.
-  static void SendUpdates(Scene& scene, Phase phase);
+  // The message to every started, enabled component of `scene` whose type overrides it.
+  static void SendFixedUpdate(Scene& scene);
+  static void SendUpdate(Scene& scene);
+  static void SendLateUpdate(Scene& scene);
 
   // A detached copy of `src`'s tree (no scene, no lifecycle): every object, root first.
   static std::vector<std::shared_ptr<Object>> CloneTree(const Object& src);
@@ -58,6 +59,10 @@ class Lifecycle {
   static void SetDetachedParent(Object& child, Object& parent);
   // Moves an object and its descendants into another scene.
   static void MoveToScene(Object& o, Scene& scene, bool as_root);
+
+ private:
+  template <class Send>
+  static void SendToStarted(Scene& scene, Send send);
 };
 
 }  // namespace engine

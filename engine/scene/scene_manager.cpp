@@ -81,24 +81,6 @@ std::vector<Scene*> SceneManager::Loaded() const {
   return out;
 }
 
-void SceneManager::FixedUpdate() {
-  for (Scene* scene : {persistent_.get(), active_.get()})
-    if (scene) Lifecycle::SendUpdates(*scene, Lifecycle::FIXED_UPDATE);
-}
-
-void SceneManager::Update() {
-  for (Scene* scene : {persistent_.get(), active_.get()}) {
-    if (!scene) continue;
-    Lifecycle::StartPending(*scene);
-    Lifecycle::SendUpdates(*scene, Lifecycle::UPDATE);
-  }
-}
-
-void SceneManager::LateUpdate() {
-  for (Scene* scene : {persistent_.get(), active_.get()})
-    if (scene) Lifecycle::SendUpdates(*scene, Lifecycle::LATE_UPDATE);
-}
-
 void SceneManager::SendApplicationPause(bool paused) {
   for (Object* o : AllLiveObjects(true)) {
     auto comps = o->Components();

@@ -80,8 +80,9 @@ class SceneManager {
   // the scenes' lists.
   void EndOfFrame(double now);
 
-  // A load asked for during the frame, taken (empty when none).
+  // A load asked for during the frame, and taking it (empty when none).
   void RequestLoad(std::string name) { pending_scene_ = std::move(name); }
+  bool LoadRequested() const { return !pending_scene_.empty(); }
   std::string TakeRequestedLoad() { return std::exchange(pending_scene_, std::string()); }
   // Destroys every object of `scene`, with their messages.
   void Unload(Scene& scene);
