@@ -15,9 +15,10 @@
 #include <filesystem>
 #include <mutex>
 
-#include "engine/app/runtime.h"
 #include "engine/core/file_util.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
+#include "engine/time/time.h"
 
 namespace engine {
 
@@ -25,11 +26,11 @@ BRANNOC_REGISTER_SYSTEM(WebRequestSystem, 20);
 
 void WebRequestSystem::OnStart() {
   // The clock of the runtime that made this system (it outlives the system's client).
-  const Clock* clock = &Runtime::Current().GetClock();
+  const Clock* clock = &Time::Current();
   client_.SetClock([clock] { return clock->unscaled_time; });
   // Headless frames run far faster than real time: without waiting, a healthy server's answer
   // would "time out" on the run's clock or not depending on the machine's load.
-  client_.SetWaitEachPoll(Runtime::Current().Config().headless);
+  client_.SetWaitEachPoll(Host::Current().Config().headless);
 }
 
 namespace {
@@ -245,7 +246,7 @@ void WebRequest::SetHeader(std::string name, std::string value) {
 }
 
 void WebRequest::Send() {
-  auto* system = Runtime::Current().GetSystem<WebRequestSystem>();
+  auto* system = Host::Current().GetSystem<WebRequestSystem>();
   assert(system && "the web request system is registered with the platform library");
   Send(system->Client());
 }

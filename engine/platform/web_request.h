@@ -62,7 +62,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 #include "engine/routine/routine.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_shaders.h"
 #include "engine/render/gpu_resources.h"

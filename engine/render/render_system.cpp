@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/app/runtime.h"
 #include "engine/core/file_util.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/light.h"
@@ -72,7 +72,7 @@ void RenderSystem::OnRender() {
   stats_ = {};
   stats_.ui_batches = int(submitted_view_.size());
   has_capture_ = false;
-  const AppConfig* config = Runtime::Exists() ? &Runtime::Current().Config() : nullptr;
+  const AppConfig* config = Host::Exists() ? &Host::Current().Config() : nullptr;
   const bool screenshot_now = config && !config->screenshot.empty() &&
                               int64_t(Time::FrameCount()) == config->screenshot_frame;
   if (gl_) {

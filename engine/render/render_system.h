@@ -2,7 +2,7 @@
 // batches every frame, in its OnRender (order 1000, after the interface's 900); the window System
 // presents afterwards.
 //
-//   auto* render = Runtime::Current().GetSystem<RenderSystem>();
+//   auto* render = Host::Current().GetSystem<RenderSystem>();
 //   render->SubmitUi(batch, canvas.sort_order);     // during OnRender at order < 1000
 //   render->RequestCapture();                        // this frame's pixels, read before the swap
 //   ... after the frame:  if (render->HasCapture()) WritePng("shot.png", render->Capture());
@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/system.h"
 #include "engine/core/result.h"
+#include "engine/core/system.h"
 #include "engine/render/ui_batch.h"
 
 namespace engine {

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "engine/app/runtime.h"
-#include "engine/app/system.h"
 #include "engine/core/log.h"
+#include "engine/core/system.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
 #include "engine/render/texture.h"
