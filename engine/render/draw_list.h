@@ -64,7 +64,7 @@ struct ColoredDraw {
 struct MeshDraw {
   const Mesh* mesh = nullptr;  // has vertices and indices
   Matrix4x4 model;
-  float normal_matrix[9] = {};  // the inverse transpose of the model's 3x3 part, by columns
+  float normal_matrix[9] = {};  // lit: the inverse transpose of the model's 3x3 part, by columns
   bool mirrored = false;        // a mirrored transform turns the triangles' winding round
   bool lit = false;             // the lit program, else the unlit one
   bool fog = true;

@@ -57,7 +57,8 @@ BlendMode TransparentBlendOf(const Material& m) {
 // Sprite and interface shaders ignore the fog.
 bool FogsOver(const Material& m) { return m.Shader() != ShaderKind::SPRITE && m.Shader() != ShaderKind::UI; }
 
-MeshDraw MeshDrawOf(const MeshRenderer& r, const Material& m) {
+// `blend` is BlendOf(m), which the caller has already read.
+MeshDraw MeshDrawOf(const MeshRenderer& r, const Material& m, BlendMode blend) {
   MeshDraw d;
   d.mesh = r.MeshAsset.get();
   d.model = r.GetTransform().LocalToWorldMatrix();
@@ -66,15 +67,16 @@ MeshDraw MeshDrawOf(const MeshRenderer& r, const Material& m) {
                     model.At(0, 1) * (model.At(1, 0) * model.At(2, 2) - model.At(1, 2) * model.At(2, 0)) +
                     model.At(0, 2) * (model.At(1, 0) * model.At(2, 1) - model.At(1, 1) * model.At(2, 0));
   d.mirrored = det < 0;
-  const Matrix4x4 nm = model.Inverse().Transpose();
-  const float n3[9] = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5], nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
-  std::copy(n3, n3 + 9, d.normal_matrix);
   d.lit = m.Shader() == ShaderKind::LIT;
   d.fog = FogsOver(m);
-  d.blend = TransparentBlendOf(m);
-  d.fog_to_black = BlendOf(m) == BlendMode::ADDITIVE;
+  d.blend = blend == BlendMode::OPAQUE ? BlendMode::ALPHA : blend;
+  d.fog_to_black = blend == BlendMode::ADDITIVE;
   d.color = m.CombinedColor();
   if (d.lit) {
+    // Only the lit shader reads normals.
+    const Matrix4x4 nm = model.Inverse().Transpose();
+    const float n3[9] = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5], nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
+    std::copy(n3, n3 + 9, d.normal_matrix);
     d.rim = m.GetColor("_RimColor");
     d.rim_power = std::max(m.GetFloat("_RimPower"), 0.01f);
     d.emission = m.GetColor("_EmissionColor");
@@ -144,10 +146,11 @@ void FrameBuilder::BuildCamera(const Camera& cam, DrawList& out) {
     // A mesh without triangles casts its shadow but draws nothing.
     if (r->MeshAsset->Indices().empty() || r->MeshAsset->VertexCount() == 0) continue;
     const Material& m = r->DrawMaterial();
+    const BlendMode blend = BlendOf(m);
     const uint32_t index = uint32_t(out.meshes.size());
-    out.meshes.push_back(MeshDrawOf(*r, m));
+    out.meshes.push_back(MeshDrawOf(*r, m, blend));
     const float distance = (b.center - eye_).SqrMagnitude();
-    if (m.Blend() == BlendMode::OPAQUE && m.RenderQueue() < 2500 && BlendOf(m) == BlendMode::OPAQUE) {
+    if (m.Blend() == BlendMode::OPAQUE && m.RenderQueue() < 2500 && blend == BlendMode::OPAQUE) {
       opaque_.emplace_back(index, distance);
     } else {
       SortedItem item;

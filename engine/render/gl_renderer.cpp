@@ -415,7 +415,7 @@ class GlRendererImpl final : public GlRenderer {
     }
     glUniformMatrix4fv(p.model, 1, GL_FALSE, d.model.m);
     glFrontFace(d.mirrored ? GL_CW : GL_CCW);
-    if (p.normal_matrix >= 0) glUniformMatrix3fv(p.normal_matrix, 1, GL_FALSE, d.normal_matrix);
+    if (d.lit && p.normal_matrix >= 0) glUniformMatrix3fv(p.normal_matrix, 1, GL_FALSE, d.normal_matrix);
     glUniform4f(p.color, d.color.r, d.color.g, d.color.b, d.color.a);
     if (d.lit) {
       glUniform4f(p.rim, d.rim.r, d.rim.g, d.rim.b, d.rim_power);
