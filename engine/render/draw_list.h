@@ -9,8 +9,9 @@
 //     if (d.kind == DrawKind::TRAIL) Vector3 tail_left = frame.vertices[d.first_vertex].position;
 //   render->Stats().Of(DrawKind::PARTICLES).vertices;   // four per particle drawn
 //
-// The pointers inside (meshes, textures, UI batches) are those of the frame: they stay valid while
-// what they point at lives, and at least until the next frame renders.
+// The pointers inside (meshes, textures) are those of the frame: they stay valid while what they
+// point at lives. `ui` views RenderSystem's submitted batches, which the next frame's first
+// SubmitUi replaces.
 #pragma once
 
 #include <array>

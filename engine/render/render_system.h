@@ -66,7 +66,8 @@ class RenderSystem : public System {
 
   // What the last frame drew (with GL) or would have drawn (null renderer).
   const RenderStats& Stats() const { return stats_; }
-  // The last frame as built for the back end; valid until the next frame renders.
+  // The last frame as built for the back end; valid until the next frame renders (its `ui` until
+  // the next SubmitUi, as SubmittedUi()).
   const DrawList& LastFrame() const { return frame_; }
   // Wait for the GPU to finish the frame before returning from OnRender (benchmarks).
   void SetFinishEachFrame(bool finish) { finish_each_frame_ = finish; }
