@@ -62,10 +62,12 @@ MeshDraw MeshDrawOf(const MeshRenderer& r, const Material& m, BlendMode blend) {
   MeshDraw d;
   d.mesh = r.MeshAsset.get();
   d.model = r.GetTransform().LocalToWorldMatrix();
-  const Matrix4x4& model = d.model;
-  const float det = model.At(0, 0) * (model.At(1, 1) * model.At(2, 2) - model.At(1, 2) * model.At(2, 1)) -
-                    model.At(0, 1) * (model.At(1, 0) * model.At(2, 2) - model.At(1, 2) * model.At(2, 0)) +
-                    model.At(0, 2) * (model.At(1, 0) * model.At(2, 1) - model.At(1, 1) * model.At(2, 0));
+  // The 3x3 part's cofactors: its determinant says whether the transform mirrors, and divided by
+  // it they are the normal matrix (the inverse transpose), cheaper than inverting the 4x4.
+  auto a = [&](int r, int c) { return d.model.At(r, c); };
+  const float c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1), c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2),
+              c02 = a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0);
+  const float det = a(0, 0) * c00 + a(0, 1) * c01 + a(0, 2) * c02;
   d.mirrored = det < 0;
   d.lit = m.Shader() == ShaderKind::LIT;
   d.fog = FogsOver(m);
@@ -73,10 +75,14 @@ MeshDraw MeshDrawOf(const MeshRenderer& r, const Material& m, BlendMode blend) {
   d.fog_to_black = blend == BlendMode::ADDITIVE;
   d.color = m.CombinedColor();
   if (d.lit) {
-    // Only the lit shader reads normals.
-    const Matrix4x4 nm = model.Inverse().Transpose();
-    const float n3[9] = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5], nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
-    std::copy(n3, n3 + 9, d.normal_matrix);
+    // Only the lit shader reads normals. By columns: entry (r, c) is cofactor (r, c) / det.
+    if (std::fabs(det) >= 1e-20f) {
+      const float c10 = a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2), c11 = a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0),
+                  c12 = a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1), c20 = a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1),
+                  c21 = a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2), c22 = a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0);
+      const float n3[9] = {c00 / det, c10 / det, c20 / det, c01 / det, c11 / det, c21 / det, c02 / det, c12 / det, c22 / det};
+      std::copy(n3, n3 + 9, d.normal_matrix);
+    }
     d.rim = m.GetColor("_RimColor");
     d.rim_power = std::max(m.GetFloat("_RimPower"), 0.01f);
     d.emission = m.GetColor("_EmissionColor");

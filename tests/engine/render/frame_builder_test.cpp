@@ -309,6 +309,34 @@ TEST_F(FrameFixture, EachCameraBuildsItsOwnPassInOrderOfDepth) {
   EXPECT_EQ(Render().Stats().draw_calls, 0);
 }
 
+// A mesh's draw carries its model matrix, whether it mirrors, and for the lit shader the normal
+// matrix: the inverse transpose of the model's 3x3 part, here checked against the 4x4 inverse.
+TEST_F(FrameFixture, MeshDrawsCarryTheirNormalMatrixAndWhetherTheyMirror) {
+  const struct {
+    Vector3 euler, scale;
+    bool mirrored;
+  } cases[] = {{{0, 0, 0}, {1, 1, 1}, false},
+               {{30, 45, 10}, {2, 0.5f, 3}, false},
+               {{0, 90, 0}, {-1, 1, 1}, true},
+               {{10, 20, 30}, {-2, -1, 0.5f}, false}};  // two flips turn it back
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "euler (" << c.euler.x << ", " << c.euler.y << ", " << c.euler.z << "), scale ("
+                                    << c.scale.x << ", " << c.scale.y << ", " << c.scale.z << ")");
+    MeshRenderer* box = MakeBox("Box", {0, 0, 10}, false);
+    box->GetTransform().SetEulerAngles(c.euler);
+    box->GetTransform().SetLocalScale(c.scale);
+    run_.Step();
+    ASSERT_EQ(Frame().meshes.size(), 1u);
+    const MeshDraw& d = Frame().meshes[0];
+    ASSERT_TRUE(d.lit) << "the default material is lit";
+    EXPECT_EQ(d.mirrored, c.mirrored);
+    const Matrix4x4 want = box->GetTransform().LocalToWorldMatrix().Inverse().Transpose();
+    for (int col = 0; col < 3; ++col)
+      for (int row = 0; row < 3; ++row) EXPECT_NEAR(d.normal_matrix[col * 3 + row], want.At(row, col), 1e-5f);
+    DestroyImmediate(&box->GetObject());
+  }
+}
+
 // The light the lit shader uses: the brightest directional light, or a dim one from above.
 TEST_F(FrameFixture, TheFrameCarriesTheBrightestLight) {
   run_.Step();
