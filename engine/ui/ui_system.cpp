@@ -391,11 +391,14 @@ void UiSystem::BuildBatches() {
     batches_[it.batch].batch.Add(g->MainTexture(), mesh_.vertices.data(), mesh_.vertices.size(), mesh_.indices.data(),
                                  mesh_.indices.size(), it.clipped ? &it.clip : nullptr);
   }
-  std::vector<size_t> idx(batch_count_);
-  for (size_t i = 0; i < batch_count_; ++i) idx[i] = i;
-  std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return batches_[a].order < batches_[b].order; });
+  // Canvases in ascending order, equal orders as collected: an insertion sort into the view, which
+  // keeps its memory from frame to frame (there are few canvases).
   batch_view_.clear();
-  for (size_t i : idx) batch_view_.push_back({batches_[i].order, &batches_[i].batch});
+  for (size_t i = 0; i < batch_count_; ++i) {
+    batch_view_.push_back({batches_[i].order, &batches_[i].batch});
+    for (size_t j = batch_view_.size() - 1; j > 0 && batch_view_[j].first < batch_view_[j - 1].first; --j)
+      std::swap(batch_view_[j], batch_view_[j - 1]);
+  }
 }
 
 void UiSystem::OnRender() {
