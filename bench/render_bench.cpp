@@ -1,6 +1,9 @@
-// Frame time of the 3D sample at 540 x 960: with the null renderer (headless: simulation only),
-// and drawn with GL (Mesa's software renderer under Xvfb in CI), measured on the CPU alone and
-// with glFinish after every frame so the GPU's (here: the rasteriser threads') work is counted.
+// Frame time of the 3D sample at 540 x 960: with the null renderer (headless: the simulation and
+// the frame's draw list, built on the CPU as for GL, but nothing drawn), and drawn with GL (Mesa's
+// software renderer under Xvfb in CI), measured on the CPU alone and with glFinish after every
+// frame so the GPU's (here: the rasteriser threads') work is counted. BM_Scene3dFrameBuild is the
+// draw list alone: what every back end pays before drawing. "allocs_per_frame" counts the heap
+// allocations of a steady frame (the whole program's, through operator new).
 //
 //   cmake --preset bench -B build/bench && cmake --build build/bench --target brannoc_render_bench
 //   DISPLAY=:41 LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench/brannoc_render_bench
@@ -11,8 +14,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/allocation_counter.h"
 #include "engine/app/headless_runner.h"
 #include "engine/app/runtime.h"
+#include "engine/render/frame_builder.h"
 #include "engine/render/render_system.h"
 #include "engine/window/window_system.h"
 
@@ -23,15 +28,36 @@
 namespace render_bench {
 
 using namespace engine;
+using bench_allocations::MeasureFrames;
 
 void BM_Scene3dFrame_NullRenderer(benchmark::State& state) {
   scene3d::Register();
   HeadlessRunner run;
   run.LoadScene(scene3d::kSceneName);
   run.Step(60);
-  for (auto _ : state) run.Step(1);
+  MeasureFrames(state, [&] { run.Step(1); });
+  const RenderStats& stats = run.GetRuntime().GetSystem<RenderSystem>()->Stats();
+  state.counters["draw_calls"] = stats.draw_calls;
+  state.counters["triangles"] = stats.triangles;
 }
 BENCHMARK(BM_Scene3dFrame_NullRenderer)->Unit(benchmark::kMillisecond);
+
+// The sample's draw list built again and again from one frame's scene (nothing moves).
+void BM_Scene3dFrameBuild(benchmark::State& state) {
+  scene3d::Register();
+  HeadlessRunner run;
+  run.LoadScene(scene3d::kSceneName);
+  run.Step(60);
+  FrameBuilder builder;
+  DrawList frame;
+  builder.Build({}, frame);
+  MeasureFrames(state, [&] {
+    builder.Build({}, frame);
+    benchmark::DoNotOptimize(frame.vertices.data());
+  });
+  state.counters["vertices"] = double(frame.vertices.size());
+}
+BENCHMARK(BM_Scene3dFrameBuild)->Unit(benchmark::kMicrosecond);
 
 void DrawnFrames(benchmark::State& state, bool finish) {
   scene3d::Register();
@@ -53,7 +79,7 @@ void DrawnFrames(benchmark::State& state, bool finish) {
   render->SetFinishEachFrame(finish);
   runtime->LoadSceneNow(scene3d::kSceneName);
   for (int i = 0; i < 60; ++i) runtime->Frame(1.0f / 60.0f);
-  for (auto _ : state) runtime->Frame(1.0f / 60.0f);
+  MeasureFrames(state, [&] { runtime->Frame(1.0f / 60.0f); });
   state.counters["draw_calls"] = render->Stats().draw_calls;
   state.counters["triangles"] = render->Stats().triangles;
   runtime.reset();

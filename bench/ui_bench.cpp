@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/allocation_counter.h"
 #include "engine/app/headless_runner.h"
 #include "engine/scene/object.h"
 #include "engine/ui/button.h"
@@ -88,7 +89,7 @@ void BM_TextMeshThousandGlyphs(benchmark::State& state) {
 BENCHMARK(BM_TextMeshThousandGlyphs);
 
 // One headless frame of a canvas of 100 buttons with labels (200 graphics) in 10 panels: layout,
-// batch building and submission to the null renderer.
+// batch building and submission to the null renderer ("allocs_per_frame": heap allocations).
 void BM_FrameHundredButtons(benchmark::State& state) {
   HeadlessRunner run;
   Object* root = Object::Create("Canvas");
@@ -111,7 +112,7 @@ void BM_FrameHundredButtons(benchmark::State& state) {
     }
   }
   run.Step();
-  for (auto _ : state) run.Step();
+  bench_allocations::MeasureFrames(state, [&] { run.Step(); });
 }
 BENCHMARK(BM_FrameHundredButtons);
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/anim/animator.h"
-#include "engine/app/runtime.h"
+#include "engine/core/host.h"
 
 namespace engine {
 
 AnimationSystem* AnimationSystem::Get() {
-  return Runtime::Exists() ? Runtime::Current().GetSystem<AnimationSystem>() : nullptr;
+  return Host::Exists() ? Host::Current().GetSystem<AnimationSystem>() : nullptr;
 }
 
 void AnimationSystem::Add(Animator* animator) {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 
 namespace engine {
 

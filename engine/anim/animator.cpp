@@ -31,7 +31,7 @@ void Animator::OnDisable() {
 }
 
 void Animator::Warn(const std::string& text) const {
-  if (warned_.insert(text).second) Log::Warning(text, &GetObject());
+  if (warned_.insert(text).second) Log::Warning(text, Name());
 }
 
 // ---- parameters -----------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "engine/app/app_config.h"
+#include "engine/core/app_config.h"
 
 namespace engine {
 

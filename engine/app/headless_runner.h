@@ -13,8 +13,8 @@
 #include <thread>
 #include <string>
 
-#include "engine/app/app_config.h"
 #include "engine/app/runtime.h"
+#include "engine/core/app_config.h"
 #include "engine/core/math.h"
 #include "engine/input/input.h"
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/app/runtime.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_cache.h"
 #include "engine/assets/bundle_manifest.h"
 #include "engine/core/file_util.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -114,11 +114,11 @@ size_t AssetJobs::Pending() const {
 void AssetBundleSystem::OnStart() {
   // Headless runs are deterministic: a load is seen done at the first frame after it was asked
   // for, the frame waiting for the worker when it is slower. Windowed runs never wait for it.
-  jobs_.SetWaitEachPoll(Runtime::Current().Config().headless);
+  jobs_.SetWaitEachPoll(Host::Current().Config().headless);
 }
 
 AssetBundleSystem& AssetBundleSystem::Current() {
-  auto* s = Runtime::Current().GetSystem<AssetBundleSystem>();
+  auto* s = Host::Current().GetSystem<AssetBundleSystem>();
   assert(s && "the asset bundle system is registered with the assets library");
   return *s;
 }

@@ -29,7 +29,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 #include "engine/platform/web_request.h"
 #include "engine/routine/routine.h"
 

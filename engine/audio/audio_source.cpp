@@ -43,7 +43,7 @@ void AudioSource::Play() {
   AudioSystem* audio = AudioSystem::Get();
   if (!audio) return;
   if (!IsActiveAndEnabled()) {
-    Log::Warning("Can not play a disabled audio source", &GetObject());
+    Log::Warning("Can not play a disabled audio source", Name());
     return;
   }
   if (main_) audio->Backend().Stop(main_);
@@ -56,7 +56,7 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volu
   AudioSystem* audio = AudioSystem::Get();
   if (!audio || !clip) return;
   if (!IsActiveAndEnabled()) {
-    Log::Warning("Can not play a disabled audio source", &GetObject());
+    Log::Warning("Can not play a disabled audio source", Name());
     return;
   }
   volume_scale = std::max(0.0f, volume_scale);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/app/runtime.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/scene/object.h"
 #include "engine/time/time.h"
@@ -16,10 +16,10 @@ namespace {
 constexpr size_t kMaxRecords = 100000;
 }  // namespace
 
-AudioSystem* AudioSystem::Get() { return Runtime::Exists() ? Runtime::Current().GetSystem<AudioSystem>() : nullptr; }
+AudioSystem* AudioSystem::Get() { return Host::Exists() ? Host::Current().GetSystem<AudioSystem>() : nullptr; }
 
 void AudioSystem::OnStart() {
-  if (!Runtime::Current().Config().headless) {
+  if (!Host::Current().Config().headless) {
     std::string error;
     backend_ = MakeSdlAudioBackend(error);
     if (!backend_) Log::Warning("Audio: no sound device (" + error + "); the game runs silent");

@@ -4,7 +4,7 @@
 //   Headless runs (and runs where no sound device opens: one warning, then silence) use the null
 //   back end, which still knows each clip's length, so sources play, finish and loop on time.
 //
-//   auto* audio = Runtime::Current().GetSystem<AudioSystem>();
+//   auto* audio = Host::Current().GetSystem<AudioSystem>();
 //   run.Step(5);
 //   for (const PlayRecord& r : audio->Played()) ...          // clip, volume, one-shot, frame
 //   EXPECT_EQ(audio->CountPlayed("Dash"), 1);
@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/app/system.h"
 #include "engine/audio/audio_backend.h"
+#include "engine/core/system.h"
 
 namespace engine {
 

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/scene/object.h"
-
 namespace engine {
 
 namespace {
@@ -19,8 +17,8 @@ const char* LevelName(LogLevel level) {
 }
 }  // namespace
 
-void Log::Write(LogLevel level, std::string_view text, const Object* context) {
-  LogEntry entry{level, std::string(text), context ? context->Name() : std::string()};
+void Log::Write(LogLevel level, std::string_view text, std::string_view context) {
+  LogEntry entry{level, std::string(text), std::string(context)};
   bool silenced = false;
   for (LogCapture* c = g_capture; c; c = c->outer_) {
     c->entries_.push_back(entry);
@@ -34,9 +32,9 @@ void Log::Write(LogLevel level, std::string_view text, const Object* context) {
   }
 }
 
-void Log::Info(std::string_view text, const Object* context) { Write(LogLevel::INFO, text, context); }
-void Log::Warning(std::string_view text, const Object* context) { Write(LogLevel::WARNING, text, context); }
-void Log::Error(std::string_view text, const Object* context) { Write(LogLevel::ERROR, text, context); }
+void Log::Info(std::string_view text, std::string_view context) { Write(LogLevel::INFO, text, context); }
+void Log::Warning(std::string_view text, std::string_view context) { Write(LogLevel::WARNING, text, context); }
+void Log::Error(std::string_view text, std::string_view context) { Write(LogLevel::ERROR, text, context); }
 
 LogCapture::LogCapture(bool silence) : silence_(silence), outer_(g_capture) { g_capture = this; }
 

@@ -1,7 +1,8 @@
-// The engine's one log: info, warning and error lines, each with an optional context object.
+// The engine's one log: info, warning and error lines, each with an optional context: the name
+// of what the line is about (an object's name, a file, a module).
 //
 //   Log::Info("Loaded level 3");
-//   Log::Warning("No hero in scene", someObject);   // the object's name goes with the line
+//   Log::Warning("No hero in scene", object->Name());   // the name goes with the line
 //
 // Tests capture what is logged and assert on the exact texts:
 //   LogCapture capture;                       // also keeps the lines off standard error
@@ -16,21 +17,19 @@
 
 namespace engine {
 
-class Object;
-
 enum class LogLevel { INFO, WARNING, ERROR };
 
 struct LogEntry {
   LogLevel level = LogLevel::INFO;
   std::string text;
-  std::string context;  // name of the context object, empty when none
+  std::string context;  // what the line is about, empty when nothing in particular
 };
 
 namespace Log {
-void Info(std::string_view text, const Object* context = nullptr);
-void Warning(std::string_view text, const Object* context = nullptr);
-void Error(std::string_view text, const Object* context = nullptr);
-void Write(LogLevel level, std::string_view text, const Object* context = nullptr);
+void Info(std::string_view text, std::string_view context = {});
+void Warning(std::string_view text, std::string_view context = {});
+void Error(std::string_view text, std::string_view context = {});
+void Write(LogLevel level, std::string_view text, std::string_view context = {});
 // Writes also go to standard error unless a capture is silencing them.
 }  // namespace Log
 
@@ -52,7 +51,7 @@ class LogCapture {
   void Clear() { entries_.clear(); }
 
  private:
-  friend void Log::Write(LogLevel, std::string_view, const Object*);
+  friend void Log::Write(LogLevel, std::string_view, std::string_view);
   std::vector<LogEntry> entries_;
   bool silence_;
   LogCapture* outer_;

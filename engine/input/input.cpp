@@ -1,10 +1,10 @@
 #include "engine/input/input.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/app/runtime.h"
 
 namespace engine {
 
@@ -166,7 +166,15 @@ void InputState::BeginFrame() {
 
 // ---- static readers --------------------------------------------------------------------------
 
-InputState& Input::State() { return Runtime::Current().GetInput(); }
+namespace {
+InputState* g_state = nullptr;
+}  // namespace
+
+InputState& Input::State() {
+  assert(g_state && "no input: create an App or a HeadlessRunner first");
+  return *g_state;
+}
+void Input::SetState(InputState* state) { g_state = state; }
 int Input::TouchCount() { return int(State().Touches().size()); }
 const Touch& Input::GetTouch(int index) {
   static const Touch none{};
@@ -211,30 +219,5 @@ bool Input::GetKeyDown(KeyCode k) { return State().KeyPressed(k); }
 bool Input::GetKeyUp(KeyCode k) { return State().KeyReleased(k); }
 bool Input::GetKeyRepeat(KeyCode k) { return State().KeyRepeats(k) > 0; }
 const std::string& Input::InputString() { return State().Text(); }
-
-// ---- screen ------------------------------------------------------------------------------------
-
-namespace {
-int g_width = 540, g_height = 960;
-float g_dpi = 96.0f;
-}  // namespace
-
-int Screen::Width() { return g_width; }
-int Screen::Height() { return g_height; }
-float Screen::Dpi() { return g_dpi; }
-void Screen::SetSize(int w, int h, float dpi) {
-  g_width = w;
-  g_height = h;
-  g_dpi = dpi;
-}
-
-Rect Screen::SafeArea() {
-  Rect full{0, 0, float(g_width), float(g_height)};
-  const char* env = std::getenv("BRANNOC_SAFE_AREA");
-  if (!env) return full;
-  Rect r;
-  if (std::sscanf(env, "%f,%f,%f,%f", &r.x, &r.y, &r.width, &r.height) != 4 || r.width <= 0 || r.height <= 0) return full;
-  return r;
-}
 
 }  // namespace engine

@@ -128,25 +128,10 @@ class Input {
   static bool GetKeyRepeat(KeyCode key);
   // Text typed this frame (UTF-8).
   static const std::string& InputString();
+  // The input of the running app, which the platform back end or a script feeds.
   static InputState& State();
-};
-
-// Screen facts: size in pixels and the safe area (the part not covered by notches or bars).
-struct Rect {
-  float x = 0, y = 0, width = 0, height = 0;
-  bool Contains(Vector2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
-  bool operator==(const Rect&) const = default;
-};
-
-class Screen {
- public:
-  static int Width();
-  static int Height();
-  static float Dpi();
-  // The whole screen on desktop; BRANNOC_SAFE_AREA="x,y,w,h" (pixels from the bottom-left)
-  // simulates a notch.
-  static Rect SafeArea();
-  static void SetSize(int width, int height, float dpi = 96.0f);  // set by the back end
+  // Makes `state` the one read above; the runtime sets its own while it runs and null when it ends.
+  static void SetState(InputState* state);
 };
 
 }  // namespace engine

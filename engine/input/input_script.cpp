@@ -12,10 +12,12 @@
 #include <map>
 #include <sstream>
 
-#include "engine/app/runtime.h"
-#include "engine/app/system.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
+#include "engine/core/screen.h"
+#include "engine/core/system.h"
 #include "engine/input/input.h"
+#include "engine/time/time.h"
 
 namespace engine {
 
@@ -46,12 +48,12 @@ bool ParseCoord(const std::string& s, float full, float& out) {
 class InputScriptSystem : public System {
  public:
   void OnStart() override {
-    const std::string& path = Runtime::Current().Config().script;
+    const std::string& path = Host::Current().Config().script;
     if (path.empty()) return;
     std::ifstream in(path);
     if (!in) {
       Log::Error("Input script " + path + " cannot be read");
-      Runtime::Current().RequestQuit(2);
+      Host::Current().RequestQuit(2);
       return;
     }
     std::string line;
@@ -64,7 +66,7 @@ class InputScriptSystem : public System {
       std::string verb;
       auto bad = [&] {
         Log::Error("Input script " + path + " line " + std::to_string(number) + ": cannot read '" + line + "'");
-        Runtime::Current().RequestQuit(2);
+        Host::Current().RequestQuit(2);
       };
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank or comment
       // Frames count from 1 (the first frame run): a line that names no such frame is an error,
@@ -113,11 +115,10 @@ class InputScriptSystem : public System {
 
   void OnPlatformEvents() override {
     if (events_.empty()) return;
-    Runtime& rt = Runtime::Current();
-    uint64_t frame = rt.GetClock().frame_count + 1;  // the frame about to run
+    uint64_t frame = Time::Current().frame_count + 1;  // the frame about to run
     auto it = events_.find(frame);
     if (it == events_.end()) return;
-    InputState& in = rt.GetInput();
+    InputState& in = Input::State();
     for (const ScriptEvent& e : it->second) {
       switch (e.kind) {
         case ScriptEvent::DOWN: in.PointerDown(e.id, e.pos); break;
@@ -126,7 +127,7 @@ class InputScriptSystem : public System {
         case ScriptEvent::KEY_DOWN: in.KeyDown(e.key); break;
         case ScriptEvent::KEY_UP: in.KeyUp(e.key); break;
         case ScriptEvent::TEXT: in.TextInput(e.text); break;
-        case ScriptEvent::QUIT: rt.RequestQuit(0); break;
+        case ScriptEvent::QUIT: Host::Current().RequestQuit(0); break;
       }
     }
     events_.erase(it);

@@ -56,7 +56,7 @@ void Collider::ShapeChanged() {
 bool Collider::AcceptSize(float value, const char* what) const {
   if (value >= 0 && std::isfinite(value)) return true;
   Log::Error(std::string("Collider ") + what + " must be zero or more; " + std::to_string(value) + " ignored",
-             &GetObject());
+             Name());
   return false;
 }
 
@@ -68,7 +68,7 @@ void Collider::SetIsTrigger(bool trigger) {
 
 void Collider::SetCenter(Vector3 center) {
   if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z)) {
-    Log::Error("Collider centre must be finite", &GetObject());
+    Log::Error("Collider centre must be finite", Name());
     return;
   }
   if (center == center_) return;
@@ -110,7 +110,7 @@ void AxialCollider::SetHeight(float height) {
 
 void AxialCollider::SetDirection(ColliderAxis direction) {
   if (int(direction) < 0 || int(direction) > 2) {
-    Log::Error("Collider direction must be X, Y or Z", &GetObject());
+    Log::Error("Collider direction must be X, Y or Z", Name());
     return;
   }
   if (direction == direction_) return;

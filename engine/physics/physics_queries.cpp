@@ -264,7 +264,7 @@ bool Physics::ColliderCast(const Collider& collider, Vector3 direction, float ma
 void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   if (&a == &b) return;
   if (!a.record_ || !b.record_ || a.record_->world != b.record_->world) {
-    Log::Warning("IgnoreCollision needs two enabled colliders in the same scene", &a.GetObject());
+    Log::Warning("IgnoreCollision needs two enabled colliders in the same scene", a.Name());
     return;
   }
   a.record_->world->SetIgnored(*a.record_, *b.record_, ignore);

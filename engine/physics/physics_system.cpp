@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/app/runtime.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/scene_manager.h"
 
 namespace engine {
 
@@ -50,8 +50,8 @@ physics_detail::World* PhysicsSystem::WorldOf(Scene* scene, bool create) {
 
 std::vector<physics_detail::World*> PhysicsSystem::LoadedWorlds() {
   std::vector<physics_detail::World*> out;
-  if (!Runtime::Exists()) return out;
-  for (Scene* s : Runtime::Current().LoadedScenes())
+  if (!SceneManager::Exists()) return out;
+  for (Scene* s : SceneManager::Current().Loaded())
     if (physics_detail::World* w = WorldOf(s, false)) out.push_back(w);
   return out;
 }

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/system.h"
 #include "engine/core/math.h"
+#include "engine/core/system.h"
 
 namespace engine {
 

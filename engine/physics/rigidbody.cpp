@@ -40,7 +40,7 @@ void Rigidbody::Changed() {
 
 void Rigidbody::SetMass(float mass) {
   if (!(mass > 0) || !std::isfinite(mass)) {
-    Log::Error("Rigidbody mass must be above zero; " + std::to_string(mass) + " ignored", &GetObject());
+    Log::Error("Rigidbody mass must be above zero; " + std::to_string(mass) + " ignored", Name());
     return;
   }
   if (mass == mass_) return;
@@ -62,7 +62,7 @@ void Rigidbody::SetUseGravity(bool use) {
 
 void Rigidbody::SetDrag(float drag) {
   if (!(drag >= 0) || !std::isfinite(drag)) {
-    Log::Error("Rigidbody drag must be zero or more; " + std::to_string(drag) + " ignored", &GetObject());
+    Log::Error("Rigidbody drag must be zero or more; " + std::to_string(drag) + " ignored", Name());
     return;
   }
   drag_ = drag;
@@ -71,7 +71,7 @@ void Rigidbody::SetDrag(float drag) {
 
 void Rigidbody::SetAngularDrag(float drag) {
   if (!(drag >= 0) || !std::isfinite(drag)) {
-    Log::Error("Rigidbody angular drag must be zero or more; " + std::to_string(drag) + " ignored", &GetObject());
+    Log::Error("Rigidbody angular drag must be zero or more; " + std::to_string(drag) + " ignored", Name());
     return;
   }
   angular_drag_ = drag;
@@ -90,7 +90,7 @@ Vector3 Rigidbody::Velocity() const {
 }
 
 void Rigidbody::SetVelocity(Vector3 velocity) {
-  if (!Finite(velocity)) return Log::Error("Rigidbody velocity must be finite", &GetObject());
+  if (!Finite(velocity)) return Log::Error("Rigidbody velocity must be finite", Name());
   if (auto* w = WorldForUse()) return w->SetVelocity(*record_, velocity);
   velocity_ = velocity;
 }
@@ -101,13 +101,13 @@ Vector3 Rigidbody::AngularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(Vector3 w_rad) {
-  if (!Finite(w_rad)) return Log::Error("Rigidbody angular velocity must be finite", &GetObject());
+  if (!Finite(w_rad)) return Log::Error("Rigidbody angular velocity must be finite", Name());
   if (auto* w = WorldForUse()) return w->SetAngularVelocity(*record_, w_rad);
   angular_velocity_ = w_rad;
 }
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
-  if (!Finite(force)) return Log::Error("Rigidbody force must be finite", &GetObject());
+  if (!Finite(force)) return Log::Error("Rigidbody force must be finite", Name());
   if (auto* w = WorldForUse()) w->AddForce(*record_, force, mode);
 }
 
@@ -116,12 +116,12 @@ void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode) {
 }
 
 void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 world_position, ForceMode mode) {
-  if (!Finite(force) || !Finite(world_position)) return Log::Error("Rigidbody force must be finite", &GetObject());
+  if (!Finite(force) || !Finite(world_position)) return Log::Error("Rigidbody force must be finite", Name());
   if (auto* w = WorldForUse()) w->AddForceAtPosition(*record_, force, world_position, mode);
 }
 
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
-  if (!Finite(torque)) return Log::Error("Rigidbody torque must be finite", &GetObject());
+  if (!Finite(torque)) return Log::Error("Rigidbody torque must be finite", Name());
   if (auto* w = WorldForUse()) w->AddTorque(*record_, torque, mode);
 }
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app/app_config.h"
-#include "engine/app/runtime.h"
+#include "engine/core/app_config.h"
 #include "engine/core/file_util.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 
 #ifndef BRANNOC_VERSION
@@ -55,7 +55,7 @@ std::string ExecutablePath() {
   return ec ? std::string() : p.string();
 }
 
-AppConfig CurrentConfig() { return Runtime::Exists() ? Runtime::Current().Config() : AppConfig{}; }
+AppConfig CurrentConfig() { return Host::Exists() ? Host::Current().Config() : AppConfig{}; }
 
 std::string Ensure(std::string folder) {
   // A folder that cannot be made shows as the failure of the first file written in it, which names
@@ -172,7 +172,7 @@ bool OpenUrl(const std::string& url) {
 }
 
 void Quit(int exit_code) {
-  if (Runtime::Exists()) Runtime::Current().RequestQuit(exit_code);
+  if (Host::Exists()) Host::Current().RequestQuit(exit_code);
 }
 
 }  // namespace Application

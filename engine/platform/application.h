@@ -18,7 +18,7 @@
 //            every data folder, and a test with its own data folder still needs the package.
 // A relative XDG variable is ignored, as the XDG base-directory rules say.
 //
-// The answers come from the running app's command line (Runtime::Current().Config()), or from the
+// The answers come from the running app's command line (Host::Current().Config()), or from the
 // defaults when no runtime exists (tools).
 #pragma once
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/app/runtime.h"
 #include "engine/core/file_util.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 
@@ -294,7 +294,7 @@ class CredentialsSystem : public System {
 BRANNOC_REGISTER_SYSTEM(CredentialsSystem, 6);
 
 CredentialsSystem& TheSystem() {
-  auto* s = Runtime::Current().GetSystem<CredentialsSystem>();
+  auto* s = Host::Current().GetSystem<CredentialsSystem>();
   assert(s);
   return *s;
 }

@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/app_config.h"
-#include "engine/app/runtime.h"
+#include "engine/core/app_config.h"
 #include "engine/core/file_util.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 
@@ -339,12 +339,12 @@ void NotificationSystem::OnApplicationPause(bool paused) { Service().SetInForegr
 
 namespace Notifications {
 NotificationService& Service() {
-  auto* s = Runtime::Current().GetSystem<NotificationSystem>();
+  auto* s = Host::Current().GetSystem<NotificationSystem>();
   assert(s);
   return s->Service();
 }
 void SetService(std::unique_ptr<NotificationService> service) {
-  auto* s = Runtime::Current().GetSystem<NotificationSystem>();
+  auto* s = Host::Current().GetSystem<NotificationSystem>();
   assert(s);
   s->SetService(std::move(service));
 }

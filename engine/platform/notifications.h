@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 #include "engine/event/event.h"
 #include "engine/platform/local_date_time.h"
 

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "engine/app/runtime.h"
+#include "engine/core/host.h"
 #include "engine/platform/application.h"
 
 namespace engine {
@@ -33,7 +33,7 @@ BRANNOC_REGISTER_SYSTEM(PreferencesSystem, 5);
 namespace Preferences {
 
 PreferenceStore& Store() {
-  auto* system = Runtime::Current().GetSystem<PreferencesSystem>();
+  auto* system = Host::Current().GetSystem<PreferencesSystem>();
   assert(system && "the preferences system is registered with the platform library");
   return system->Store();
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 #include "engine/platform/preference_store.h"
 
 namespace engine {

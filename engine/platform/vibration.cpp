@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "engine/app/runtime.h"
+#include "engine/core/host.h"
 
 namespace engine {
 
@@ -14,7 +14,7 @@ BRANNOC_REGISTER_SYSTEM(VibrationSystem, 7);
 namespace {
 
 VibrationSystem& State() {
-  auto* s = Runtime::Current().GetSystem<VibrationSystem>();
+  auto* s = Host::Current().GetSystem<VibrationSystem>();
   assert(s);
   return *s;
 }

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 
 namespace engine {
 

@@ -15,9 +15,10 @@
 #include <filesystem>
 #include <mutex>
 
-#include "engine/app/runtime.h"
 #include "engine/core/file_util.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
+#include "engine/time/time.h"
 
 namespace engine {
 
@@ -25,11 +26,19 @@ BRANNOC_REGISTER_SYSTEM(WebRequestSystem, 20);
 
 void WebRequestSystem::OnStart() {
   // The clock of the runtime that made this system (it outlives the system's client).
-  const Clock* clock = &Runtime::Current().GetClock();
+  const Clock* clock = &Time::Current();
   client_.SetClock([clock] { return clock->unscaled_time; });
+  // Headless frames run far faster than real time: without waiting, a healthy server's answer
+  // would "time out" on the run's clock or not depending on the machine's load.
+  client_.SetWaitEachPoll(Host::Current().Config().headless);
 }
 
 namespace {
+
+// Seconds on the steady wall clock (from an arbitrary start).
+double RealNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void GlobalInit() {
   static std::once_flag once;
@@ -237,7 +246,7 @@ void WebRequest::SetHeader(std::string name, std::string value) {
 }
 
 void WebRequest::Send() {
-  auto* system = Runtime::Current().GetSystem<WebRequestSystem>();
+  auto* system = Host::Current().GetSystem<WebRequestSystem>();
   assert(system && "the web request system is registered with the platform library");
   Send(system->Client());
 }
@@ -382,16 +391,17 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
   if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   r.header_list_ = headers;
   r.easy_ = easy;
-  r.client_ = this;
   if (curl_multi_add_handle(static_cast<CURLM*>(multi_), easy) != CURLM_OK) {
-    Release(r);
+    EndTransfer(r);
     return fail("Cannot start a web request");
   }
+  r.client_ = this;
   r.started_at_ = Now();
+  r.sent_real_ = RealNow();
   running_.push_back(request);
 }
 
-void WebClient::Release(WebRequest& r) {
+void WebClient::EndTransfer(WebRequest& r) {
   if (r.easy_) {
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(r.easy_));
     curl_easy_cleanup(static_cast<CURL*>(r.easy_));
@@ -399,11 +409,11 @@ void WebClient::Release(WebRequest& r) {
   if (r.header_list_) curl_slist_free_all(static_cast<curl_slist*>(r.header_list_));
   r.easy_ = nullptr;
   r.header_list_ = nullptr;
-  r.client_ = nullptr;
 }
 
 void WebClient::Stop(WebRequest& r) {
-  Release(r);
+  EndTransfer(r);
+  r.client_ = nullptr;
   std::erase_if(running_, [&](const auto& p) { return p.get() == &r; });
 }
 
@@ -452,6 +462,46 @@ void WebClient::TimeOut(WebRequest& r) {
 
 void WebClient::Poll(int wait_ms) {
   if (!multi_ || running_.empty()) return;
+  if (wait_each_poll_)
+    WaitForAnswers();
+  else
+    Transfer(wait_ms);
+  // What has not ended by its deadline on this client's clock ends now. An answer that arrived
+  // in time was taken above, so the outcome depends only on the clock and the answers.
+  const double now = Now();
+  auto running = running_;
+  for (auto& r : running)
+    if (now + 1e-6 >= r->started_at_ + double(r->timeout_seconds_)) TimeOut(*r);
+}
+
+void WebClient::WaitForAnswers() {
+  auto* multi = static_cast<CURLM*>(multi_);
+  for (;;) {
+    Transfer(0);
+    // Every request still running has either its real-time wait ahead of it, or behind it (then
+    // its transfer is stopped now: a later answer must not be taken, or the outcome would depend
+    // on how long the frames until its deadline take).
+    const double now = RealNow();
+    double next = -1;  // the nearest real-time deadline still ahead
+    for (auto& r : running_) {
+      if (r->out_of_time_) continue;
+      const double deadline = r->sent_real_ + double(r->timeout_seconds_);
+      if (now >= deadline) {
+        r->out_of_time_ = true;
+        EndTransfer(*r);
+        r->DropDownload();
+      } else if (next < 0 || deadline < next) {
+        next = deadline;
+      }
+    }
+    if (next < 0) return;
+    // curl_multi_poll returns at network activity, or sooner when curl's own timers ask for it.
+    const double ms = std::ceil((next - now) * 1000.0);
+    curl_multi_poll(multi, nullptr, 0, int(std::clamp(ms, 1.0, 1000.0)), nullptr);
+  }
+}
+
+void WebClient::Transfer(int wait_ms) {
   auto* multi = static_cast<CURLM*>(multi_);
   int still = 0;
   curl_multi_perform(multi, &still);
@@ -470,12 +520,6 @@ void WebClient::Poll(int wait_ms) {
     std::shared_ptr<WebRequest> keep = r->shared_from_this();
     Finish(*r, code);
   }
-  // What has not ended by its deadline on this client's clock ends now. An answer that arrived
-  // in time was taken above, so the outcome depends only on the clock and the answers.
-  const double now = Now();
-  auto running = running_;
-  for (auto& r : running)
-    if (now + 1e-6 >= r->started_at_ + double(r->timeout_seconds_)) TimeOut(*r);
 }
 
 // ---- percent-encoding -------------------------------------------------------------------------

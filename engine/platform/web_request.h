@@ -29,11 +29,20 @@
 // SetMaxBodyBytes says otherwise). An answer that announces a larger Content-Length fails before
 // its body is read; one that sends more than the limit fails when it passes it.
 //
-// Time-outs count on the client's clock. The running app's client reads the run's unscaled time,
-// so a headless run (fixed 1/60 s frames) times a request out at the same frame on every run: the
-// first frame that begins at or after its send time + time-out. The wall clock only ends a request
-// as a backstop far beyond its time-out (twice it plus kWallClockMarginSeconds), for a run whose
-// clock stands still.
+// Time-outs count on the client's clock. The running app's client reads the run's unscaled time.
+// The wall clock only ends a running transfer as a backstop far beyond its time-out (twice it plus
+// kWallClockMarginSeconds), for a run whose clock stands still.
+//
+// Headless runs are deterministic: their frames (fixed 1/60 s of run time) go far faster than real
+// time, so whether a healthy server's answer came "in time" would depend on how busy the machine
+// is. So each frame's poll there waits, in real time, for every request sent before it, up to that
+// request's time-out counted in real time from its sending (WebClient::SetWaitEachPoll). A request
+// answered within it ends at the first frame after it was sent, whatever the real time it took;
+// one that is not (the server is dead or too slow) has its transfer stopped and ends as a time-out
+// at the first frame that begins at or after its send time + time-out on the run's clock. So the
+// frame and the outcome depend only on what the server did. (A headless run therefore sees a
+// transfer's progress only once its frame's wait is over.) Windowed runs never wait: a request
+// ends at the first frame after its answer came.
 //
 // Requests run on the running app's WebClient (WebRequestSystem advances it at the start of each
 // frame, so a routine sees an ended request in the same frame). Tests may run their own WebClient
@@ -53,7 +62,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 #include "engine/routine/routine.h"
 
 namespace engine {
@@ -169,6 +178,10 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   std::string download_path_;
   std::unique_ptr<AtomicFileWriter> download_;
   double started_at_ = 0;       // the client's clock when it was sent
+  double sent_real_ = 0;        // the steady wall clock when it was sent, in seconds
+  // A waiting client's real-time wait for it ran out: its transfer is stopped, and it only waits
+  // for the client's clock to reach its deadline.
+  bool out_of_time_ = false;
   std::string body_error_;      // why the body callback stopped the transfer
 
   bool sent_ = false;
@@ -208,7 +221,15 @@ class WebClient {
   // Moves every transfer on without blocking, then waits up to `wait_ms` for network activity
   // (0: no wait). Ended requests are marked done; a request whose time-out has passed on the
   // client's clock ends as a TIMEOUT.
+  //
+  // A waiting client (headless runs) instead blocks until each running request has ended or its
+  // time-out has passed in real time since it was sent; those whose real time ran out are stopped
+  // and end as a TIMEOUT once the client's clock passes their deadline. So the wait lasts at most
+  // the longest time-out of the requests sent since the last poll (they wait side by side).
+  // Nothing but this client's own transfer callbacks runs during it, so no request can be aborted
+  // or sent meanwhile.
   void Poll(int wait_ms = 0);
+  void SetWaitEachPoll(bool wait) { wait_each_poll_ = wait; }
   size_t Running() const { return running_.size(); }
   void AbortAll();
 
@@ -216,18 +237,21 @@ class WebClient {
   friend class WebRequest;
   void Start(const std::shared_ptr<WebRequest>& request);
   void Finish(WebRequest& request, int curl_code);
-  void Release(WebRequest& request);
+  void Transfer(int wait_ms);
+  void WaitForAnswers();
+  void EndTransfer(WebRequest& request);
   void Stop(WebRequest& request);
   void TimeOut(WebRequest& request);
 
   std::function<double()> clock_;
+  bool wait_each_poll_ = false;
   void* multi_ = nullptr;
   std::vector<std::shared_ptr<WebRequest>> running_;
   std::string extra_ca_file_;
 };
 
 // Owns the running app's WebClient and advances it once per frame; its time-outs count on the
-// run's unscaled time.
+// run's unscaled time, and in headless runs each frame waits for the answers (see above).
 class WebRequestSystem : public System {
  public:
   WebClient& Client() { return client_; }

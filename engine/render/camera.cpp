@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"

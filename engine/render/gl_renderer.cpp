@@ -1,29 +1,21 @@
-// The OpenGL ES 3.0 back end: draws the enabled cameras' views of the render world, the post pass
-// and the UI batches. Everything GL lives in this file.
+// The OpenGL ES 3.0 back end: uploads and draws a frame's DrawList (built on the CPU by
+// FrameBuilder): the cameras' passes, the post pass and the UI batches. Everything GL lives in
+// this file.
 #include "engine/render/gl_renderer.h"
 
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_shaders.h"
 #include "engine/render/gpu_resources.h"
-#include "engine/render/light.h"
-#include "engine/render/material.h"
 #include "engine/render/mesh.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/particle_system.h"
-#include "engine/render/render_world.h"
-#include "engine/render/sprite_renderer.h"
 #include "engine/render/texture.h"
-#include "engine/render/trail_renderer.h"
-#include "engine/render/volume.h"
-#include "engine/scene/object.h"
+#include "engine/render/ui_batch.h"
 
 namespace engine {
 
@@ -31,13 +23,7 @@ namespace {
 
 static_assert(sizeof(UiVertex) == 8 * sizeof(float), "UiVertex is uploaded as it is");
 
-// The vertex of CPU-built world geometry.
-struct ColoredVertex {
-  Vector3 position;
-  Vector2 uv;
-  Color color;
-};
-static_assert(sizeof(ColoredVertex) == 9 * sizeof(float));
+static_assert(sizeof(ColoredVertex) == 9 * sizeof(float), "ColoredVertex is uploaded as it is");
 
 // The vertex of uploaded meshes: position, normal, uv, colour.
 constexpr int kMeshFloats = 12;
@@ -117,50 +103,6 @@ struct Program {
     if (GLint scene = at("u_scene"); scene >= 0) glUniform1i(scene, 0);
     return true;
   }
-};
-
-// One plane of the view frustum: dot(n, p) + d >= 0 inside.
-struct Plane {
-  Vector3 n;
-  float d;
-};
-
-void FrustumPlanes(const Matrix4x4& m, Plane out[6]) {
-  auto row = [&](int r) { return Vector4{m.At(r, 0), m.At(r, 1), m.At(r, 2), m.At(r, 3)}; };
-  Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-  Vector4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
-  for (int i = 0; i < 6; ++i) {
-    Vector3 n{p[i].x, p[i].y, p[i].z};
-    float len = n.Magnitude();
-    if (len < 1e-12f) len = 1;
-    out[i] = {n / len, p[i].w / len};
-  }
-}
-
-bool SphereVisible(const Plane planes[6], Vector3 c, float r) {
-  for (int i = 0; i < 6; ++i)
-    if (Vector3::Dot(planes[i].n, c) + planes[i].d < -r) return false;
-  return true;
-}
-
-// What a transparent item draws with.
-struct DrawState {
-  const Texture* texture = nullptr;
-  Color color = Color::White();
-  BlendMode blend = BlendMode::ALPHA;
-  bool fog = true;
-  bool depth_write = false;
-};
-
-struct TransparentItem {
-  int queue = kQueueTransparent;
-  int sorting_order = 0;
-  float distance = 0;
-  size_t sequence = 0;
-  // Either a mesh renderer (drawn with its own buffers) or a range of the frame's colored geometry.
-  const MeshRenderer* mesh = nullptr;
-  size_t first_index = 0, index_count = 0;
-  DrawState state;
 };
 
 class GlRendererImpl final : public GlRenderer {
@@ -252,36 +194,45 @@ class GlRendererImpl final : public GlRenderer {
     return true;
   }
 
-  void RenderFrame(const std::vector<std::pair<int, const UiBatch*>>& ui, RenderStats& stats) override {
+  void RenderFrame(const DrawList& frame, RenderStats& stats) override {
     stats_ = &stats;
+    frame_ = &frame;
     DeleteReleased();
-    const PostEffects fx = GatherPostEffects();
-    const bool post = fx.Any() && EnsureTarget();
+    const bool post = frame.post.Any() && EnsureTarget();
     glBindFramebuffer(GL_FRAMEBUFFER, post ? fbo_ : 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    std::vector<Camera*> cameras = RenderWorld::Get().cameras.Items();
-    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->Depth < b->Depth; });
-    if (cameras.empty()) {
+    if (frame.cameras.empty()) {
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (Camera* cam : cameras) DrawCamera(*cam);
+    // The frame's CPU-built geometry goes up in one piece; every camera draws its own ranges.
+    if (!frame.indices.empty()) {
+      glBindVertexArray(colored_vao_);
+      glBindBuffer(GL_ARRAY_BUFFER, colored_vbo_);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame.vertices.size() * sizeof(ColoredVertex)), frame.vertices.data(),
+                   GL_STREAM_DRAW);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame.indices.size() * sizeof(uint32_t)), frame.indices.data(),
+                   GL_STREAM_DRAW);
+    }
+    for (const CameraPass& pass : frame.cameras) DrawCamera(pass);
 
-    if (post) DrawPost(fx);
-    DrawUi(ui);
+    if (post) DrawPost(frame.post);
+    DrawUi(frame.ui);
     glBindVertexArray(0);
     if (GLenum e = glGetError(); e != GL_NO_ERROR && !reported_error_) {
       reported_error_ = true;
       Log::Error("Renderer: GL error " + std::to_string(e) + " during the frame");
     }
     stats_ = nullptr;
+    frame_ = nullptr;
   }
 
  private:
+
   // ---- resources --------------------------------------------------------------------------
 
   void DeleteReleased() {
@@ -439,13 +390,8 @@ class GlRendererImpl final : public GlRenderer {
     }
   }
 
-  static BlendMode BlendOf(const Material& m) {
-    if (m.GetFloat("_Additive") > 0.5f) return BlendMode::ADDITIVE;
-    return m.Blend();
-  }
-
   void SetFrameUniforms(const Program& p, bool fog) {
-    const RenderSettings& rs = RenderSettings::Get();
+    const RenderSettings& rs = frame_->settings;
     glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, view_proj_.m);
     if (p.camera_position >= 0) glUniform3f(p.camera_position, eye_.x, eye_.y, eye_.z);
     if (p.fog >= 0) {
@@ -455,220 +401,50 @@ class GlRendererImpl final : public GlRenderer {
     }
     if (p.ambient >= 0) glUniform3f(p.ambient, rs.AmbientColor.r, rs.AmbientColor.g, rs.AmbientColor.b);
     if (p.to_light >= 0) {
-      glUniform3f(p.to_light, to_light_.x, to_light_.y, to_light_.z);
-      glUniform3f(p.light_color, light_color_.r, light_color_.g, light_color_.b);
+      const Vector3 l = frame_->to_light;
+      const Color c = frame_->light_color;
+      glUniform3f(p.to_light, l.x, l.y, l.z);
+      glUniform3f(p.light_color, c.r, c.g, c.b);
     }
   }
 
-  void PickLight() {
-    // The brightest enabled directional light; without one, a dim light from above.
-    const Light* best = nullptr;
-    float best_power = -1;
-    for (const Light* l : RenderWorld::Get().lights.Items()) {
-      float power = l->Intensity * (l->LightColor.r + l->LightColor.g + l->LightColor.b);
-      if (power > best_power) {
-        best = l;
-        best_power = power;
-      }
-    }
-    if (best) {
-      to_light_ = -best->Direction().Normalized();
-      light_color_ = best->LightColor * best->Intensity;
-    } else {
-      to_light_ = Vector3{0.3f, 1, -0.4f}.Normalized();
-      light_color_ = Color(0.5f, 0.5f, 0.5f);
-    }
-  }
-
-  void DrawMeshWith(const MeshRenderer& r, const Material& m, bool transparent) {
-    const Mesh& mesh = *r.MeshAsset;
-    const bool lit = m.Shader() == ShaderKind::LIT;
-    const Program& p = lit ? lit_ : unlit_;
+  void DrawMesh(const MeshDraw& d, bool transparent) {
+    const Program& p = d.lit ? lit_ : unlit_;
     if (current_program_ != &p) {
       glUseProgram(p.id);
       current_program_ = &p;
-      SetFrameUniforms(p, m.Shader() != ShaderKind::SPRITE && m.Shader() != ShaderKind::UI);
+      SetFrameUniforms(p, d.fog);
     }
-    const Matrix4x4& model = r.GetTransform().LocalToWorldMatrix();
-    glUniformMatrix4fv(p.model, 1, GL_FALSE, model.m);
-    // A mirrored transform turns the triangles' winding round.
-    float det = model.At(0, 0) * (model.At(1, 1) * model.At(2, 2) - model.At(1, 2) * model.At(2, 1)) -
-                model.At(0, 1) * (model.At(1, 0) * model.At(2, 2) - model.At(1, 2) * model.At(2, 0)) +
-                model.At(0, 2) * (model.At(1, 0) * model.At(2, 1) - model.At(1, 1) * model.At(2, 0));
-    glFrontFace(det < 0 ? GL_CW : GL_CCW);
-    if (p.normal_matrix >= 0) {
-      Matrix4x4 nm = model.Inverse().Transpose();
-      const float n3[9] = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5], nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
-      glUniformMatrix3fv(p.normal_matrix, 1, GL_FALSE, n3);
-    }
-    Color c = m.CombinedColor();
-    glUniform4f(p.color, c.r, c.g, c.b, c.a);
-    if (lit) {
-      Color rim = m.GetColor("_RimColor");
-      glUniform4f(p.rim, rim.r, rim.g, rim.b, std::max(m.GetFloat("_RimPower"), 0.01f));
-      Color e = m.GetColor("_EmissionColor");
-      glUniform3f(p.emission, e.r, e.g, e.b);
+    glUniformMatrix4fv(p.model, 1, GL_FALSE, d.model.m);
+    glFrontFace(d.mirrored ? GL_CW : GL_CCW);
+    if (d.lit && p.normal_matrix >= 0) glUniformMatrix3fv(p.normal_matrix, 1, GL_FALSE, d.normal_matrix);
+    glUniform4f(p.color, d.color.r, d.color.g, d.color.b, d.color.a);
+    if (d.lit) {
+      glUniform4f(p.rim, d.rim.r, d.rim.g, d.rim.b, d.rim_power);
+      glUniform3f(p.emission, d.emission.r, d.emission.g, d.emission.b);
     } else if (p.fog_to_black >= 0) {
-      glUniform1f(p.fog_to_black, BlendOf(m) == BlendMode::ADDITIVE ? 1.0f : 0.0f);
+      glUniform1f(p.fog_to_black, d.fog_to_black ? 1.0f : 0.0f);
     }
     glActiveTexture(GL_TEXTURE0);
-    BindTexture(m.MainTexture());
-    SetBlend(transparent ? (BlendOf(m) == BlendMode::OPAQUE ? BlendMode::ALPHA : BlendOf(m)) : BlendMode::OPAQUE);
-    if (!BindMesh(mesh)) return;
-    glDrawElements(GL_TRIANGLES, GLsizei(mesh.Indices().size()), GL_UNSIGNED_INT, nullptr);
-    ++stats_->draw_calls;
-    stats_->triangles += int(mesh.TriangleCount());
+    BindTexture(d.texture);
+    SetBlend(transparent ? d.blend : BlendMode::OPAQUE);
+    if (!BindMesh(*d.mesh)) return;
+    glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->Indices().size()), GL_UNSIGNED_INT, nullptr);
+    stats_->Add(DrawKind::MESH, int(d.mesh->VertexCount()), int(d.mesh->TriangleCount()));
   }
 
-  // Appends a quad (corners counter-clockwise as seen by the camera) to the frame's geometry.
-  void AddQuad(const Vector3 corners[4], const Vector2 uvs[4], Color color) {
-    uint32_t base = uint32_t(colored_vertices_.size());
-    for (int i = 0; i < 4; ++i) colored_vertices_.push_back({corners[i], uvs[i], color});
-    colored_indices_.insert(colored_indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-  }
-
-  size_t BeginItem() const { return colored_indices_.size(); }
-  void EndItem(size_t first, DrawState state, int sorting_order, int queue, Vector3 centre) {
-    size_t count = colored_indices_.size() - first;
-    if (count == 0) return;
-    TransparentItem item;
-    item.queue = queue;
-    item.sorting_order = sorting_order;
-    item.distance = (centre - eye_).SqrMagnitude();
-    item.sequence = transparent_.size();
-    item.first_index = first;
-    item.index_count = count;
-    item.state = state;
-    transparent_.push_back(item);
-  }
-
-  void AddSprite(const SpriteRenderer& s) {
-    if (!s.SpriteAsset) return;
-    const Material& m = s.DrawMaterial();
-    Vector3 local[4];
-    s.LocalCorners(local);
-    const Matrix4x4& world = s.GetTransform().LocalToWorldMatrix();
-    Vector3 c[4];
-    for (int i = 0; i < 4; ++i) c[i] = world.MultiplyPoint3x4(local[i]);
-    Vector4 uv = s.SpriteAsset->UvRect();
-    float u0 = s.FlipX ? uv.z : uv.x, u1 = s.FlipX ? uv.x : uv.z;
-    float v0 = s.FlipY ? uv.w : uv.y, v1 = s.FlipY ? uv.y : uv.w;
-    const Vector2 uvs[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-    size_t first = BeginItem();
-    AddQuad(c, uvs, s.SpriteColor);
-    DrawState st;
-    st.texture = s.SpriteAsset->texture ? s.SpriteAsset->texture.get() : m.MainTexture();
-    st.color = m.CombinedColor();
-    st.blend = BlendOf(m) == BlendMode::OPAQUE ? BlendMode::ALPHA : BlendOf(m);
-    st.fog = m.Shader() != ShaderKind::SPRITE && m.Shader() != ShaderKind::UI;
-    EndItem(first, st, s.SortingOrder, std::max(m.RenderQueue(), kQueueTransparent), s.WorldBounds().center);
-  }
-
-  void AddParticles(const ParticleSystem& ps, Vector3 cam_right, Vector3 cam_up) {
-    if (ps.Particles().empty()) return;
-    const Material& m = ps.DrawMaterial();
-    const Matrix4x4 to_world = ps.SimulationToWorld();
-    const bool world = ps.Space == SimulationSpace::WORLD;
-    static const Vector2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    size_t first = BeginItem();
-    // Back to front within the system, so soft particles blend in the right order.
-    order_.clear();
-    for (size_t i = 0; i < ps.Particles().size(); ++i) order_.push_back(uint32_t(i));
-    std::vector<float>& depth = depth_scratch_;
-    depth.resize(ps.Particles().size());
-    for (size_t i = 0; i < ps.Particles().size(); ++i) {
-      Vector3 p = world ? ps.Particles()[i].position : to_world.MultiplyPoint3x4(ps.Particles()[i].position);
-      depth[i] = Vector3::Dot(p - eye_, view_forward_);
-    }
-    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) { return depth[a] > depth[b]; });
-    for (uint32_t i : order_) {
-      const Particle& pt = ps.Particles()[i];
-      Vector3 p = world ? pt.position : to_world.MultiplyPoint3x4(pt.position);
-      float h = pt.size * 0.5f;
-      Vector3 r = cam_right * h, u = cam_up * h;
-      const Vector3 c[4] = {p - r - u, p + r - u, p + r + u, p - r + u};
-      AddQuad(c, uvs, pt.color);
-    }
-    DrawState st;
-    st.texture = m.MainTexture();
-    st.color = m.CombinedColor();
-    st.blend = BlendOf(m) == BlendMode::OPAQUE ? BlendMode::ALPHA : BlendOf(m);
-    st.fog = true;
-    EndItem(first, st, ps.SortingOrder, std::max(m.RenderQueue(), kQueueTransparent), ps.WorldBounds().center);
-  }
-
-  void AddTrail(const TrailRenderer& t) {
-    // The points, oldest first, then the head at the object's position.
-    trail_points_.clear();
-    for (const TrailPoint& p : t.Points()) trail_points_.push_back(p.position);
-    Vector3 head = t.GetTransform().Position();
-    if (trail_points_.empty() || (trail_points_.back() - head).SqrMagnitude() > 1e-10f) trail_points_.push_back(head);
-    const size_t n = trail_points_.size();
-    if (n < 2) return;
-    const Material& m = t.DrawMaterial();
-    size_t first = BeginItem();
-    uint32_t base = uint32_t(colored_vertices_.size());
-    for (size_t i = 0; i < n; ++i) {
-      Vector3 p = trail_points_[i];
-      Vector3 tangent = i + 1 < n ? trail_points_[i + 1] - trail_points_[i > 0 ? i - 1 : 0]
-                                  : trail_points_[i] - trail_points_[i - 1];
-      Vector3 side = Vector3::Cross(tangent, eye_ - p).Normalized();
-      if (side.SqrMagnitude() < 0.5f) side = cam_right_;
-      float along = 1.0f - float(i) / float(n - 1);  // 0 at the head
-      float w = t.WidthAt(along) * 0.5f;
-      Color c = t.ColorAt(along);
-      colored_vertices_.push_back({p - side * w, {along, 0}, c});
-      colored_vertices_.push_back({p + side * w, {along, 1}, c});
-    }
-    for (uint32_t i = 0; i + 1 < uint32_t(n); ++i) {
-      uint32_t a = base + i * 2;
-      colored_indices_.insert(colored_indices_.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
-    }
-    DrawState st;
-    st.texture = m.MainTexture();
-    st.color = m.CombinedColor();
-    st.blend = BlendOf(m) == BlendMode::OPAQUE ? BlendMode::ALPHA : BlendOf(m);
-    st.fog = true;
-    EndItem(first, st, t.SortingOrder, std::max(m.RenderQueue(), kQueueTransparent), t.WorldBounds().center);
-  }
-
-  // A soft dark spot on the shadow plane under the renderer's bounds, fading with height.
-  void AddBlobShadow(const Bounds& b) {
-    const RenderSettings& rs = RenderSettings::Get();
-    float height = b.Min().y - rs.ShadowPlaneY;
-    float radius = std::max(b.extents.x, b.extents.z) * 1.3f;
-    if (radius <= 0 || height < -b.Size().y) return;
-    float fade = Mathf::Clamp01(1.0f - std::max(height, 0.0f) / (radius * 6.0f));
-    if (fade <= 0) return;
-    float y = rs.ShadowPlaneY + 0.01f;
-    Vector3 c{b.center.x, y, b.center.z};
-    // Counter-clockwise seen from above.
-    const Vector3 q[4] = {c + Vector3{-radius, 0, -radius}, c + Vector3{-radius, 0, radius},
-                          c + Vector3{radius, 0, radius}, c + Vector3{radius, 0, -radius}};
-    static const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    Color col = rs.ShadowColor;
-    col.a *= fade;
-    AddQuad(q, uvs, col);
-  }
-
-  void DrawCamera(Camera& cam) {
+  void DrawCamera(const CameraPass& pass) {
+    const DrawList& frame = *frame_;
     current_program_ = nullptr;
-    if (cam.ClearFlags == CameraClearFlags::SOLID_COLOR) {
-      Color bg = cam.BackgroundColor;
+    if (pass.clear_flags == CameraClearFlags::SOLID_COLOR) {
+      Color bg = pass.background;
       glClearColor(bg.r, bg.g, bg.b, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (cam.ClearFlags == CameraClearFlags::DEPTH_ONLY) {
+    } else if (pass.clear_flags == CameraClearFlags::DEPTH_ONLY) {
       glClear(GL_DEPTH_BUFFER_BIT);
     }
-    view_proj_ = cam.ViewProjectionMatrix();
-    const Transform& ct = cam.GetTransform();
-    eye_ = ct.Position();
-    view_forward_ = ct.Forward();
-    cam_right_ = ct.Right();
-    const Vector3 cam_up = ct.Up();
-    Plane planes[6];
-    FrustumPlanes(view_proj_, planes);
-    PickLight();
+    view_proj_ = pass.view_proj;
+    eye_ = pass.eye;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -676,92 +452,29 @@ class GlRendererImpl final : public GlRenderer {
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
 
-    colored_vertices_.clear();
-    colored_indices_.clear();
-    transparent_.clear();
-    opaque_.clear();
-    const RenderWorld& world = RenderWorld::Get();
-    std::vector<Bounds> shadows;
-    for (MeshRenderer* r : world.meshes.Items()) {
-      if (!r->MeshAsset) continue;
-      Bounds b = r->WorldBounds();
-      if (r->CastShadow) shadows.push_back(b);
-      if (!SphereVisible(planes, b.center, b.extents.Magnitude())) continue;
-      const Material& m = r->DrawMaterial();
-      if (m.Blend() == BlendMode::OPAQUE && m.RenderQueue() < 2500 && BlendOf(m) == BlendMode::OPAQUE) {
-        opaque_.push_back({r, (b.center - eye_).SqrMagnitude()});
-      } else {
-        TransparentItem item;
-        item.queue = m.RenderQueue();
-        item.sorting_order = r->SortingOrder;
-        item.distance = (b.center - eye_).SqrMagnitude();
-        item.sequence = transparent_.size();
-        item.mesh = r;
-        transparent_.push_back(item);
-      }
-    }
-    for (SpriteRenderer* s : world.sprites.Items()) {
-      if (s->CastShadow) shadows.push_back(s->WorldBounds());
-      Bounds b = s->WorldBounds();
-      if (SphereVisible(planes, b.center, b.extents.Magnitude())) AddSprite(*s);
-    }
-    for (ParticleSystem* ps : world.particles.Items()) {
-      Bounds b = ps->WorldBounds();
-      if (SphereVisible(planes, b.center, b.extents.Magnitude())) AddParticles(*ps, cam_right_, cam_up);
-    }
-    for (TrailRenderer* t : world.trails.Items()) {
-      Bounds b = t->WorldBounds();
-      if (SphereVisible(planes, b.center, b.extents.Magnitude())) AddTrail(*t);
-    }
-    // Shadows draw right after the opaque pass: one item ahead of every transparent thing.
-    size_t shadow_first = BeginItem();
-    for (const Bounds& b : shadows) AddBlobShadow(b);
-    const size_t shadow_count = colored_indices_.size() - shadow_first;
-
     // Opaque, front to back.
-    std::sort(opaque_.begin(), opaque_.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     glDepthMask(GL_TRUE);
     SetBlend(BlendMode::OPAQUE);
-    for (const auto& [r, d] : opaque_) DrawMeshWith(*r, r->DrawMaterial(), false);
-
-    // The frame's CPU-built geometry goes up in one piece.
-    if (!colored_indices_.empty()) {
-      glBindVertexArray(colored_vao_);
-      glBindBuffer(GL_ARRAY_BUFFER, colored_vbo_);
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(colored_vertices_.size() * sizeof(ColoredVertex)), colored_vertices_.data(),
-                   GL_STREAM_DRAW);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(colored_indices_.size() * sizeof(uint32_t)),
-                   colored_indices_.data(), GL_STREAM_DRAW);
-    }
+    for (uint32_t i = 0; i < pass.opaque_count; ++i) DrawMesh(frame.meshes[frame.opaque[pass.first_opaque + i]], false);
 
     glFrontFace(GL_CCW);
     glDepthMask(GL_FALSE);
-    if (shadow_count) {
-      DrawState st;
-      st.texture = Material::Builtin("Default-Particle")->MainTexture();
-      st.blend = BlendMode::ALPHA;
-      st.fog = true;
+    if (pass.shadow >= 0) {
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(-1, -1);
-      DrawColored(shadow_first, shadow_count, st);
+      DrawColored(frame.colored[size_t(pass.shadow)]);
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
-    // Transparent: by queue, then sorting order, then back to front.
-    std::sort(transparent_.begin(), transparent_.end(), [](const TransparentItem& a, const TransparentItem& b) {
-      if (a.queue != b.queue) return a.queue < b.queue;
-      if (a.sorting_order != b.sorting_order) return a.sorting_order < b.sorting_order;
-      if (a.distance != b.distance) return a.distance > b.distance;
-      return a.sequence < b.sequence;
-    });
-    for (const TransparentItem& item : transparent_) {
-      if (item.mesh) {
+    for (uint32_t i = 0; i < pass.transparent_count; ++i) {
+      const TransparentDraw& t = frame.transparent[pass.first_transparent + i];
+      if (t.is_mesh) {
         current_program_ = nullptr;
         glEnable(GL_CULL_FACE);
-        DrawMeshWith(*item.mesh, item.mesh->DrawMaterial(), true);
+        DrawMesh(frame.meshes[t.index], true);
         glFrontFace(GL_CCW);
       } else {
-        DrawColored(item.first_index, item.index_count, item.state);
+        DrawColored(frame.colored[t.index]);
       }
     }
     glDepthMask(GL_TRUE);
@@ -770,7 +483,8 @@ class GlRendererImpl final : public GlRenderer {
   }
 
   // CPU-built geometry (sprites, billboards, ribbons, shadows) is seen from both sides.
-  void DrawColored(size_t first, size_t count, const DrawState& st) {
+  void DrawColored(const ColoredDraw& d) {
+    const DrawState& st = d.state;
     glDisable(GL_CULL_FACE);
     if (current_program_ != &colored_) {
       glUseProgram(colored_.id);
@@ -783,11 +497,10 @@ class GlRendererImpl final : public GlRenderer {
     BindTexture(st.texture);
     SetBlend(st.blend);
     glBindVertexArray(colored_vao_);
-    glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(first * sizeof(uint32_t)));
-    ++stats_->draw_calls;
-    stats_->triangles += int(count / 3);
+    glDrawElements(GL_TRIANGLES, GLsizei(d.index_count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(d.first_index) * sizeof(uint32_t)));
+    stats_->Add(d.kind, int(d.vertex_count), int(d.index_count / 3));
   }
-
   // ---- post and UI ------------------------------------------------------------------------
 
   void DrawPost(const PostEffects& fx) {
@@ -809,10 +522,10 @@ class GlRendererImpl final : public GlRenderer {
     glBindTexture(GL_TEXTURE_2D, target_color_);
     glBindVertexArray(post_vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_->draw_calls;
+    stats_->Add(DrawKind::POST, 3, 0);
   }
 
-  void DrawUi(const std::vector<std::pair<int, const UiBatch*>>& ui) {
+  void DrawUi(std::span<const std::pair<int, const UiBatch*>> ui) {
     if (ui.empty()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);
@@ -832,21 +545,22 @@ class GlRendererImpl final : public GlRenderer {
                    GL_STREAM_DRAW);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch->Indices().size() * sizeof(uint32_t)),
                    batch->Indices().data(), GL_STREAM_DRAW);
+      // The batch's vertices are counted with its first command drawn.
+      int vertices = int(batch->Vertices().size());
       for (const UiDrawCommand& cmd : batch->Commands()) {
         if (cmd.clipped) {
-          int x0 = int(std::floor(cmd.clip.x)), y0 = int(std::floor(cmd.clip.y));
-          int x1 = int(std::ceil(cmd.clip.x + cmd.clip.width)), y1 = int(std::ceil(cmd.clip.y + cmd.clip.height));
-          if (x1 <= x0 || y1 <= y0) continue;
+          int x, y, w, h;
+          if (!UiScissor(cmd, x, y, w, h)) continue;
           glEnable(GL_SCISSOR_TEST);
-          glScissor(x0, y0, x1 - x0, y1 - y0);
+          glScissor(x, y, w, h);
         } else {
           glDisable(GL_SCISSOR_TEST);
         }
         BindTexture(cmd.texture);
         glDrawElements(GL_TRIANGLES, GLsizei(cmd.index_count), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(cmd.first_index * sizeof(uint32_t)));
-        ++stats_->draw_calls;
-        stats_->triangles += int(cmd.index_count / 3);
+        stats_->Add(DrawKind::UI, vertices, int(cmd.index_count / 3));
+        vertices = 0;
       }
     }
     glDisable(GL_SCISSOR_TEST);
@@ -864,20 +578,12 @@ class GlRendererImpl final : public GlRenderer {
   GLuint fbo_ = 0, target_color_ = 0, target_depth_ = 0;
   int target_width_ = 0, target_height_ = 0;
   bool reported_error_ = false, reported_target_ = false;
+  // During RenderFrame.
   RenderStats* stats_ = nullptr;
-
+  const DrawList* frame_ = nullptr;
   // Per camera.
   Matrix4x4 view_proj_;
-  Vector3 eye_, view_forward_, cam_right_;
-  Vector3 to_light_;
-  Color light_color_;
-  std::vector<std::pair<const MeshRenderer*, float>> opaque_;
-  std::vector<TransparentItem> transparent_;
-  std::vector<ColoredVertex> colored_vertices_;
-  std::vector<uint32_t> colored_indices_;
-  std::vector<uint32_t> order_;
-  std::vector<float> depth_scratch_;
-  std::vector<Vector3> trail_points_;
+  Vector3 eye_;
   std::vector<float> scratch_;
 };
 

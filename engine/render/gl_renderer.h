@@ -1,12 +1,12 @@
-// The GL back end of RenderSystem (internal to engine/render). The null renderer is the absence of
-// one: RenderSystem keeps the GL renderer only while a context exists.
+// The GL back end of RenderSystem (internal to engine/render): it uploads and draws the DrawList
+// that RenderSystem builds every frame. The null renderer is the absence of one (RenderSystem keeps
+// the GL renderer only while a context exists): it counts the same list instead of drawing it.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "engine/render/draw_list.h"
 #include "engine/render/render_system.h"
 
 namespace engine {
@@ -15,8 +15,9 @@ class GlRenderer {
  public:
   virtual ~GlRenderer() = default;
   virtual void SetDrawableSize(int width, int height) = 0;
-  // Draws the loaded scenes' cameras, post-processing and `ui` (in order) to the default framebuffer.
-  virtual void RenderFrame(const std::vector<std::pair<int, const UiBatch*>>& ui, RenderStats& stats) = 0;
+  // Draws `frame` (its cameras' passes, post-processing, then its UI batches) to the default
+  // framebuffer, adding each draw call to `stats`.
+  virtual void RenderFrame(const DrawList& frame, RenderStats& stats) = 0;
   // The default framebuffer's pixels, rows top-down.
   [[nodiscard]] virtual bool ReadPixels(PixelImage& out) = 0;
   virtual void Finish() = 0;

@@ -7,8 +7,8 @@
 //   ps->ColorOverLifetime = Gradient::TwoColors(Color::White(), Color(1, 1, 1, 0));
 //   ps->Play();  ps->Stop();  ps->IsPlaying();  ps->Duration;
 //
-// The simulation runs in Update with the scaled frame time, also in headless runs (only drawing is
-// skipped there). One cycle lasts Duration seconds; a looping system starts the next cycle at
+// The simulation runs in Update with the scaled frame time, also in headless runs (which build
+// the billboards too, and only skip drawing them). One cycle lasts Duration seconds; a looping system starts the next cycle at
 // once, bursts included. A non-looping system stops emitting at the end of its cycle and stops
 // playing when its last particle has died. Particles are billboards facing the camera, drawn with
 // the "Default-Particle" material unless another is set. Each system draws its random numbers from

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/app/runtime.h"
 #include "engine/core/file_util.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/light.h"
@@ -39,10 +39,14 @@ void RenderSystem::SubmitUi(const UiBatch& batch, int sort_order) {
 }
 
 void RenderSystem::SortSubmitted() {
+  // Rebuilt after every submission (a new slot may move the others). An insertion sort keeps equal
+  // orders in submission order without the scratch memory std::stable_sort takes; there are few.
   submitted_view_.clear();
-  for (size_t i = 0; i < submitted_count_; ++i) submitted_view_.emplace_back(submitted_[i].first, &submitted_[i].second);
-  std::stable_sort(submitted_view_.begin(), submitted_view_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < submitted_count_; ++i) {
+    submitted_view_.emplace_back(submitted_[i].first, &submitted_[i].second);
+    for (size_t j = submitted_view_.size() - 1; j > 0 && submitted_view_[j].first < submitted_view_[j - 1].first; --j)
+      std::swap(submitted_view_[j], submitted_view_[j - 1]);
+  }
 }
 
 void RenderSystem::OnStart() {}
@@ -72,13 +76,16 @@ void RenderSystem::OnRender() {
   stats_ = {};
   stats_.ui_batches = int(submitted_view_.size());
   has_capture_ = false;
-  const AppConfig* config = Runtime::Exists() ? &Runtime::Current().Config() : nullptr;
+  const AppConfig* config = Host::Exists() ? &Host::Current().Config() : nullptr;
   const bool screenshot_now = config && !config->screenshot.empty() &&
                               int64_t(Time::FrameCount()) == config->screenshot_frame;
+  builder_.Build(submitted_view_, frame_);
   if (gl_) {
-    gl_->RenderFrame(submitted_view_, stats_);
+    gl_->RenderFrame(frame_, stats_);
     if (capture_requested_ || screenshot_now) has_capture_ = gl_->ReadPixels(capture_);
     if (finish_each_frame_) gl_->Finish();
+  } else {
+    CountDraws(frame_, frame_.post.Any(), stats_);
   }
   capture_requested_ = false;
   if (screenshot_now) {

@@ -1,15 +1,18 @@
-// The renderer's engine System: draws the scene's cameras, post-processing and the interface's UI
-// batches every frame, in its OnRender (order 1000, after the interface's 900); the window System
-// presents afterwards.
+// The renderer's engine System: every frame, in its OnRender (order 1000, after the interface's
+// 900), it builds the frame's DrawList on the CPU (the cameras' culled and sorted draws, sprite,
+// particle, trail and shadow geometry, the interface's UI batches) and hands it to the back end;
+// the window System presents afterwards.
 //
-//   auto* render = Runtime::Current().GetSystem<RenderSystem>();
+//   auto* render = Host::Current().GetSystem<RenderSystem>();
 //   render->SubmitUi(batch, canvas.sort_order);     // during OnRender at order < 1000
 //   render->RequestCapture();                        // this frame's pixels, read before the swap
 //   ... after the frame:  if (render->HasCapture()) WritePng("shot.png", render->Capture());
+//   render->LastFrame().vertices;  render->Stats().Of(DrawKind::TRAIL).draw_calls;
 //
-// Headless runs (and any run without a window) use the null renderer: components simulate as
-// usual but nothing is drawn and no GL call is made. Submitted UI batches are still kept, so tests
-// can read what would be drawn through SubmittedUi().
+// Headless runs (and any run without a window) use the null renderer: the frame is built exactly
+// as for GL, but nothing is drawn and no GL call is made; Stats() counts the draw calls, vertices
+// and triangles the list holds, as GL would draw them. Tests read what would be drawn through
+// LastFrame() and SubmittedUi().
 #pragma once
 
 #include <cstdint>
@@ -18,8 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/system.h"
 #include "engine/core/result.h"
+#include "engine/core/system.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/frame_builder.h"
 #include "engine/render/ui_batch.h"
 
 namespace engine {
@@ -34,12 +39,6 @@ struct PixelImage {
 
 // Writes `image` as a PNG file (atomically: a partial file never replaces an old one).
 Result<bool> WritePng(const std::string& path, const PixelImage& image);
-
-struct RenderStats {
-  int draw_calls = 0;
-  int triangles = 0;
-  int ui_batches = 0;
-};
 
 class GlRenderer;
 
@@ -65,7 +64,11 @@ class RenderSystem : public System {
   const PixelImage& Capture() const { return capture_; }
   // Also the command line's --screenshot FILE --at-frame N: written after frame N renders.
 
+  // What the last frame drew (with GL) or would have drawn (null renderer).
   const RenderStats& Stats() const { return stats_; }
+  // The last frame as built for the back end; valid until the next frame renders (its `ui` until
+  // the next SubmitUi, as SubmittedUi()).
+  const DrawList& LastFrame() const { return frame_; }
   // Wait for the GPU to finish the frame before returning from OnRender (benchmarks).
   void SetFinishEachFrame(bool finish) { finish_each_frame_ = finish; }
 
@@ -90,6 +93,8 @@ class RenderSystem : public System {
   bool capture_requested_ = false, has_capture_ = false;
   PixelImage capture_;
   RenderStats stats_;
+  FrameBuilder builder_;
+  DrawList frame_;
   bool finish_each_frame_ = false;
   int drawable_width_ = 0, drawable_height_ = 0;
 };

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/core/math.h"
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 #include "engine/render/texture.h"
 
 namespace engine {

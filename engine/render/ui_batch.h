@@ -3,7 +3,7 @@
 //   UiBatch batch;
 //   batch.Add(atlas.get(), quad_vertices, 4, quad_indices, 6, /*clip=*/nullptr);
 //   batch.Add(nullptr, panel_vertices, 4, quad_indices, 6, &scroll_view_rect);   // plain white
-//   Runtime::Current().GetSystem<RenderSystem>()->SubmitUi(batch, canvas_sort_order);
+//   Host::Current().GetSystem<RenderSystem>()->SubmitUi(batch, canvas_sort_order);
 //
 // Positions are screen pixels from the bottom-left; colours multiply the texture and are blended
 // with straight alpha. Consecutive additions with the same texture and clip are merged into one
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 
 namespace engine {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/time/time.h"
 
@@ -58,7 +57,8 @@ bool Routine::Awaiter::await_suspend(Routine::Handle h) {
   // Stopped already (its owner destroyed from inside it, say): the step never starts, and the
   // scheduler ends the caller as soon as it is suspended here.
   if (parent.stop_requested) return true;
-  auto child_state = Runtime::Current().Routines().Start(parent.owner, std::move(child));
+  // The step belongs to the caller's scheduler: it is resumed, stopped and counted with it.
+  auto child_state = parent.scheduler->Start(parent.owner, std::move(child));
   if (child_state && !child_state->finished) {
     parent.awaited = child_state;
     child_state->parent = h.promise().state;
@@ -92,6 +92,7 @@ std::shared_ptr<RoutineState> RoutineScheduler::Start(Component* owner, Routine 
   auto state = std::make_shared<RoutineState>();
   state->handle = routine.Release();
   state->owner = owner;
+  state->scheduler = this;
   state->handle.promise().state = state;
   active_.push_back(state);
   by_owner_[owner].push_back(state);

@@ -66,7 +66,7 @@ class Routine {
   bool Valid() const { return bool(h_); }
   Handle Release() { return std::exchange(h_, {}); }
 
-  // `co_await SubRoutine()` runs it on the same owner and goes on when it ends.
+  // `co_await SubRoutine()` runs it on the same owner and scheduler and goes on when it ends.
   struct Awaiter;
   Awaiter operator co_await() &&;
 
@@ -98,9 +98,12 @@ class RoutineHandle {
 
 enum class RoutineWait { NONE, NEXT_FRAME, SCALED, REALTIME, UNTIL, ROUTINE };
 
+class RoutineScheduler;
+
 struct RoutineState {
   Routine::Handle handle;
   Component* owner = nullptr;
+  RoutineScheduler* scheduler = nullptr;  // the one that runs it (and the steps it awaits)
   RoutineWait wait = RoutineWait::NONE;
   double wake_at = 0;
   uint64_t suspend_frame = 0;

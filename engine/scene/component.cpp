@@ -1,9 +1,10 @@
 #include "engine/scene/component.h"
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/scene/lifecycle.h"
 #include "engine/scene/object.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/time.h"
 
 namespace engine {
 
@@ -30,15 +31,15 @@ RoutineHandle Component::StartRoutine(Routine routine) {
                "' is inactive or destroyed");
     return {};
   }
-  return RoutineHandle(Runtime::Current().Routines().Start(this, std::move(routine)));
+  return RoutineHandle(SceneManager::Current().Routines().Start(this, std::move(routine)));
 }
 
 void Component::StopRoutine(const RoutineHandle& handle) {
   if (auto s = handle.State().lock())
-    if (s->owner == this) Runtime::Current().Routines().Stop(s);
+    if (s->owner == this) s->scheduler->Stop(s);
 }
 
-void Component::StopAllRoutines() { Runtime::Current().Routines().StopAllOf(this); }
+void Component::StopAllRoutines() { SceneManager::Current().Routines().StopAllOf(this); }
 
 void Component::Invoke(std::string_view method, float seconds) { InvokeRepeating(method, seconds, 0); }
 
@@ -53,14 +54,14 @@ void Component::InvokeRepeating(std::string_view method, float seconds, float re
     Log::Error("Trying to Invoke method: " + Type().Name() + "." + std::string(method) + " couldn't be called.");
     return;
   }
-  Runtime::Current().Delayed().Add(this, std::string(method), Time::TimeSinceStartPrecise() + std::max(0.0f, seconds),
+  SceneManager::Current().Delayed().Add(this, std::string(method), Time::TimeSinceStartPrecise() + std::max(0.0f, seconds),
                                    repeat_rate);
 }
 
-void Component::CancelInvoke() { Runtime::Current().Delayed().Cancel(this); }
-void Component::CancelInvoke(std::string_view method) { Runtime::Current().Delayed().Cancel(this, method); }
-bool Component::IsInvoking() const { return Runtime::Current().Delayed().IsPending(this); }
-bool Component::IsInvoking(std::string_view method) const { return Runtime::Current().Delayed().IsPending(this, method); }
+void Component::CancelInvoke() { SceneManager::Current().Delayed().Cancel(this); }
+void Component::CancelInvoke(std::string_view method) { SceneManager::Current().Delayed().Cancel(this, method); }
+bool Component::IsInvoking() const { return SceneManager::Current().Delayed().IsPending(this); }
+bool Component::IsInvoking(std::string_view method) const { return SceneManager::Current().Delayed().IsPending(this, method); }
 
 bool Component::CallMethod(std::string_view name) {
   const auto* m = Type().FindMethod(name);

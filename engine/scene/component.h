@@ -89,7 +89,6 @@ class Component : public std::enable_shared_from_this<Component> {
   friend class Object;
   friend class Scene;
   friend class Lifecycle;
-  friend class Runtime;
   Object* object_ = nullptr;
   bool enabled_ = true;
   bool enabled_state_ = false;  // OnEnable was called and OnDisable not since

@@ -2,11 +2,11 @@
 
 #include <cassert>
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/lifecycle.h"
 #include "engine/scene/scene.h"
+#include "engine/time/time.h"
 
 namespace engine {
 
@@ -33,7 +33,7 @@ Transform* UsableParent(Transform* parent, const std::string& child) {
 
 Object* Object::Create(std::string name, Transform* parent) {
   parent = UsableParent(parent, name);
-  Scene* scene = parent ? parent->GetObject().GetScene() : Runtime::Current().ActiveScene();
+  Scene* scene = parent ? parent->GetObject().GetScene() : SceneManager::Current().Active();
   assert(scene && "Object::Create needs a loaded scene or a live parent");
   auto obj = MakeShared(std::move(name), scene);
   Object* raw = obj.get();
@@ -59,7 +59,7 @@ Component* Object::Attach(std::shared_ptr<Component> component) {
   c->object_ = this;
   if (destroyed_) {
     // Kept with the object (released with it at the end of the frame), never awoken.
-    Log::Error("AddComponent: '" + name_ + "' is destroyed; the " + c->Type().Name() + " added to it stays inert", this);
+    Log::Error("AddComponent: '" + name_ + "' is destroyed; the " + c->Type().Name() + " added to it stays inert", name_);
     c->destroy_pending_ = c->destroyed_ = true;
     components_.push_back(std::move(component));
     return c;
@@ -90,8 +90,8 @@ int Object::SendMessage(std::string_view name) {
 
 std::vector<Object*> AllLiveObjects(bool include_inactive) {
   std::vector<Object*> out;
-  if (!Runtime::Exists()) return out;
-  for (Scene* s : Runtime::Current().LoadedScenes())
+  if (!SceneManager::Exists()) return out;
+  for (Scene* s : SceneManager::Current().Loaded())
     for (auto& o : s->objects_)
       if (o && !o->IsDestroyed() && (include_inactive || o->ActiveInHierarchy())) out.push_back(o.get());
   return out;
@@ -116,135 +116,7 @@ std::vector<Object*> Object::FindObjectsWithTag(std::string_view tag) {
   return out;
 }
 
-// ---- lifecycle -------------------------------------------------------------------------------
-
-void Lifecycle::Refresh(Component& c) {
-  Object& o = *c.object_;
-  // A component being destroyed has had (or is having) its last OnDisable: nothing brings it back.
-  if (c.destroyed_ || c.destroy_pending_ || !o.scene_) return;
-  if (!o.active_in_hierarchy_) {
-    if (c.enabled_state_) {
-      c.enabled_state_ = false;
-      c.OnDisable();
-    }
-    return;
-  }
-  if (!c.awoken_) {
-    c.awoken_ = true;
-    c.Awake();
-    // Awake may have deactivated, disabled or destroyed it.
-    if (c.destroyed_ || !o.active_in_hierarchy_) return;
-  }
-  bool want = c.enabled_;
-  if (want && !c.enabled_state_) {
-    c.enabled_state_ = true;
-    c.OnEnable();
-  } else if (!want && c.enabled_state_) {
-    c.enabled_state_ = false;
-    c.OnDisable();
-  }
-}
-
-void Lifecycle::PropagateActive(Object& o, bool parent_active) {
-  bool now = parent_active && o.active_self_;
-  if (now != o.active_in_hierarchy_) {
-    o.active_in_hierarchy_ = now;
-    auto comps = o.components_;
-    if (!now && Runtime::Exists())
-      for (auto& c : comps) Runtime::Current().Routines().StopAllOf(c.get());
-    for (auto& c : comps) {
-      if (o.destroyed_) return;
-      Refresh(*c);
-    }
-  }
-  auto children = o.transform_.children_;
-  for (Transform* child : children) {
-    if (o.destroyed_) return;
-    if (!child->GetObject().destroyed_) PropagateActive(child->GetObject(), o.active_in_hierarchy_);
-  }
-}
-
-namespace {
-void ReleaseComponent(Component& c) {
-  if (Runtime::Exists()) {
-    Runtime::Current().Routines().StopAllOf(&c);
-    Runtime::Current().Delayed().Cancel(&c);
-  }
-}
-}  // namespace
-
-void Lifecycle::DestroyNow(Component& c) {
-  if (c.destroyed_ || c.destroy_pending_) return;
-  Object& o = *c.object_;
-  c.destroy_pending_ = true;
-  if (c.enabled_state_) {
-    c.enabled_state_ = false;
-    c.OnDisable();
-  }
-  if (c.awoken_) c.OnDestroy();
-  ReleaseComponent(c);
-  c.destroyed_ = true;
-  if (o.scene_) o.scene_->UnregisterComponent(&c);
-  for (auto it = o.components_.begin(); it != o.components_.end(); ++it) {
-    if (it->get() == &c) {
-      std::shared_ptr<Component> keep = *it;
-      o.components_.erase(it);
-      if (Runtime::Exists()) Runtime::Current().Bury(std::move(keep));
-      break;
-    }
-  }
-}
-
-void Lifecycle::DestroyNow(Object& o) {
-  if (o.destroyed_ || o.destroy_pending_) return;
-  o.destroy_pending_ = true;
-  // Children first, so a parent's OnDestroy can still tell its children went away. Children and
-  // components added by these very messages go too: the passes go on until none is left (and a
-  // pass that only ever adds more is cut short rather than looping for ever).
-  constexpr int kMaxPasses = 64;
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
-    bool any = false;
-    auto children = o.transform_.children_;
-    for (Transform* child : children) {
-      Object& co = child->GetObject();
-      // A child moved out from under this object by an earlier message stays.
-      if (child->parent_ != &o.transform_ || co.destroyed_ || co.destroy_pending_) continue;
-      DestroyNow(co);
-      any = true;
-    }
-    // The children destroyed above did not take themselves out of this list one by one (that
-    // would cost the square of their number): they go in one pass.
-    std::erase_if(o.transform_.children_, [](Transform* t) { return t->object_->destroyed_; });
-    std::vector<std::shared_ptr<Component>> fresh;
-    for (auto& c : o.components_)
-      if (!c->destroy_pending_ && !c->destroyed_) {
-        c->destroy_pending_ = true;
-        fresh.push_back(c);
-      }
-    for (auto& c : fresh)
-      if (c->enabled_state_) {
-        c->enabled_state_ = false;
-        c->OnDisable();
-      }
-    for (auto& c : fresh)
-      if (c->awoken_) c->OnDestroy();
-    if (!fresh.empty()) any = true;
-    if (!any) break;
-  }
-  // From here on nothing can join it: it reads as destroyed.
-  o.destroyed_ = true;
-  auto comps = o.components_;
-  for (auto& c : comps) {
-    ReleaseComponent(*c);
-    c->destroyed_ = true;
-    if (o.scene_) o.scene_->UnregisterComponent(c.get());
-  }
-  o.transform_.DetachFromParent();
-  if (o.scene_) {
-    std::shared_ptr<Object> keep = o.scene_->TakeObject(&o);
-    if (keep && Runtime::Exists()) Runtime::Current().Bury(std::move(keep));
-  }
-}
+// ---- detached trees (copies and templates) ------------------------------------------------------
 
 std::shared_ptr<Object> Lifecycle::MakeDetached(std::string name) { return Object::MakeShared(std::move(name), nullptr); }
 
@@ -358,7 +230,7 @@ Object* Lifecycle::Adopt(std::vector<std::shared_ptr<Object>> tree, Scene& scene
 namespace {
 Object* InstantiateWith(const Object& original, Transform* parent, CopyContext& ctx) {
   parent = UsableParent(parent, original.Name());
-  Scene* scene = parent ? parent->GetObject().GetScene() : Runtime::Current().ActiveScene();
+  Scene* scene = parent ? parent->GetObject().GetScene() : SceneManager::Current().Active();
   assert(scene);
   auto tree = Lifecycle::CloneTree(original, ctx);
   if (!parent && !original.IsTemplate()) {
@@ -387,7 +259,7 @@ Component* InstantiateComponent(const Component& component, Transform* parent) {
 
 Object* Instantiate(const Object& original, Vector3 position, Quaternion rotation, Transform* parent) {
   parent = UsableParent(parent, original.Name());
-  Scene* scene = parent ? parent->GetObject().GetScene() : Runtime::Current().ActiveScene();
+  Scene* scene = parent ? parent->GetObject().GetScene() : SceneManager::Current().Active();
   assert(scene);
   auto tree = Lifecycle::CloneTree(original);
   Object* root = tree.front().get();
@@ -405,15 +277,15 @@ Object* Instantiate(const Object& original, Vector3 position, Quaternion rotatio
 void Destroy(Object* object, float delay) {
   if (!object || object->IsDestroyed()) return;
   if (object->IsTemplate()) {
-    Log::Error("Destroy: a template's objects cannot be destroyed; destroy the template instead", object);
+    Log::Error("Destroy: a template's objects cannot be destroyed; destroy the template instead", object->Name());
     return;
   }
-  Runtime::Current().DestroyLater(object, Time::TimeSinceStartPrecise() + std::max(0.0f, delay));
+  SceneManager::Current().DestroyLater(object, Time::TimeSinceStartPrecise() + std::max(0.0f, delay));
 }
 
 void Destroy(Component* component) {
   if (!component || component->IsDestroyed()) return;
-  Runtime::Current().DestroyLater(component);
+  SceneManager::Current().DestroyLater(component, Time::TimeSinceStartPrecise());
 }
 
 void DestroyImmediate(Object* object) {
@@ -428,9 +300,9 @@ void DontDestroyOnLoad(Object* object) {
   if (!object || object->IsDestroyed() || object->IsTemplate()) return;
   Object* root = &object->GetTransform().Root()->GetObject();
   if (root != object) {
-    Log::Warning("DontDestroyOnLoad only works for root objects; keeping its root instead", object);
+    Log::Warning("DontDestroyOnLoad only works for root objects; keeping its root instead", object->Name());
   }
-  Scene* persistent = Runtime::Current().PersistentScene();
+  Scene* persistent = SceneManager::Current().Persistent();
   if (root->GetScene() == persistent) return;
   Lifecycle::MoveToScene(*root, *persistent, true);
 }

@@ -1,10 +1,7 @@
 #include "engine/scene/scene.h"
 
 #include <algorithm>
-#include <map>
 
-#include "engine/app/runtime.h"
-#include "engine/core/log.h"
 #include "engine/scene/object.h"
 
 namespace engine {
@@ -121,39 +118,5 @@ void Scene::ReleaseAll(std::vector<std::shared_ptr<Object>>& into) {
   live_objects_ = 0;
   objects_dirty_ = roots_dirty_ = components_dirty_ = false;
 }
-
-namespace {
-std::map<std::string, SceneManager::Builder, std::less<>>& Builders() {
-  static std::map<std::string, SceneManager::Builder, std::less<>> builders;
-  return builders;
-}
-}  // namespace
-
-void SceneManager::Register(std::string name, Builder build) { Builders()[std::move(name)] = std::move(build); }
-
-bool SceneManager::IsRegistered(std::string_view name) { return Builders().find(name) != Builders().end(); }
-
-const SceneManager::Builder* FindSceneBuilder(std::string_view name) {
-  auto it = Builders().find(name);
-  return it == Builders().end() ? nullptr : &it->second;
-}
-
-std::string FirstRegisteredScene() { return Builders().empty() ? std::string() : Builders().begin()->first; }
-
-void SceneManager::LoadScene(std::string name) {
-  if (!IsRegistered(name)) {
-    Log::Error("Scene '" + name + "' couldn't be loaded because it has not been registered");
-    return;
-  }
-  Runtime::Current().RequestSceneLoad(std::move(name));
-}
-
-Scene* SceneManager::ActiveScene() { return Runtime::Current().ActiveScene(); }
-Scene* SceneManager::PersistentScene() { return Runtime::Current().PersistentScene(); }
-std::string SceneManager::ActiveSceneName() {
-  Scene* s = Runtime::Current().ActiveScene();
-  return s ? s->Name() : std::string();
-}
-Event<const std::string&>& SceneManager::SceneLoaded() { return Runtime::Current().SceneLoadedEvent(); }
 
 }  // namespace engine

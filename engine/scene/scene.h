@@ -1,11 +1,4 @@
-// Scenes: named sets of objects, built by code, loaded one at a time.
-//
-//   SceneManager::Register("Main", [] { BuildMainScene(); });   // the builder creates objects
-//   SceneManager::LoadScene("Main");                            // at the end of this frame
-//
-// Loading a scene destroys every object of the active scene (OnDisable and OnDestroy run) except
-// those moved into the persistent scene with DontDestroyOnLoad, then runs the new scene's builder
-// with the new scene active. Time since the scene loaded restarts at zero.
+// Scenes: named sets of objects, built by code, loaded one at a time (see scene_manager.h).
 #pragma once
 
 #include <functional>
@@ -14,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/event/event.h"
+#include "engine/scene/scene_manager.h"
 
 namespace engine {
 
@@ -38,7 +31,6 @@ class Scene {
   friend class Transform;
   friend class Lifecycle;
   friend class SceneManager;
-  friend class Runtime;
   friend void DontDestroyOnLoad(Object*);
   friend std::vector<Object*> AllLiveObjects(bool);
 
@@ -68,20 +60,6 @@ class Scene {
   mutable bool roots_dirty_ = false;
   std::vector<Component*> components_;            // in creation order; null where destroyed
   bool components_dirty_ = false;
-};
-
-class SceneManager {
- public:
-  using Builder = std::function<void()>;
-  static void Register(std::string name, Builder build);
-  static bool IsRegistered(std::string_view name);
-  // Loads the scene at the end of the current frame. An unknown name is logged and ignored.
-  static void LoadScene(std::string name);
-  static Scene* ActiveScene();
-  static Scene* PersistentScene();
-  static std::string ActiveSceneName();
-  // Raised after a scene's builder has run, with the scene's name.
-  static Event<const std::string&>& SceneLoaded();
 };
 
 }  // namespace engine

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine/app/runtime.h"
 #include "engine/core/file_util.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/lifecycle.h"

@@ -134,13 +134,13 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
     if (p.IsDestroyed() || p.destroy_pending_) {
       // Joining it now would leave this object pointing at a released parent.
       Log::Error("Cannot set the parent of '" + object_->Name() + "' to '" + p.Name() + "' while it is being destroyed",
-                 object_);
+                 object_->Name());
       return;
     }
     if (p.IsTemplate() != object_->IsTemplate()) {
       Log::Error("Cannot set the parent of '" + object_->Name() + "' to '" + p.Name() +
                      "': a template's objects and scene objects do not mix",
-                 object_);
+                 object_->Name());
       return;
     }
   }

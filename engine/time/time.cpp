@@ -1,11 +1,21 @@
 #include "engine/time/time.h"
 
-#include "engine/app/runtime.h"
+#include <cassert>
+
 #include "engine/core/log.h"
 
 namespace engine {
 
-Clock& Time::Current() { return Runtime::Current().GetClock(); }
+namespace {
+Clock* g_clock = nullptr;
+}  // namespace
+
+Clock& Time::Current() {
+  assert(g_clock && "no clock: create an App or a HeadlessRunner first");
+  return *g_clock;
+}
+
+void Time::SetCurrent(Clock* clock) { g_clock = clock; }
 
 float Time::DeltaTime() {
   const Clock& c = Current();

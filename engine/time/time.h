@@ -44,6 +44,9 @@ class Time {
   static bool InFixedStep();
   // The clock of the running app (tests may read and adjust it).
   static Clock& Current();
+  // Makes `clock` the one every reading above uses; the runtime sets its own while it runs and
+  // null when it ends.
+  static void SetCurrent(Clock* clock);
 };
 
 }  // namespace engine

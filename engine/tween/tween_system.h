@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 
 namespace engine {
 

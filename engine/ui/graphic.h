@@ -10,7 +10,7 @@
 #pragma once
 
 #include "engine/core/math.h"
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 #include "engine/scene/component.h"
 #include "engine/ui/ui_mesh.h"
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app/runtime.h"
+#include "engine/core/host.h"
 #include "engine/input/input.h"
+#include "engine/input/text_input.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
 #include "engine/time/time.h"
@@ -12,7 +13,6 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"
-#include "engine/window/text_input.h"
 
 namespace engine {
 
@@ -77,7 +77,7 @@ void InputField::SetCharacterLimit(int n) {
 
 void InputField::SetCaretPosition(size_t p) {
   caret_ = std::min(p, Utf8CodePointCount(text_));
-  blink_start_ = Runtime::Exists() ? Time::UnscaledTime() : 0.0f;
+  blink_start_ = Host::Exists() ? Time::UnscaledTime() : 0.0f;
 }
 
 void InputField::ActivateInputField() {
@@ -202,7 +202,7 @@ void InputField::ShowText() {
     if (t->GetText() != text_) t->SetText(text_);
     bool caret_on = false;
     if (focused_) {
-      const float now = Runtime::Exists() ? Time::UnscaledTime() : 0.0f;
+      const float now = Host::Exists() ? Time::UnscaledTime() : 0.0f;
       caret_on = caret_blink_rate_ <= 0 || std::fmod(now - blink_start_, 1.0f / caret_blink_rate_) < 0.5f / caret_blink_rate_;
     }
     t->SetCaret(caret_on, caret_, caret_color_, kCaretWidth);

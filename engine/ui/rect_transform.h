@@ -21,7 +21,7 @@
 #pragma once
 
 #include "engine/core/math.h"
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 #include "engine/scene/component.h"
 
 namespace engine {

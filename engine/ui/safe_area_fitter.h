@@ -8,7 +8,7 @@
 // axis at the full screen. Applied in every layout pass, so a resize or rotation is followed.
 #pragma once
 
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 #include "engine/scene/component.h"
 #include "engine/ui/layout.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/app/runtime.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/object.h"
@@ -99,7 +99,7 @@ bool InChain(const std::vector<Ref<Object>>& chain, const Object* o) {
 void UiSystem::OnStart() {
   if (!Font::Default()) {
     Log::Error(Font::DefaultError());
-    if (Runtime::Exists()) Runtime::Current().RequestQuit(1);
+    if (Host::Exists()) Host::Current().RequestQuit(1);
   }
 }
 
@@ -257,7 +257,7 @@ void UiSystem::Route(const PointerEvent& e) {
       d.pointer_id = e.pointer_id;
       d.position = d.press_position = e.position;
       d.eligible_for_click = true;
-      d.press_time = Runtime::Exists() ? Time::UnscaledTime() : 0.0f;
+      d.press_time = Host::Exists() ? Time::UnscaledTime() : 0.0f;
       Object* hit = HitObject(e.position);
       d.press_hit = hit;
       HoverTo(s, hit);
@@ -330,8 +330,8 @@ void UiSystem::Route(const PointerEvent& e) {
 }
 
 void UiSystem::OnInput() {
-  if (!Runtime::Exists()) return;
-  const InputState& input = Runtime::Current().GetInput();
+  if (!Host::Exists()) return;
+  const InputState& input = Input::State();
   const std::vector<PointerEvent> events = input.FrameEvents();
   const Vector2 wheel = input.ScrollDelta();
   if (events.empty() && wheel == Vector2{}) return;
@@ -357,7 +357,7 @@ void UiSystem::OnInput() {
 }
 
 void UiSystem::OnUpdate(float) {
-  const float dt = Runtime::Exists() ? Time::UnscaledDeltaTime() : 0.0f;
+  const float dt = Host::Exists() ? Time::UnscaledDeltaTime() : 0.0f;
   const auto selectables = UiRegistry::Selectables();
   for (Selectable* s : selectables)
     if (!s->IsDestroyed()) s->UpdateTransition();
@@ -391,21 +391,24 @@ void UiSystem::BuildBatches() {
     batches_[it.batch].batch.Add(g->MainTexture(), mesh_.vertices.data(), mesh_.vertices.size(), mesh_.indices.data(),
                                  mesh_.indices.size(), it.clipped ? &it.clip : nullptr);
   }
-  std::vector<size_t> idx(batch_count_);
-  for (size_t i = 0; i < batch_count_; ++i) idx[i] = i;
-  std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return batches_[a].order < batches_[b].order; });
+  // Canvases in ascending order, equal orders as collected: an insertion sort into the view, which
+  // keeps its memory from frame to frame (there are few canvases).
   batch_view_.clear();
-  for (size_t i : idx) batch_view_.push_back({batches_[i].order, &batches_[i].batch});
+  for (size_t i = 0; i < batch_count_; ++i) {
+    batch_view_.push_back({batches_[i].order, &batches_[i].batch});
+    for (size_t j = batch_view_.size() - 1; j > 0 && batch_view_[j].first < batch_view_[j - 1].first; --j)
+      std::swap(batch_view_[j], batch_view_[j - 1]);
+  }
 }
 
 void UiSystem::OnRender() {
-  if (!Runtime::Exists()) return;
+  if (!Host::Exists()) return;
   if (UiRegistry::Canvases().empty()) {
     batch_view_.clear();
     return;
   }
   BuildBatches();
-  if (auto* render = Runtime::Current().GetSystem<RenderSystem>())
+  if (auto* render = Host::Current().GetSystem<RenderSystem>())
     for (const auto& [order, batch] : batch_view_)
       if (!batch->Empty()) render->SubmitUi(*batch, order);
 }

@@ -1,7 +1,7 @@
 // The interface System (order 900): lays canvases out, routes this frame's pointer events to the
 // elements under them, and hands each canvas's geometry to the renderer.
 //
-//   auto* ui = Runtime::Current().GetSystem<UiSystem>();
+//   auto* ui = Host::Current().GetSystem<UiSystem>();
 //   ui->SetDragThreshold(16);                 // pixels before a press becomes a drag
 //   if (ui->IsPointerOverUi(0)) return;        // finger 0 went down on the interface
 //   Graphic* top = ui->Raycast({270, 480});   // what a finger there would hit
@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/system.h"
 #include "engine/core/math.h"
+#include "engine/core/system.h"
 #include "engine/input/input.h"
 #include "engine/render/ui_batch.h"
 #include "engine/ui/pointer_event.h"

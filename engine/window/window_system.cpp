@@ -3,11 +3,11 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
-#include "engine/app/runtime.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
+#include "engine/input/text_input.h"
 #include "engine/render/render_system.h"
 #include "engine/window/input_translator.h"
-#include "engine/window/text_input.h"
 
 namespace engine {
 
@@ -33,10 +33,10 @@ struct WindowSystem::Impl {
     float ddpi = 0;
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0) dpi = ddpi;
     Screen::SetSize(drawable_width, drawable_height, dpi);
-    if (auto* render = Runtime::Current().GetSystem<RenderSystem>()) render->SetDrawableSize(drawable_width, drawable_height);
+    if (auto* render = Host::Current().GetSystem<RenderSystem>()) render->SetDrawableSize(drawable_width, drawable_height);
   }
 
-  void UpdatePause() { Runtime::Current().SetApplicationPaused(minimized || unfocused || in_background); }
+  void UpdatePause() { Host::Current().SetApplicationPaused(minimized || unfocused || in_background); }
 
   void Destroy() {
     TextInput::ClearBackend();
@@ -54,7 +54,7 @@ struct WindowSystem::Impl {
     const char* why = SDL_GetError();
     Log::Error("Cannot open the window: " + what + (why && *why ? std::string(": ") + why : std::string()));
     Destroy();
-    Runtime::Current().RequestQuit(1);
+    Host::Current().RequestQuit(1);
   }
 };
 
@@ -77,7 +77,7 @@ void WindowSystem::SetVsync(bool on) {
 }
 
 void WindowSystem::OnStart() {
-  const AppConfig& config = Runtime::Current().Config();
+  const AppConfig& config = Host::Current().Config();
   if (config.headless) return;
   Impl& d = *impl_;
   // The back key is the game's, not the system's.
@@ -113,7 +113,7 @@ void WindowSystem::OnStart() {
   // Without vsync (software renderers, virtual displays) the app paces its own frames.
   if (SDL_GL_SetSwapInterval(1) != 0) Log::Info(std::string("Vsync is not available: ") + SDL_GetError());
 
-  d.translator = std::make_unique<InputTranslator>(Runtime::Current().GetInput());
+  d.translator = std::make_unique<InputTranslator>(Input::State());
   // Text arrives only while a text field asks for it.
   SDL_StopTextInput();
   TextInput::SetBackend({[](const Rect* area) {
@@ -126,7 +126,7 @@ void WindowSystem::OnStart() {
                            SDL_StartTextInput();
                          },
                          [] { SDL_StopTextInput(); }});
-  auto* render = Runtime::Current().GetSystem<RenderSystem>();
+  auto* render = Host::Current().GetSystem<RenderSystem>();
   d.UpdateMetrics();
   if (render) {
     render->AttachGl(d.drawable_width, d.drawable_height);
@@ -147,7 +147,7 @@ void WindowSystem::OnPlatformEvents() {
     switch (e.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING:
-        Runtime::Current().RequestQuit(0);
+        Host::Current().RequestQuit(0);
         break;
       case SDL_APP_WILLENTERBACKGROUND:
         d.in_background = true;
@@ -244,7 +244,7 @@ void WindowSystem::OnRender() {
 
 void WindowSystem::OnShutdown() {
   // The renderer's GL objects go while their context still exists.
-  if (auto* render = Runtime::Current().GetSystem<RenderSystem>()) render->DetachGl();
+  if (auto* render = Host::Current().GetSystem<RenderSystem>()) render->DetachGl();
   impl_->Destroy();
 }
 

@@ -2,7 +2,7 @@
 // turns SDL's events into the engine's input and window state each frame, and presents the frame
 // the renderer drew. Headless runs make none of it.
 //
-//   auto* window = Runtime::Current().GetSystem<WindowSystem>();
+//   auto* window = Host::Current().GetSystem<WindowSystem>();
 //   if (window && window->HasWindow()) Log::Info(window->GlRenderer());
 //   window->SetVsync(false);   // benchmarks
 //
@@ -11,7 +11,7 @@
 // A window or context that cannot be made is logged with SDL's reason and the app quits with exit
 // code 1. Each frame (OnPlatformEvents): pointer, touch, wheel, key and text events reach
 // InputState (see input_translator.h); a minimised or unfocused window pauses the application
-// (Runtime::SetApplicationPaused), restoring it resumes; Android's background events do the same;
+// (Host::SetApplicationPaused), restoring it resumes; Android's background events do the same;
 // closing the window asks the app to quit; a resize sets Screen's size in pixels. The frame is
 // presented in OnRender after the renderer (order 1010 against the renderer's 1000).
 #pragma once
@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 
 namespace engine {
 

@@ -84,7 +84,7 @@ void DashHero::Dash() {
 
 void DashHero::Land() {
   if (state_ != State::DASHING) return;
-  if (blocked_) Log::Warning("dash: the sweep saw the bar in the way but no contact came", &GetObject());
+  if (blocked_) Log::Warning("dash: the sweep saw the bar in the way but no contact came", Name());
   state_ = State::READY;
   if (SpinningBar* bar = Bar.Get()) bar->CanMove = true;
   Log::Info("dash: landed at z=" + FormatUnits(GetTransform().Position().z));

@@ -311,6 +311,13 @@ void HttpsTestServer::Serve(int fd) {
       if (total - sent < chunk.size()) chunk.resize(size_t(total - sent));
       ok = WriteAll(ssl, chunk);
     }
+  } else if (path.rfind("/delay/", 0) == 0) {
+    // Answers "late" after MS milliseconds of real time (sooner only when the server stops).
+    const auto delay = std::chrono::milliseconds(std::strtol(path.c_str() + 7, nullptr, 10));
+    const auto until = std::chrono::steady_clock::now() + delay;
+    while (!stop_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    answer(200, "OK", "late");
   } else if (path == "/slow") {
     std::string out = "HTTP/1.1 200 OK\r\nContent-Length: 10000000\r\nConnection: close\r\n\r\n";
     bool ok = WriteAll(ssl, out);

@@ -10,7 +10,8 @@
 // pieces with short pauses), /slow (announces 10 MB, trickles 1 KiB every 20 ms until the client
 // goes), /echo (200, the method, headers and body as JSON), /files/NAME (the file NAME of the
 // folder given to ServeFolder, or 404), /bytes/N (N bytes "b", announced), /unannounced/N (N bytes
-// "b" without Content-Length). Every answer closes the connection.
+// "b" without Content-Length), /delay/MS (200 "late", after MS milliseconds of real time). Every
+// answer closes the connection.
 #pragma once
 
 #include <atomic>

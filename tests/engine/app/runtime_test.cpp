@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/app/headless_runner.h"
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"

@@ -201,7 +201,8 @@ TEST_F(BundleDownloadTest, FailuresKeepTheirKind) {
 }
 
 TEST_F(BundleDownloadTest, AbortStopsADownload) {
-  auto d = BundleDownload::Start(server_->Url("/slow"), "slow");
+  // Headless frames wait for an answer up to its time-out: a short one keeps the test short.
+  auto d = BundleDownload::Start(server_->Url("/slow"), "slow", {}, 1);
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (d->DownloadedBytes() < 2048 && std::chrono::steady_clock::now() < give_up) {
     run_->Step();

@@ -15,7 +15,7 @@ TEST(Log, CapturesLevelsTextsAndContextInOrder) {
   {
     LogCapture inner;
     Log::Info("first");
-    Log::Warning("second", hero);
+    Log::Warning("second", hero->Name());
     Log::Error("third");
     EXPECT_EQ(inner.Lines(), (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(inner.Lines(LogLevel::WARNING), (std::vector<std::string>{"second"}));

@@ -61,16 +61,6 @@ TEST(Input, KeysAreDownForOneFrame) {
   EXPECT_EQ(KeyCodeFromName("nope"), KeyCode::NONE);
 }
 
-TEST(Input, SafeAreaIsTheScreenUnlessSimulated) {
-  HeadlessRunner run;
-  EXPECT_EQ(Screen::SafeArea(), (Rect{0, 0, 540, 960}));
-  setenv("BRANNOC_SAFE_AREA", "0,40,540,880", 1);
-  EXPECT_EQ(Screen::SafeArea(), (Rect{0, 40, 540, 880}));
-  setenv("BRANNOC_SAFE_AREA", "garbage", 1);
-  EXPECT_EQ(Screen::SafeArea(), (Rect{0, 0, 540, 960}));
-  unsetenv("BRANNOC_SAFE_AREA");
-}
-
 // Events that arrive between two frames, and what each of the following frames shows.
 struct BatchCase {
   const char* name;

@@ -8,8 +8,8 @@
 #include <map>
 #include <thread>
 
-#include "engine/app/app_config.h"
 #include "engine/app/headless_runner.h"
+#include "engine/core/app_config.h"
 #include "engine/core/file_util.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/app/app_config.h"
 #include "engine/app/headless_runner.h"
+#include "engine/core/app_config.h"
 #include "engine/core/file_util.h"
 #include "engine/core/log.h"
 #include "engine/platform/notifications.h"

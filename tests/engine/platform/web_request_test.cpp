@@ -418,6 +418,84 @@ TEST(WebRequestNetwork, AServerThatNeverAnswersTimesOutByDefault) {
   EXPECT_EQ(client.Running(), 0u);
 }
 
+// A client that does not wait (windowed runs): a poll moves transfers on and returns, so a
+// request to a server that takes 200 ms is still running after it, and ends on a later poll.
+TEST_F(WebRequestTest, APollThatDoesNotWaitLeavesASlowAnswerForALaterPoll) {
+  auto r = Trusted(WebRequest::Get(server_->Url("/delay/200")));
+  r->Send(client_);
+  client_.Poll();
+  EXPECT_FALSE(r->IsDone()) << r->Error();
+  RunToEnd(client_, *r);
+  EXPECT_EQ(r->Result(), WebResult::SUCCESS) << r->Error();
+  EXPECT_EQ(r->Body(), "late");
+}
+
+// A client that waits (headless runs): one poll ends every request sent before it that is
+// answered within its time-out, together; one that is not answered in time has its transfer
+// stopped and ends as a time-out when the client's clock reaches its deadline.
+TEST_F(WebRequestTest, AWaitingPollTakesEveryAnswerWithinItsTimeOut) {
+  platform_test::SilentServer silent;
+  double now = 5;
+  client_.SetClock([&] { return now; });
+  client_.SetWaitEachPoll(true);
+  auto late = Trusted(WebRequest::Get(server_->Url("/delay/200")));
+  auto quick = Trusted(WebRequest::Get(server_->Url("/hello")));
+  auto never = WebRequest::Get("https://127.0.0.1:" + std::to_string(silent.Port()) + "/");
+  never->SetTimeout(0.5f);
+  for (auto* r : {&late, &quick, &never}) (*r)->Send(client_);
+  client_.Poll();
+  EXPECT_EQ(late->Result(), WebResult::SUCCESS) << late->Error();
+  EXPECT_EQ(late->Body(), "late");
+  EXPECT_EQ(quick->Result(), WebResult::SUCCESS) << quick->Error();
+  EXPECT_FALSE(never->IsDone()) << never->Error();
+  EXPECT_EQ(client_.Running(), 1u);
+  for (double t : {5.0, 5.25, 5.49}) {
+    now = t;
+    client_.Poll();
+    ASSERT_FALSE(never->IsDone()) << "at " << t << ": " << never->Error();
+  }
+  now = 5.5;
+  client_.Poll();
+  EXPECT_EQ(never->Result(), WebResult::NETWORK_ERROR);
+  EXPECT_EQ(never->Failure(), NetworkFailure::TIMEOUT);
+  EXPECT_EQ(never->Error(), "No answer within 0.5 s");
+  EXPECT_EQ(client_.Running(), 0u);
+}
+
+// A request whose wait ran out can still be aborted before its deadline, or by the client's end.
+TEST(WebRequestNetwork, ARequestWaitingForItsDeadlineCanBeAborted) {
+  platform_test::SilentServer silent;
+  const std::string url = "https://127.0.0.1:" + std::to_string(silent.Port()) + "/";
+  double now = 0;
+  auto aborted = WebRequest::Get(url);
+  auto left = WebRequest::Get(url);
+  {
+    WebClient client;
+    client.SetClock([&] { return now; });
+    client.SetWaitEachPoll(true);
+    for (auto* r : {&aborted, &left}) {
+      (*r)->SetTimeout(0.2f);
+      (*r)->Send(client);
+    }
+    client.Poll();
+    ASSERT_EQ(client.Running(), 2u);
+    aborted->Abort();
+    EXPECT_EQ(aborted->Result(), WebResult::ABORTED);
+    EXPECT_EQ(client.Running(), 1u);
+    now = 1;
+    client.Poll();
+    EXPECT_EQ(aborted->Result(), WebResult::ABORTED) << "an aborted request stays aborted";
+    EXPECT_EQ(left->Failure(), NetworkFailure::TIMEOUT);
+
+    left = WebRequest::Get(url);
+    left->SetTimeout(0.2f);
+    left->Send(client);
+    client.Poll();
+    ASSERT_FALSE(left->IsDone());
+  }
+  EXPECT_EQ(left->Result(), WebResult::ABORTED);
+}
+
 TEST(WebRequestNetwork, NothingListeningIsNoConnection) {
   WebClient client;
   auto r = WebRequest::Get("https://127.0.0.1:" + std::to_string(platform_test::ClosedPort()) + "/");
@@ -525,6 +603,105 @@ TEST(WebRequestHeadless, ATimeOutEndsARequestAtTheSameFrameOnEveryRun) {
     run.Step();
     EXPECT_EQ(w->ended_frame, c.frame);
     EXPECT_EQ(w->error, c.timeout > 0 ? "No answer within 1 s" : "No answer within 30 s");
+  }
+}
+
+// A routine that sends one request after `send_after` frames and notes the frames it was sent and
+// ended at; `busy_ms` keeps each frame's update busy that long (a loaded main loop).
+class LateFetch : public Component {
+  BRANNOC_COMPONENT(LateFetch)
+ public:
+  std::string url, ca_file;
+  float timeout = 1;
+  int send_after = 0;
+  int busy_ms = 0;
+  uint64_t sent_frame = 0, ended_frame = 0;
+  WebResult result = WebResult::IN_PROGRESS;
+  std::string body, error;
+  void Update() override {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_ms);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  }
+  Routine Fetch() {
+    for (int i = 0; i < send_after; ++i) co_await NextFrame();
+    auto r = WebRequest::Get(url);
+    r->SetExtraCaFile(ca_file);
+    r->SetTimeout(timeout);
+    sent_frame = Time::FrameCount();
+    r->Send();
+    co_await r->Wait();
+    ended_frame = Time::FrameCount();
+    result = r->Result();
+    body = r->Body();
+    error = r->Error();
+  }
+};
+BRANNOC_REGISTER_COMPONENT(LateFetch) {}
+
+// Headless runs against a server that takes real time to answer: the frame a request ends at,
+// and how it ends, depend only on whether the server answered within the time-out, never on how
+// fast the frames run. Each case runs three times.
+class HeadlessWebRequestTest : public WebRequestTest {
+ protected:
+  struct Case {
+    const char* name;
+    int send_after;  // frames before the request is sent
+    int pause_ms;    // wall-clock time between frames
+    int busy_ms;     // wall-clock time each frame's update takes
+  };
+  static std::vector<Case> Cases() {
+    return {
+        {"frames as fast as they go", 0, 0, 0},
+        {"sent at frame 10", 10, 0, 0},
+        {"frames paced at 30 ms, slower than the server", 0, 30, 0},
+        {"a main loop busy for 20 ms each frame, sent at frame 10", 10, 0, 20},
+    };
+  }
+  // Runs frames until the request has ended (or `frames` have run); the fetcher says when.
+  LateFetch* Run(HeadlessRunner& run, const Case& c, const std::string& path, float timeout, uint64_t frames) {
+    auto* f = Object::Create("LateFetch")->AddComponent<LateFetch>();
+    f->url = server_->Url(path);
+    f->ca_file = ca_->PemFile();
+    f->timeout = timeout;
+    f->send_after = c.send_after;
+    f->busy_ms = c.busy_ms;
+    f->StartRoutine(f->Fetch());
+    for (uint64_t frame = 1; frame <= frames && f->ended_frame == 0; ++frame) {
+      run.Step();
+      if (c.pause_ms) std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
+    }
+    return f;
+  }
+};
+
+TEST_F(HeadlessWebRequestTest, AnAnswerWithinTheTimeOutArrivesAtTheFrameAfterItWasSent) {
+  for (auto& c : Cases()) {
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(repeat + 1));
+      HeadlessRunner run;
+      // 200 ms of real time is 12 frames at 1/60 s, and hundreds of frames as fast as they go.
+      LateFetch* f = Run(run, c, "/delay/200", 1, 200);
+      EXPECT_EQ(f->sent_frame, uint64_t(c.send_after));
+      EXPECT_EQ(f->ended_frame, uint64_t(c.send_after) + 1);
+      EXPECT_EQ(f->result, WebResult::SUCCESS) << f->error;
+      EXPECT_EQ(f->body, "late");
+    }
+  }
+}
+
+// An answer that comes after the time-out is never taken, even when the frames run so slowly
+// that it has arrived before the run's clock reaches the time-out.
+TEST_F(HeadlessWebRequestTest, AnAnswerAfterTheTimeOutEndsItAtTheTimeOutFrame) {
+  for (auto& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    HeadlessRunner run;
+    LateFetch* f = Run(run, c, "/delay/1300", 1, 200);
+    // Sent during frame N (0: before the first), at run time N/60 s; frame M begins at (M-1)/60 s,
+    // so the first frame that begins 1 s or more after the sending is N + 61.
+    EXPECT_EQ(f->ended_frame, uint64_t(c.send_after) + 61);
+    EXPECT_EQ(f->result, WebResult::NETWORK_ERROR);
+    EXPECT_EQ(f->error, "No answer within 1 s");
   }
 }
 

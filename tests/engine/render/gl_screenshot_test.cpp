@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "engine/app/runtime.h"
-#include "engine/app/system.h"
 #include "engine/core/log.h"
+#include "engine/core/system.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
 #include "engine/render/texture.h"
@@ -246,6 +246,33 @@ TEST_F(Scene3dFixture, UiIsDrawnAfterPostProcessingWithClipsAndBlending) {
   Rgb under = At(plain, 450, 850), blended = At(img, 450, 850);
   Rgb expect{(under.r + 255) / 2, (under.g + 255) / 2, (under.b + 255) / 2};
   EXPECT_LE(Distance(blended, expect), 3) << Str(under) << " + half white = " << Str(blended);
+}
+
+// The null renderer counts the frame it is given; GL counts as it draws. For the same frame (the
+// sample's boxes, shadows, sparks, trail, vignette and a clipped interface) the two agree, kind by
+// kind, so headless figures say what a window would draw.
+TEST_F(Scene3dFixture, GlDrawsWhatTheNullRendererCountsForTheSameFrame) {
+  auto* painter = w_->Rt().GetSystem<UiPainter>();
+  PressKey(KeyCode::V);
+  painter->enabled = true;
+  w_->Step();
+  painter->enabled = false;
+  const DrawList& frame = w_->Render().LastFrame();
+  RenderStats counted;
+  CountDraws(frame, frame.post.Any(), counted);
+  const RenderStats& drawn = w_->Render().Stats();
+  const char* names[kDrawKindCount] = {"meshes", "sprites", "particles", "trails", "shadows", "post", "ui"};
+  for (int k = 0; k < kDrawKindCount; ++k) {
+    SCOPED_TRACE(names[k]);
+    EXPECT_EQ(drawn.by_kind[size_t(k)].draw_calls, counted.by_kind[size_t(k)].draw_calls);
+    EXPECT_EQ(drawn.by_kind[size_t(k)].vertices, counted.by_kind[size_t(k)].vertices);
+    EXPECT_EQ(drawn.by_kind[size_t(k)].triangles, counted.by_kind[size_t(k)].triangles);
+  }
+  EXPECT_EQ(drawn.draw_calls, counted.draw_calls);
+  EXPECT_EQ(drawn.triangles, counted.triangles);
+  // The frame has something of every kind but sprites (the sample has none).
+  for (DrawKind k : {DrawKind::MESH, DrawKind::PARTICLES, DrawKind::TRAIL, DrawKind::SHADOW, DrawKind::POST, DrawKind::UI})
+    EXPECT_GT(drawn.Of(k).draw_calls, 0) << names[int(k)];
 }
 
 TEST(GlScreenshots, TexturedSpriteAndTextureUpdatesReachTheGpu) {

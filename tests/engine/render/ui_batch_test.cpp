@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/headless_runner.h"
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 #include "engine/render/render_system.h"
 #include "engine/render/texture.h"
 #include "engine/render/ui_batch.h"

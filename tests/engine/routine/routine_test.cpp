@@ -191,6 +191,38 @@ TEST(Routine, AwaitsANestedRoutineAndOneOfAnotherComponent) {
   EXPECT_EQ(f.r->log, (std::vector<std::string>{"other-ended@7"}));
 }
 
+// A scheduler of its own (as a system may keep for the components it drives): the steps its
+// routines await run on it as well, never on the engine's, and stopping the owner there ends both.
+TEST(Routine, ASubRoutineRunsOnItsParentsScheduler) {
+  Fixture f;
+  RoutineScheduler own;
+  RoutineScheduler& engine_routines = f.run.GetRuntime().Routines();
+  auto tick = [&] { own.Tick(Time::FrameCount(), Time::TimeSinceStartPrecise(), Time::Current().unscaled_time); };
+
+  own.Start(f.r, f.r->Outer());
+  EXPECT_EQ(own.RunningCount(), 2u) << "the caller and its step";
+  EXPECT_EQ(engine_routines.RunningCount(), 0u);
+  f.run.Step(3);
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"outer-begin"})) << "the engine's frames never resume the step";
+  for (int i = 0; i < 2; ++i) {
+    f.run.Step(1);
+    tick();
+  }
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"outer-begin", "inner@5", "outer-end@5"}));
+  EXPECT_EQ(own.RunningCount(), 0u);
+
+  f.r->log.clear();
+  own.Start(f.r, f.r->Outer());
+  own.StopAllOf(f.r);
+  EXPECT_EQ(own.RunningCount(), 0u) << "stopping the owner stops the caller and its step";
+  EXPECT_EQ(engine_routines.RunningCount(), 0u);
+  for (int i = 0; i < 4; ++i) {
+    f.run.Step(1);
+    tick();
+  }
+  EXPECT_EQ(f.r->log, (std::vector<std::string>{"outer-begin"}));
+}
+
 TEST(Routine, WaiterGoesOnWhenTheAwaitedRoutinesOwnerIsDestroyed) {
   Fixture f;
   Object* other = Object::Create("Other");

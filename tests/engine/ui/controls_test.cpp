@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/text_input.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_tweens.h"
 #include "engine/ui/utf8.h"
-#include "engine/window/text_input.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace engine::testing {

@@ -3,8 +3,8 @@
 #include <SDL2/SDL_keycode.h>
 
 #include "engine/input/input.h"
+#include "engine/input/text_input.h"
 #include "engine/window/input_translator.h"
-#include "engine/window/text_input.h"
 
 namespace engine {
 namespace {

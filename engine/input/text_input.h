@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 
 namespace engine {
 

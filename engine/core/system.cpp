@@ -1,4 +1,4 @@
-#include "engine/app/system.h"
+#include "engine/core/system.h"
 
 #include <algorithm>
 

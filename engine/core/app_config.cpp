@@ -1,4 +1,4 @@
-#include "engine/app/app_config.h"
+#include "engine/core/app_config.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "engine/time/delayed_calls.h"
+#include "engine/scene/delayed_calls.h"
 
 #include <algorithm>
 #include <tuple>

@@ -21,8 +21,7 @@
 
 namespace engine {
 
-class Scene;
-class Runtime;
+class Scene;  // OnSceneUnloading and OnSceneLoaded name the scene; the core never looks inside it
 
 class System {
  public:

@@ -1,14 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
-
-#include "engine/app/app.h"
-#include "engine/app/app_config.h"
-#include "engine/app/runtime.h"
-#include "engine/core/log.h"
-#include "engine/input/input.h"
-#include "engine/scene/scene.h"
+#include "engine/core/app_config.h"
 
 namespace {
 
@@ -82,60 +74,5 @@ TEST(AppConfig, SeedsUseTheWholeUnsignedRange) {
     EXPECT_EQ(config.seed, c.seed) << c.text;
   }
 }
-
-TEST(App, AStartSceneThatIsNotRegisteredFailsTheRun) {
-  AppConfig config;
-  config.headless = true;
-  config.frames = 3;
-  config.start_scene = "NoSuchScene";
-  LogCapture capture;
-  EXPECT_EQ(App(config).Run(), 2);
-  EXPECT_TRUE(capture.Contains("Scene 'NoSuchScene' couldn't be loaded because it has not been registered"));
-}
-
-TEST(InputScript, FeedsTapsAndKeysOnTheirFrames) {
-  std::string path = testing::TempDir() + "/script.txt";
-  {
-    std::ofstream out(path);
-    out << "# a comment\n3 tap 50% 25%\n5 key ESCAPE\n7 quit\n";
-  }
-  AppConfig config;
-  config.headless = true;
-  config.script = path;
-  Runtime rt(config);
-  bool tapped_on_3 = false, key_on_5 = false;
-  for (int i = 0; i < 10 && !rt.QuitRequested(); ++i) {
-    rt.Frame(1.0f / 60);
-    if (Time::FrameCount() == 3 && Input::GetMouseButtonDown(0)) tapped_on_3 = Input::MousePosition().x == 270 && Input::MousePosition().y == 240;
-    if (Time::FrameCount() == 5) key_on_5 = Input::GetKeyDown(KeyCode::ESCAPE);
-  }
-  EXPECT_TRUE(tapped_on_3);
-  EXPECT_TRUE(key_on_5);
-  EXPECT_TRUE(rt.QuitRequested());
-  EXPECT_EQ(Time::FrameCount(), 7u);
-}
-
-class BadScriptLines : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(BadScriptLines, AreErrorsThatStopTheRun) {
-  // One file per process: CTest runs the cases side by side.
-  std::string path = testing::TempDir() + "/bad-script-" + std::to_string(getpid()) + ".txt";
-  {
-    std::ofstream out(path);
-    out << "# a comment, then a blank line\n\n" << GetParam() << "\n";
-  }
-  AppConfig config;
-  config.headless = true;
-  config.script = path;
-  LogCapture capture;
-  Runtime rt(config);
-  EXPECT_TRUE(rt.QuitRequested());
-  EXPECT_EQ(rt.ExitCode(), 2);
-  EXPECT_TRUE(capture.Contains("Input script " + path + " line 3: cannot read '" + GetParam() + "'"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, BadScriptLines,
-                         ::testing::Values("3 tap here", "tap 10 10", "0 tap 10 10", "-4 key ESCAPE", "5 key NOPE",
-                                           "6 tap 10 10 20", "7 down 1 10", "8 jump", "9 quit now"));
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/window/text_input.h"
+#include "engine/input/text_input.h"
 
 namespace engine {
 
