@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/app/app.h"
-#include "engine/app/app_config.h"
+#include "engine/core/app_config.h"
 #include "engine/platform/notifications.h"
 #include "game/core/constants.h"
 

@@ -74,7 +74,7 @@ bool SoundManager::PlaySound(SoundType type, int index) {
   }
   if (!clip || !IntervalPassed(*clip)) return false;
   if (SoundDelayTable) (*SoundDelayTable)[clip->Name()] = engine::Time::TimeSinceLevelLoad();
-  else engine::Log::Error("[ERROR] SoundManager Error! SoundDelayTable is nt initilized!", &GetObject());
+  else engine::Log::Error("[ERROR] SoundManager Error! SoundDelayTable is nt initilized!", Name());
   sfx->PlayOneShot(clip);
   return true;
 }

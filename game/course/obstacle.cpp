@@ -37,7 +37,7 @@ void Obstacle::Init(const BrannocTypeDefs::Settings::ObstacleInfo& ObstInfo) {
     // run it backwards: the level's record is wrong, the obstacle plays at its own speed.
     engine::Log::Error("Obstacle " + ObstInfo.Bundle.ValueOr("") + "/" + ObstInfo.Name.ValueOr("") +
                            ": speed factor " + std::to_string(speed) + " is not a positive number; 1 is used",
-                       &GetObject());
+                       Name());
     speed = 1;
   }
   float delay = ObstInfo.Delay;
@@ -46,7 +46,7 @@ void Obstacle::Init(const BrannocTypeDefs::Settings::ObstacleInfo& ObstInfo) {
   if (!std::isfinite(MoveTime) || MoveTime == 0) {
     engine::Log::Error("Obstacle " + GetObject().Name() + ": move time " + std::to_string(MoveTime) +
                            " is not a number of seconds; 1 is used",
-                       &GetObject());
+                       Name());
     MoveTime = 1;
   }
   for (const engine::Ref<BasicObstacle>& part : SubObstacles)

@@ -25,7 +25,7 @@ void PoolSetActive(engine::Object* GO, bool bActive) {
     TheObjectPool::SetActive(po->PoolTag, po, bActive);
     return;
   }
-  engine::Log::Error("[ERROR] " + GO->Name() + " Doesn't have PoolObject Component!", GO);
+  engine::Log::Error("[ERROR] " + GO->Name() + " Doesn't have PoolObject Component!", GO->Name());
 }
 
 void PoolDestroy(engine::Object* GO) {

@@ -44,7 +44,7 @@ void TheObjectPool::Init() {
   PoolDict.clear();
   for (const Pool& record : Pools) {
     if (record.Template && !record.Template->Root().GetComponent<PoolObject>()) {
-      engine::Log::Error("[ERROR] Missing PoolObject component! " + record.ToString(), &GetObject());
+      engine::Log::Error("[ERROR] Missing PoolObject component! " + record.ToString(), Name());
       continue;
     }
     MakeLivePool(record);
@@ -53,7 +53,7 @@ void TheObjectPool::Init() {
 
 void TheObjectPool::MakeLivePool(const Pool& record) {
   if (PoolDict.count(record.Tag)) {
-    engine::Log::Error("[ERROR] Pool tag used twice, the first pool keeps it: " + record.ToString(), &GetObject());
+    engine::Log::Error("[ERROR] Pool tag used twice, the first pool keeps it: " + record.ToString(), Name());
     return;
   }
   GOPool& pool = PoolDict[record.Tag];
@@ -70,7 +70,7 @@ void TheObjectPool::MakeLivePool(const Pool& record) {
 void TheObjectPool::AddCopy(GOPool& pool, int id) {
   engine::Object* copy = pool.Template ? engine::Instantiate(*pool.Template, pool.Parent.Get()) : nullptr;
   if (!copy) {
-    engine::Log::Error("[ERROR] Error while adding objects to the pool!", &GetObject());
+    engine::Log::Error("[ERROR] Error while adding objects to the pool!", Name());
     return;
   }
   auto* po = copy->GetComponent<PoolObject>();
@@ -99,7 +99,7 @@ engine::Object* TheObjectPool::HandOut(const std::string& tag, engine::Vector3 p
   if (tag.empty()) return nullptr;
   GOPool* pool = FindLive(tag);
   if (!pool) {
-    engine::Log::Error(GetObject().Name() + " [ERROR] Unable to Find Pool with TAG: " + tag, &GetObject());
+    engine::Log::Error(GetObject().Name() + " [ERROR] Unable to Find Pool with TAG: " + tag, Name());
     return nullptr;
   }
   if (!pool->Usable) return nullptr;
@@ -138,7 +138,7 @@ void TheObjectPool::TakeBackLatest(GOPool& pool) {
     }
   }
   if (latest < 0) {
-    engine::Log::Error("[ERROR] RemoveObjectFromUse:( " + pool.Tag + " -1", &GetObject());
+    engine::Log::Error("[ERROR] RemoveObjectFromUse:( " + pool.Tag + " -1", Name());
     return;
   }
   PoolObject* copy = pool.ObjectsInUse[size_t(latest)].Get();
@@ -150,7 +150,7 @@ void TheObjectPool::TakeBackLatest(GOPool& pool) {
 
 void TheObjectPool::GrowInUse(GOPool& pool, size_t new_length) {
   if (new_length <= pool.ObjectsInUse.size()) {
-    engine::Log::Error("[ERROR] Unable to shrink Array! You may implement it if you want!", &GetObject());
+    engine::Log::Error("[ERROR] Unable to shrink Array! You may implement it if you want!", Name());
     return;
   }
   pool.ObjectsInUse.resize(new_length);
@@ -174,18 +174,18 @@ void TheObjectPool::PutBack(PoolObject* PObject) {
 
 void TheObjectPool::Return(PoolObject* copy) {
   if (!copy) {
-    engine::Log::Error("[ERROR] Trying to return NULL Object to the pool!", &GetObject());
+    engine::Log::Error("[ERROR] Trying to return NULL Object to the pool!", Name());
     return;
   }
   GOPool* pool = FindLive(copy->PoolTag);
   if (!pool) {
-    engine::Log::Error(GetObject().Name() + " [ERROR] Unable to Find Pool with TAG: " + copy->PoolTag, &GetObject());
+    engine::Log::Error(GetObject().Name() + " [ERROR] Unable to Find Pool with TAG: " + copy->PoolTag, Name());
     return;
   }
   if (copy->PoolID < 0 || size_t(copy->PoolID) >= pool->ObjectsInUse.size()) {
     engine::Log::Error("[ERROR] ObjectsInUse Capacity is nit proper! PoolID: " + std::to_string(copy->PoolID) +
                            " Capacity: " + std::to_string(pool->ObjectsInUse.size()),
-                       &GetObject());
+                       Name());
     return;
   }
   engine::Ref<PoolObject>& slot = pool->ObjectsInUse[size_t(copy->PoolID)];
@@ -224,11 +224,11 @@ void TheObjectPool::Add(std::shared_ptr<engine::Template> Template, int32_t Amou
   std::string tag = Template->Root().Name();
   for (const Pool& p : Pools) {
     if (p.Tag == tag) {
-      engine::Log::Error("[ERROR] OBJECT ALREADY IN THE POOL: " + tag + " Amount: " + std::to_string(Amount), &GetObject());
+      engine::Log::Error("[ERROR] OBJECT ALREADY IN THE POOL: " + tag + " Amount: " + std::to_string(Amount), Name());
       return;
     }
   }
-  engine::Log::Info("ADD OBJECT TO THE POOL: " + tag + " Amount: " + std::to_string(Amount), &GetObject());
+  engine::Log::Info("ADD OBJECT TO THE POOL: " + tag + " Amount: " + std::to_string(Amount), Name());
   Pools.push_back({tag, std::move(Template), Amount, ResizeToSet});
 }
 

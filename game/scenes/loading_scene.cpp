@@ -91,7 +91,7 @@ engine::Routine GameStarter::StartUpRoutine() {
   StartTime = engine::Time::TimeSinceLevelLoad();
   Brannoc::Game* game = Game.Get();
   if (!game) {
-    engine::Log::Error("[ERROR] GameStarter has no Game", &GetObject());
+    engine::Log::Error("[ERROR] GameStarter has no Game", Name());
     co_return;
   }
   if (game->SoundManager) game->SoundManager->Init();
@@ -175,7 +175,7 @@ void GameStarter::LoadMainScene() {
   if (active == Constants::Scenes::LoadingScene) {
     engine::SceneManager::LoadScene(Constants::Scenes::MainScene);
   } else {
-    engine::Log::Error("[ERROR] " + GetObject().Name() + " Trying to load InGame scene from " + active + "  scene.", &GetObject());
+    engine::Log::Error("[ERROR] " + GetObject().Name() + " Trying to load InGame scene from " + active + "  scene.", Name());
   }
 }
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/app/app_config.h"
+#include "engine/core/app_config.h"
 #include "engine/scene/scene.h"
 #include "game/core/constants.h"
 #include "game/core/game.h"
