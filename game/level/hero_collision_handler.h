@@ -40,9 +40,9 @@ class HeroCollisionHandler : public engine::Component {
   bool IsBlock() const { return is_block_; }
   void SetCollisionAvailable();
 
-  // The body moved from `from` to where it is now along z during a dash: a piece of an obstacle
-  // that the capsule passed through on the way counts as a solid contact.
-  void SweepMove(engine::Vector3 from);
+  // The body moved during a dash: a piece of an obstacle that the capsule passed through since
+  // the last sweep (or the dash start) counts as a solid contact.
+  void SweepMove();
 
   void Awake() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
@@ -51,6 +51,7 @@ class HeroCollisionHandler : public engine::Component {
  private:
   void OnSolidContact(engine::Collider& other);
   bool is_block_ = false;
+  engine::Vector3 last_position_;
 };
 
 }  // namespace Brannoc

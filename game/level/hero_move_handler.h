@@ -16,6 +16,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/event/event.h"
 #include "engine/scene/component.h"
@@ -62,7 +63,8 @@ class HeroMoveHandler : public engine::Component {
   engine::Ref<engine::Button> HeroClickArea;
   float MoveTime = kDefaultMoveTime;  // seconds per dash
   std::shared_ptr<engine::Material> DefaultMaterial, FeverMaterial;
-  engine::Ref<engine::MeshRenderer> SMRenderer;
+  // The body's renderers whose material is switched (the figure is drawn in several parts).
+  std::vector<engine::Ref<engine::MeshRenderer>> SMRenderer;
 
   // Run-time state.
   float MoveByZ = 0;

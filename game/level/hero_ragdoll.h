@@ -6,7 +6,9 @@
 //   ragdoll->OnHeroDie(camera_transform, [this] { OnDeadComplete(); });
 //
 // A body that never gets near the camera (held up by scenery) hits the screen anyway after
-// MaxFlightTime seconds, so a game over always leads on.
+// MaxFlightTime seconds, so a game over always leads on. Shown again (its object deactivated and
+// reactivated by the hero mover), the body stands in its first frame's pose, kinematic and
+// without colliders.
 #pragma once
 
 #include <functional>
@@ -47,11 +49,21 @@ class HeroRagdoll : public engine::Component {
   void OnDeadComplete();
 
   void Start() override;
+  void OnEnable() override;
   void Update() override;
 
  private:
   engine::Routine DeadSequence();
   void SetKinematic(bool kinematic);
+  void StopBodies();
+  void SetCollidersEnabled(bool enabled);
+  // The bones' local poses at the first frame: a body shown again stands in them.
+  struct Pose {
+    engine::Vector3 position;
+    engine::Quaternion rotation;
+  };
+  std::vector<Pose> rest_pose_;
+  bool started_ = false;
   float flight_time_ = 0;
 };
 
