@@ -18,6 +18,7 @@
 #include "game/course/obstacle_rotate_around.h"
 #include "game/course/obstacle_rotate_seq.h"
 #include "game/course/path_sweep.h"
+#include "game/course/test_obstacles.h"
 
 namespace Brannoc {
 namespace {
@@ -314,6 +315,21 @@ TEST_F(ObstacleKinds, SpeedFactorThatIsNoPositiveNumberIsLoggedAndTakenAsOne) {
     EXPECT_NEAR(ZAngle(o->GetComponentInChildren<ObstacleRotate>()->GetTransform()), -22.5f, 0.01f);
     engine::DestroyImmediate(&o->GetObject());
   }
+}
+
+// The try-out component shows its child obstacles moving at its own speed, outside a level.
+TEST_F(ObstacleKinds, TryOutSceneShowsItsObstaclesMoving) {
+  engine::Object* stage = engine::Object::Create("Stage");
+  stage->SetActive(false);
+  stage->AddComponent<TestObstacles>()->BasicSpeed = 2;
+  engine::Object* spinner = engine::Instantiate(*TemplateOf("Spinner"), &stage->GetTransform());
+  engine::Object* pistons = engine::Instantiate(*TemplateOf("Pistons"), &stage->GetTransform());
+  engine::Object::Create("Lamp", &stage->GetTransform());
+  stage->SetActive(true);
+  Step(30);  // Start and an update in the first frame: 30 frames at 3 degrees
+  EXPECT_EQ(spinner->GetComponent<Obstacle>()->ObInfo.Name, "Name");
+  EXPECT_NEAR(ZAngle(spinner->GetComponentInChildren<ObstacleRotate>()->GetTransform()), -90, 0.01f);
+  EXPECT_TRUE(pistons->GetComponentInChildren<ObstacleMultiWithDelay>()->TransformsToMove[2]->Sequence.IsActive());
 }
 
 }  // namespace
