@@ -25,8 +25,9 @@ BRANNOC_REGISTER_COMPONENT(GameOverPanel) {
 }
 
 int GameOverPanel::ProgressPercent(float Progress) {
-  const double clamped = Progress < 0 ? 0.0 : double(Progress);
-  return int(std::trunc(clamped * 100.0));
+  // In single precision, as the progress is kept: 0.42 of the course shows as 42.
+  const float clamped = Progress < 0 ? 0.0f : Progress;
+  return int(std::trunc(clamped * 100.0f));
 }
 
 bool GameOverPanel::LevelAllowsRevive() {

@@ -73,6 +73,8 @@ class UIManager : public engine::Component {
 
   // The template "ui_" + name from the general bundle, or null.
   std::shared_ptr<engine::Template> FindTemplate(const std::string& name) const;
+  // The main canvas's transform (the parent of the panels made under the canvas); null when none.
+  engine::Transform* MainCanvasTransform();
 
  private:
   void AddPanel(BasePanel* P);
@@ -80,7 +82,6 @@ class UIManager : public engine::Component {
   // The common steps of an immediate show: template, copy under `parent`, AddPanel, init, close
   // callbacks, Show. Returns the panel, or null when nothing was shown.
   BasePanel* ShowStackedPanel(const std::string& name, engine::Transform* parent, const std::function<void(BasePanel&)>& init);
-  engine::Transform* MainCanvasTransform();
 
   engine::Ref<engine::Canvas> _mainCanvas;
   engine::Ref<engine::Transform> _safeArea;

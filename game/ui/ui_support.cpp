@@ -1,5 +1,7 @@
 #include "game/ui/ui_support.h"
 
+#include <algorithm>
+
 #include "game/content/assets_manager.h"
 #include "game/content/locale_manager.h"
 #include "game/core/game.h"
@@ -34,7 +36,14 @@ std::string Format(const std::string& format, const std::string& value) {
 std::shared_ptr<engine::Template> GeneralTemplate(const std::string& name) {
   if (!Game::Exist()) return nullptr;
   AssetsManager* assets = Game::Instance()->AssetsManager.Get();
-  return assets ? assets->GetGeneralTemplate(name) : nullptr;
+  if (!assets) return nullptr;
+  // A panel the bundle does not hold is simply not shown: asked for only when it is there, so
+  // the bundle's loader logs nothing.
+  const auto names = assets->GetAllAssetsInBundle(AssetsManager::GENERAL_BUNDLE);
+  if (names && std::find(names->begin(), names->end(), name) == names->end() &&
+      std::find(names->begin(), names->end(), name + ".json") == names->end())
+    return nullptr;
+  return assets->GetGeneralTemplate(name);
 }
 
 }  // namespace Brannoc::UISupport
