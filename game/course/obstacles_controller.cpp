@@ -300,8 +300,10 @@ void ObstaclesController::RestartLevel() {
     o->IsCantMoveForever = false;
     o->SetCanMove(IsMoving);
   }
-  UpdateCheckPoint();
+  // A broken finish line is put back whole (into its pool) before the check point is placed, so that
+  // a level of one obstacle has its finish line standing at 28 again after the restart.
   if (Brannoc::FinishLine* finish = FinishLine.Get()) finish->DisableFinishLine();
+  UpdateCheckPoint();
 }
 
 void ObstaclesController::StopMovingObstacles(bool IsStop) {

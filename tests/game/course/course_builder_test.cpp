@@ -19,7 +19,9 @@
 #include "game/core/game.h"
 #include "game/course/obstacles_controller.h"
 #include "game/course/the_object_pool.h"
+#include "game/level/finish_line.h"
 #include "game/level/hero_move_handler.h"
+#include "game/course/path_sweep.h"
 
 namespace Brannoc {
 namespace {
@@ -403,6 +405,59 @@ TEST_F(CourseBuilderTest, ColoursObstaclesAndRoad) {
   EXPECT_EQ(plane->GetSharedMaterial()->GetColor("_BaseColor"), engine::Color::Blue());
   EXPECT_NE(plane->GetSharedMaterial(), road_material_) << "the road has its own copy";
   EXPECT_NE(road_material_->GetColor("_BaseColor"), engine::Color::Blue());
+}
+
+// The general bundle's course templates: the check-point marker has nothing to touch, the finish
+// line stands across the road (not in the obstacles' sweep), breaks apart and is put back whole
+// into its pool when the level restarts; the default obstacle is an obstacle.
+TEST_F(CourseBuilderTest, GeneralBundleTemplatesOfTheCourse) {
+  std::string file = (folder_.Path() / "general").string();
+  ASSERT_TRUE(engine::PackFolder(SourceDir() + "/content/bundles/general", file).Ok());
+  auto general = engine::AssetBundle::LoadFromFile(file, "general");
+  ASSERT_TRUE(general);
+  auto marker = general->Load<engine::Template>("course_CheckPoint.json");
+  auto finish = general->Load<engine::Template>("course_FinishPoint.json");
+  auto fallback = general->Load<engine::Template>("course_DefaultObstacle.json");
+  ASSERT_TRUE(marker && finish && fallback);
+  EXPECT_TRUE(marker->Root().GetComponentsInChildren<engine::Collider>(true).empty());
+  EXPECT_NE(fallback->Root().GetComponent<Obstacle>(), nullptr);
+
+  TheObjectPool::Destroy(true);
+  Object* pool = Object::Create("ObjectPool");
+  pool->SetActive(false);
+  pool->AddComponent<TheObjectPool>()->Pools = {{Constants::VFXUIDs::CheckPoint, marker, 3, ResizePolicy::REUSE},
+                                                {Constants::VFXUIDs::FinishPoint, finish, 1, ResizePolicy::REUSE}};
+  pool->SetActive(true);
+  auto level = Level({Info("Gate")});
+  Build(Pack(0, {level}), level);
+  controller_->RestartLevel();  // a level of one obstacle: the finish line stands at 28 at once
+  FinishLine* line = controller_->FinishLine.Get();
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(Vector3::Approximately(line->GetTransform().Position(), {0, 0.52f, 28}));
+  EXPECT_EQ(line->GetObject().Tag(), Constants::Tags::PoolObj);
+
+  // The hero's capsule dashing through it touches it, but the obstacles' sweep does not see it.
+  Object* hero = Object::Create("Hero");
+  hero->GetTransform().SetPosition({0, 0, 20});
+  auto* capsule = hero->AddComponent<engine::CapsuleCollider>();
+  capsule->SetCenter({0, 1.02f, 0});
+  capsule->SetHeight(2);
+  controller_->SetCurrentCollidersActive(false);
+  EXPECT_TRUE(IsPathClear(*capsule, Vector3::Forward(), 28));
+  engine::RaycastHit hit;
+  EXPECT_TRUE(engine::Physics::CapsuleCast({0, 0.52f, 20}, {0, 1.52f, 20}, 0.5f, Vector3::Forward(), 28, &hit));
+  EXPECT_TRUE(hit.collider->GetObject().CompareTag(Constants::Tags::PoolObj));
+
+  std::vector<Vector3> whole;
+  for (const auto& rb : line->RBs) whole.push_back(rb->GetTransform().LocalPosition());
+  ASSERT_FALSE(whole.empty());
+  controller_->BreakFinishLine();
+  Step(30);
+  EXPECT_GT(Vector3::Distance(line->RBs[0]->GetTransform().LocalPosition(), whole[0]), 0.2f) << "burst apart";
+  controller_->RestartLevel();
+  for (size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(line->RBs[i]->GetTransform().LocalPosition(), whole[i]);
+  EXPECT_TRUE(line->GetObject().ActiveSelf()) << "and it stands at the end of the course again";
+  EXPECT_EQ(controller_->VFXCheckPointGO.Get(), &line->GetObject());
 }
 
 TEST_F(CourseBuilderTest, DeleteLeavesNoCourse) {
