@@ -11,26 +11,36 @@ namespace engine::detail {
 
 // ---- link ------------------------------------------------------------------------------------
 
-void TweenLink::Set(Object* object) {
-  kind_ = object ? OBJECT : NONE;
-  object_ = object;
-  component_ = nullptr;
+namespace {
+// Adds `target` to the ties unless it is one of them already.
+template <class T>
+void AddTie(T* target, bool& has_first, Ref<T>& first, std::vector<Ref<T>>& more) {
+  if (!target) return;
+  if (!has_first) {
+    has_first = true;
+    first = target;
+    return;
+  }
+  if (first == target) return;
+  for (const Ref<T>& r : more)
+    if (r == target) return;
+  more.emplace_back(target);
 }
+}  // namespace
 
-void TweenLink::Set(Component* component) {
-  kind_ = component ? COMPONENT : NONE;
-  component_ = component;
-  object_ = nullptr;
-}
+void TweenLink::Add(Object* object) { AddTie(object, has_object_, object_, more_objects_); }
 
-void TweenLink::Set(Transform* transform) { Set(transform ? &transform->GetObject() : nullptr); }
+void TweenLink::Add(Component* component) { AddTie(component, has_component_, component_, more_components_); }
+
+void TweenLink::Add(Transform* transform) { Add(transform ? &transform->GetObject() : nullptr); }
 
 bool TweenLink::Alive() const {
-  switch (kind_) {
-    case NONE: return true;
-    case OBJECT: return object_.Get() != nullptr;
-    case COMPONENT: return component_.Get() != nullptr;
-  }
+  if (has_object_ && !object_) return false;
+  if (has_component_ && !component_) return false;
+  for (const Ref<Object>& r : more_objects_)
+    if (!r) return false;
+  for (const Ref<Component>& r : more_components_)
+    if (!r) return false;
   return true;
 }
 
