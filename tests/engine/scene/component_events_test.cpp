@@ -138,4 +138,17 @@ TEST_F(ComponentEvents, AListenerDestroyingItselfDuringTheCallIsSafe) {
   EXPECT_EQ(g_heard, (std::vector<std::string>{"remover1", "next1", "next2"}));
 }
 
+TEST_F(ComponentEvents, ALambdaOwnedByAComponentEndsWithIt) {
+  Listener* l = MakeListener(event, "owned");
+  event.Add(l, [l](int v) { l->Hear(v * 10); });
+  EventHandle free = event.Add([](int v) { g_heard.push_back("free" + std::to_string(v)); });
+  event.Invoke(1);
+  Destroy(&l->GetObject());
+  run.Step(1);
+  event.Invoke(2);
+  EXPECT_EQ(g_heard, (std::vector<std::string>{"owned1", "owned10", "free1", "free2"}));
+  EXPECT_TRUE(event.Remove(free));
+  EXPECT_TRUE(event.Empty());
+}
+
 }  // namespace component_events_test
