@@ -9,6 +9,9 @@
 namespace engine {
 
 struct AppConfig {
+  // The application's identifier in reverse-DNS form: its package name on Android, and the name
+  // the platform's services know it by.
+  std::string application_id = "com.brannoc.game";
   bool headless = false;
   int64_t frames = -1;              // stop after this many frames; -1 runs until quit
   std::string data_dir;             // moves the data, config and cache folders under it
