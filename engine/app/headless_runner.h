@@ -24,8 +24,8 @@ struct HeadlessOptions {
   uint64_t seed = 1;
   int width = 540, height = 960;
   float frame_time = 1.0f / 60.0f;
-  std::string lang;
-  std::string server;
+  std::string lang{};
+  std::string server{};
 };
 
 class HeadlessRunner {

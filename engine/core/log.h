@@ -22,8 +22,8 @@ enum class LogLevel { INFO, WARNING, ERROR };
 
 struct LogEntry {
   LogLevel level = LogLevel::INFO;
-  std::string text;
-  std::string context;  // name of the context object, empty when none
+  std::string text{};
+  std::string context{};  // name of the context object, empty when none
 };
 
 namespace Log {

@@ -40,7 +40,7 @@ using EventHandle = uint64_t;
 // released, and `gone` (given the locked storage) says whether it was destroyed before that.
 // Empty: the subscriber is not watched.
 struct EventSubscriberLife {
-  std::weak_ptr<const void> storage;
+  std::weak_ptr<const void> storage{};
   bool (*gone)(const void* subscriber) = nullptr;
 };
 
@@ -133,12 +133,12 @@ class Event {
  private:
   using Key = std::array<unsigned char, 2 * sizeof(void*)>;
   struct Entry {
-    Callback fn;
-    const void* object;
-    Key method;
-    EventHandle handle;
-    bool alive;
-    EventSubscriberLife life;
+    Callback fn{};
+    const void* object = nullptr;
+    Key method{};
+    EventHandle handle = 0;
+    bool alive = false;
+    EventSubscriberLife life{};
   };
 
   template <class T>

@@ -24,8 +24,8 @@ enum class TouchPhase { BEGAN, MOVED, STATIONARY, ENDED, CANCELED };
 
 struct Touch {
   int finger_id = 0;
-  Vector2 position;
-  Vector2 delta_position;
+  Vector2 position{};
+  Vector2 delta_position{};
   TouchPhase phase = TouchPhase::BEGAN;
 };
 
@@ -44,9 +44,9 @@ enum class PointerEventKind { DOWN, MOVE, UP, CANCEL };
 
 // One raw pointer event of this frame, for the interface's routing.
 struct PointerEvent {
-  PointerEventKind kind;
-  int pointer_id;
-  Vector2 position;
+  PointerEventKind kind{};
+  int pointer_id = 0;
+  Vector2 position{};
 };
 
 // The writable side, fed by the platform back end or a script between frames.

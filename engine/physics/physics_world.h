@@ -40,8 +40,8 @@ class Transform;
 namespace physics_detail {
 
 struct Pose {
-  Vector3 position;
-  Quaternion rotation;
+  Vector3 position{};
+  Quaternion rotation{};
   Pose operator*(const Pose& o) const { return {position + rotation * o.position, (rotation * o.rotation).Normalized()}; }
   Pose Inverse() const {
     Quaternion inv = Quaternion::Inverse(rotation);
@@ -59,23 +59,23 @@ struct BodyRecord {
   ~BodyRecord();
   World* world = nullptr;
   Rigidbody* component = nullptr;
-  std::unique_ptr<BodyMotionState> motion;
-  std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<btEmptyShape> empty;
-  std::unique_ptr<btRigidBody> body;
-  std::vector<ColliderRecord*> solids;    // the compound's children, in order
-  std::vector<ColliderRecord*> triggers;  // trigger colliders riding on this body
-  Pose com;                               // the body's frame (centre of mass) in its object's frame
-  bool structure_dirty = true;            // colliders, mass or motion type changed: rebuild
-  bool settings_dirty = true;             // gravity, drag, rotation freeze changed
+  std::unique_ptr<BodyMotionState> motion{};
+  std::unique_ptr<btCompoundShape> compound{};
+  std::unique_ptr<btEmptyShape> empty{};
+  std::unique_ptr<btRigidBody> body{};
+  std::vector<ColliderRecord*> solids{};    // the compound's children, in order
+  std::vector<ColliderRecord*> triggers{};  // trigger colliders riding on this body
+  Pose com{};                               // the body's frame (centre of mass) in its object's frame
+  bool structure_dirty = true;              // colliders, mass or motion type changed: rebuild
+  bool settings_dirty = true;               // gravity, drag, rotation freeze changed
   bool in_world = false;
   bool built_kinematic = false;
   bool ever_built = false;
   bool was_active = false;                // awake at the start of the current step
   uint64_t version_seen = 0;
   float damping_step = -1;                // the step the damping was computed for
-  Vector3 force, torque, acceleration, angular_acceleration;  // for the next step, world frame
-  Vector3 velocity_before, angular_before, com_before;        // at the start of the current step
+  Vector3 force{}, torque{}, acceleration{}, angular_acceleration{};  // for the next step, world frame
+  Vector3 velocity_before{}, angular_before{}, com_before{};          // at the start of the current step
 };
 
 struct ColliderRecord {
@@ -84,62 +84,62 @@ struct ColliderRecord {
   Collider* component = nullptr;
   uint32_t id = 0;
   BodyRecord* owner = nullptr;
-  std::unique_ptr<btCollisionShape> shape;
-  std::unique_ptr<btCollisionObject> object;  // static colliders and triggers have their own
-  bool placed = false;                        // in its owner's compound, or its object in the world
+  std::unique_ptr<btCollisionShape> shape{};
+  std::unique_ptr<btCollisionObject> object{};  // static colliders and triggers have their own
+  bool placed = false;                          // in its owner's compound, or its object in the world
   bool shape_dirty = true;
   bool trigger = false;                       // as placed
-  Pose local;      // the shape's pose in the owner object's frame; in world space when static
-  Vector3 scale_seen;
+  Pose local{};    // the shape's pose in the owner object's frame; in world space when static
+  Vector3 scale_seen{};
   uint64_t version_seen = 0;
   int layer = 0;
   float volume = 0;
-  std::vector<uint32_t> ignored;  // ids of colliders this one never touches
+  std::vector<uint32_t> ignored{};  // ids of colliders this one never touches
   // The transforms from the collider's object up to its owner's (or to the root when static), as
   // they were when the owner was found: while they stay the same, so does the owner.
-  std::vector<const Transform*> chain;
+  std::vector<const Transform*> chain{};
 };
 
 struct JointRecord {
   ~JointRecord();
   World* world = nullptr;
   Joint* component = nullptr;
-  std::unique_ptr<btTypedConstraint> constraint;
+  std::unique_ptr<btTypedConstraint> constraint{};
   BodyRecord* a = nullptr;           // linked bodies, while the constraint exists
   BodyRecord* b = nullptr;
   Rigidbody* connected_seen = nullptr;
   bool frames_dirty = true;          // take the rest pose from the current poses
-  Pose frame_a, frame_b;             // joint frames in the objects' frames (b: world without a body)
+  Pose frame_a{}, frame_b{};         // joint frames in the objects' frames (b: world without a body)
 };
 
 // The result of a query in one world.
 struct QueryHit {
   ColliderRecord* collider = nullptr;
   float fraction = 1;
-  Vector3 point, normal;
+  Vector3 point{}, normal{};
 };
 
 // A contact or trigger pair that began or ended, waiting for delivery after the step.
 struct PairEvent {
   enum Kind { COLLISION_ENTER, COLLISION_EXIT, TRIGGER_ENTER, TRIGGER_EXIT } kind;
   uint32_t lo = 0, hi = 0;  // collider ids
-  Ref<Collider> a, b;       // a has id lo
-  Ref<Rigidbody> body_a, body_b;  // their bodies when the pair was seen
-  Vector3 point;
-  Vector3 normal_a;         // from b towards a
-  Vector3 relative_velocity_a;  // b's velocity minus a's at the point
-  Vector3 impulse_a;
+  Ref<Collider> a{}, b{};   // a has id lo
+  Ref<Rigidbody> body_a{}, body_b{};  // their bodies when the pair was seen
+  Vector3 point{};
+  Vector3 normal_a{};       // from b towards a
+  Vector3 relative_velocity_a{};  // b's velocity minus a's at the point
+  Vector3 impulse_a{};
   bool cancelled = false;
 };
 
 // Shape parameters of a collider at a world scale, in Bullet's terms.
 struct ShapeSpec {
   Collider::Kind kind = Collider::Kind::BOX;
-  Vector3 half_extents;   // box; cylinder (along its axis: half height)
-  float radius = 0;       // sphere, capsule
-  float half_length = 0;  // capsule: half the straight part
+  Vector3 half_extents{};  // box; cylinder (along its axis: half height)
+  float radius = 0;        // sphere, capsule
+  float half_length = 0;   // capsule: half the straight part
   int axis = 1;
-  Vector3 center;         // scaled centre in the object's frame
+  Vector3 center{};       // scaled centre in the object's frame
   float volume = 0;
   static ShapeSpec Of(const Collider& c, Vector3 scale);
 };
@@ -213,7 +213,7 @@ class World {
   struct Touch {
     ColliderRecord* lo = nullptr;
     ColliderRecord* hi = nullptr;
-    Vector3 point, normal_lo, impulse_lo;
+    Vector3 point{}, normal_lo{}, impulse_lo{};
   };
   using PairKey = std::pair<uint32_t, uint32_t>;
 

@@ -32,10 +32,10 @@ namespace engine {
 struct AppConfig;
 
 struct AppFolders {
-  std::string data;
-  std::string config;
-  std::string cache;
-  std::string package;
+  std::string data{};
+  std::string config{};
+  std::string cache{};
+  std::string package{};
 };
 
 // Reads one environment variable; empty optional when unset.
