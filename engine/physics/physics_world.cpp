@@ -14,7 +14,6 @@
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/transform.h"
-#include "engine/time/time.h"
 
 namespace engine::physics_detail {
 
@@ -609,7 +608,7 @@ void World::RebuildBody(BodyRecord& b) {
   b.built_kinematic = kinematic;
   b.ever_built = true;
   b.force = b.torque = b.acceleration = b.angular_acceleration = Vector3::Zero();
-  ApplySettings(b, b.damping_step > 0 ? b.damping_step : Time::FixedDeltaTime());
+  ApplySettings(b, b.damping_step > 0 ? b.damping_step : last_step_);
   AddBodyToWorld(b);
   b.version_seen = rb.GetTransform().Version();
 }
@@ -747,7 +746,7 @@ void World::Prepare() {
     for (auto& b : bodies_)
       if (b->structure_dirty) RebuildBody(*b);
     for (auto& b : bodies_)
-      if (b->settings_dirty) ApplySettings(*b, b->damping_step > 0 ? b->damping_step : Time::FixedDeltaTime());
+      if (b->settings_dirty) ApplySettings(*b, b->damping_step > 0 ? b->damping_step : last_step_);
     structure_dirty_ = false;
     for (auto& j : joints_) LinkJoint(*j);
   }
@@ -834,6 +833,7 @@ void World::Sync(bool before_step) {
 
 void World::Step(float dt) {
   if (!(dt > 0)) return;
+  last_step_ = dt;
   Sync(true);
   for (auto& b : bodies_) {
     if (!b->in_world || b->built_kinematic) {

@@ -170,7 +170,8 @@ class World {
   // Prepare, then follows transforms moved by code since the last step. Before a step, kinematic
   // bodies are left to Bullet, which reads them through their motion states anyway.
   void Sync(bool before_step = false);
-  // One step of `dt` seconds: Sync, forces, Bullet's step, poses back to the transforms.
+  // One step of `dt` seconds (the fixed step its caller runs; the world reads no clock): Sync,
+  // forces, Bullet's step, poses back to the transforms.
   void Step(float dt);
   // Delivers the pairs that began or ended (also those ended by disabling colliders).
   void DeliverEvents();
@@ -253,6 +254,9 @@ class World {
   std::vector<std::unique_ptr<BodyRecord>> bodies_;
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;
   std::vector<std::unique_ptr<JointRecord>> joints_;
+  // The step last given to Step: drag is set up for it until a step says otherwise (0 before the
+  // first step, when drag cannot act yet).
+  float last_step_ = 0;
   uint32_t next_collider_id_ = 1;
   bool owners_dirty_ = false;
   bool structure_dirty_ = false;
