@@ -4,6 +4,12 @@
 // Bullet's types are only named here (their headers stay in the .cpp files). Records are made when
 // a component is enabled and dropped when it is disabled; the Bullet side is (re)built lazily, in
 // Prepare(), before a step, a query or a rigid body call that needs it.
+//
+// The world's code is kept by topic: physics_world.cpp (making the world, registration, preparing,
+// syncing and the step), physics_shapes.cpp (colliders' shapes and where they sit),
+// physics_bodies.cpp (building bodies, the rigid body calls), physics_joints.cpp (constraints),
+// physics_contacts.cpp (pair filtering, contacts and their delivery), physics_queries.cpp (rays and
+// sweeps); physics_bullet.h holds what they share.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +62,8 @@ struct ColliderRecord;
 struct JointRecord;
 
 struct BodyRecord {
+  // Both out of line, where the motion state's type is complete.
+  BodyRecord();
   ~BodyRecord();
   World* world = nullptr;
   Rigidbody* component = nullptr;
