@@ -12,35 +12,52 @@ namespace engine::detail {
 // ---- link ------------------------------------------------------------------------------------
 
 namespace {
-// Adds `target` to the ties unless it is one of them already.
+// True when `target` is `first` or one of `more`.
 template <class T>
-void AddTie(T* target, bool& has_first, Ref<T>& first, std::vector<Ref<T>>& more) {
-  if (!target) return;
-  if (!has_first) {
-    has_first = true;
-    first = target;
-    return;
-  }
-  if (first == target) return;
-  for (const Ref<T>& r : more)
-    if (r == target) return;
-  more.emplace_back(target);
+bool Holds(const Ref<T>& first, const std::vector<Ref<T>>* more, const T* target) {
+  if (first == target) return true;
+  if (more)
+    for (const Ref<T>& r : *more)
+      if (r == target) return true;
+  return false;
 }
 }  // namespace
 
-void TweenLink::Add(Object* object) { AddTie(object, has_object_, object_, more_objects_); }
+void TweenLink::Add(Object* object) {
+  if (!object) return;
+  if (!has_object_) {
+    has_object_ = true;
+    object_ = object;
+    return;
+  }
+  if (Holds(object_, more_ ? &more_->objects : nullptr, object)) return;
+  if (!more_) more_ = std::make_unique<More>();
+  more_->objects.emplace_back(object);
+}
 
-void TweenLink::Add(Component* component) { AddTie(component, has_component_, component_, more_components_); }
+void TweenLink::Add(Component* component) {
+  if (!component) return;
+  if (!has_component_) {
+    has_component_ = true;
+    component_ = component;
+    return;
+  }
+  if (Holds(component_, more_ ? &more_->components : nullptr, component)) return;
+  if (!more_) more_ = std::make_unique<More>();
+  more_->components.emplace_back(component);
+}
 
 void TweenLink::Add(Transform* transform) { Add(transform ? &transform->GetObject() : nullptr); }
 
-bool TweenLink::Alive() const {
+bool TweenLink::TiesAlive() const {
   if (has_object_ && !object_) return false;
   if (has_component_ && !component_) return false;
-  for (const Ref<Object>& r : more_objects_)
-    if (!r) return false;
-  for (const Ref<Component>& r : more_components_)
-    if (!r) return false;
+  if (more_) {
+    for (const Ref<Object>& r : more_->objects)
+      if (!r) return false;
+    for (const Ref<Component>& r : more_->components)
+      if (!r) return false;
+  }
   return true;
 }
 

@@ -46,15 +46,20 @@ class TweenLink {
   void Add(Transform* transform);
   bool IsSet() const { return has_object_ || has_component_; }
   // True while every tie is alive (and when there is none).
-  bool Alive() const;
+  bool Alive() const { return !IsSet() || TiesAlive(); }
 
  private:
+  bool TiesAlive() const;
+  // Ties past the first object and the first component: rare, so kept out of line.
+  struct More {
+    std::vector<Ref<Object>> objects;
+    std::vector<Ref<Component>> components;
+  };
   bool has_object_ = false;
   bool has_component_ = false;
   Ref<Object> object_;
   Ref<Component> component_;
-  std::vector<Ref<Object>> more_objects_;
-  std::vector<Ref<Component>> more_components_;
+  std::unique_ptr<More> more_;
 };
 
 class SequenceCore;
