@@ -1,0 +1,49 @@
+#include "server/request_parser.h"
+
+#include "server/beast_request.h"
+
+namespace Brannoc::Server {
+
+ParseResult ParseRequest(std::string_view bytes, const HttpLimits& limits) {
+  ParseResult result;
+  BeastRequest::Parser parser;
+  BeastRequest::ApplyLimits(parser, limits);
+  parser.eager(true);
+  boost::system::error_code error;
+  std::size_t used = 0;
+  while (used < bytes.size() && !parser.is_done()) {
+    const std::size_t n = parser.put(boost::asio::buffer(bytes.data() + used, bytes.size() - used), error);
+    used += n;
+    if (error == BeastRequest::http::error::need_more) {
+      error = {};
+      // The parser wants more than it has; with all bytes given that means the input ended.
+      if (n == 0) break;
+      continue;
+    }
+    if (error) {
+      result.Status = BeastRequest::StatusOf(error);
+      return result;
+    }
+  }
+  if (!parser.is_done()) {
+    result.Status = ParseStatus::Incomplete;
+    return result;
+  }
+  result.Status = ParseStatus::Complete;
+  result.Parsed = BeastRequest::ToRequest(parser.get());
+  result.Consumed = used;
+  return result;
+}
+
+int ParseFailureStatus(ParseStatus status) {
+  switch (status) {
+    case ParseStatus::HeadersTooLarge: return 431;
+    case ParseStatus::BodyTooLarge: return 413;
+    case ParseStatus::Malformed: return 400;
+    case ParseStatus::Complete:
+    case ParseStatus::Incomplete: return 0;
+  }
+  return 400;
+}
+
+}  // namespace Brannoc::Server

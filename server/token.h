@@ -1,0 +1,56 @@
+// Tokens: the JSON Web Tokens (RFC 7519) UserProfile/GetToken hands out and the calls that change
+// an account check.
+//
+//   std::string token = IssueToken(keys.TokenKey, id, nowSeconds);
+//   TokenCheck check = ReadToken(keys.TokenKey, bearerText, nowSeconds);
+//   if (check.Status == TokenStatus::Valid) { /* check.AccountId */ }
+//
+// A token is header.payload.signature in Base64url without padding: the header
+// {"alg":"HS256","typ":"JWT"}, the payload {"sub":"<Id>","iat":<now>,"exp":<now + 3600>} and
+// HMAC-SHA256 of "header.payload". The reader accepts HS256 only: "none" and every other algorithm
+// are refused whatever the signature says, since a token that picks its own algorithm lets anyone
+// sign. It compares the signature in constant time and refuses an expired token. It never throws:
+// ReadToken is what the fuzz target calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "server/server_keys.h"
+
+namespace Brannoc::Server {
+
+inline constexpr int64_t kTokenLifetimeSeconds = 3600;
+// Longer texts are refused before any decoding (ours are about 150 characters).
+inline constexpr std::size_t kMaxTokenLength = 1024;
+
+enum class TokenStatus {
+  Valid,
+  Malformed,     // not three Base64url parts, or the JSON is not what a token holds
+  BadAlgorithm,  // "alg" is not "HS256" (this includes "none")
+  BadSignature,  // signed with another key, or the header or payload changed after signing
+  Expired,       // now is at or past "exp"
+};
+
+struct TokenCheck {
+  TokenStatus Status = TokenStatus::Malformed;
+  int64_t AccountId = 0;  // "sub", when Status is Valid
+};
+
+std::string IssueToken(const Key& tokenKey, int64_t accountId, int64_t nowSeconds);
+TokenCheck ReadToken(const Key& tokenKey, std::string_view token, int64_t nowSeconds);
+
+// The token of an "Authorization" header value "Bearer <token>" (the scheme in any letter case,
+// one or more spaces); empty when the value is not of that form.
+std::string_view BearerToken(std::string_view authorization);
+
+// The words the log uses for a status ("valid", "malformed", ...).
+std::string_view TokenStatusName(TokenStatus status);
+
+// Base64url without padding (RFC 4648 section 5). Decoding is strict: only the 64 letters, no
+// padding, and the unused bits of the last letter zero, so one text means one byte string.
+std::string Base64UrlEncode(std::string_view bytes);
+bool Base64UrlDecode(std::string_view text, std::string& out);
+
+}  // namespace Brannoc::Server
