@@ -126,6 +126,13 @@ class Session : public std::enable_shared_from_this<Session> {
     // One deadline for the whole request, from the moment we wait for it: a slow sender cannot
     // keep the connection by trickling bytes.
     beast::get_lowest_layer(stream_).expires_after(server_.options.RequestTimeout);
+    http::async_read_header(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
+  }
+
+  void OnHeader(beast::error_code error, std::size_t headerBytes) {
+    if (!error && BeastRequest::HeaderTooLarge(headerBytes, server_.options.Limits)) error = http::error::header_limit;
+    if (error || parser_->is_done()) return OnRead(error, headerBytes);
+    // The body under the same deadline as the header.
     http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::OnRead, shared_from_this()));
   }
 

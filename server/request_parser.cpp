@@ -8,10 +8,20 @@ ParseResult ParseRequest(std::string_view bytes, const HttpLimits& limits) {
   ParseResult result;
   BeastRequest::Parser parser;
   BeastRequest::ApplyLimits(parser, limits);
-  parser.eager(true);
+  // Header first, to hold its size against the limit (see BeastRequest::HeaderTooLarge), then the body.
+  parser.eager(false);
   boost::system::error_code error;
   std::size_t used = 0;
+  bool headerChecked = false;
   while (used < bytes.size() && !parser.is_done()) {
+    if (parser.is_header_done() && !headerChecked) {
+      headerChecked = true;
+      if (BeastRequest::HeaderTooLarge(used, limits)) {
+        result.Status = ParseStatus::HeadersTooLarge;
+        return result;
+      }
+      parser.eager(true);
+    }
     const std::size_t n = parser.put(boost::asio::buffer(bytes.data() + used, bytes.size() - used), error);
     used += n;
     if (error == BeastRequest::http::error::need_more) {
@@ -24,6 +34,10 @@ ParseResult ParseRequest(std::string_view bytes, const HttpLimits& limits) {
       result.Status = BeastRequest::StatusOf(error);
       return result;
     }
+  }
+  if (parser.is_header_done() && !headerChecked && BeastRequest::HeaderTooLarge(used, limits)) {
+    result.Status = ParseStatus::HeadersTooLarge;
+    return result;
   }
   if (!parser.is_done()) {
     result.Status = ParseStatus::Incomplete;

@@ -1,0 +1,91 @@
+// What the server tests share: a temporary folder, a copy of the packaged settings to serve (so a
+// test may change it), a bundles folder, and an Api on a fresh SQLite database with a clock the
+// test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "server/api.h"
+#include "server/bundle_store.h"
+#include "server/settings_content.h"
+#include "server/sqlite_storage.h"
+
+namespace brannoc_test {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brannoc-server-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder";
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::filesystem::path BuildDir() {
+  const char* dir = std::getenv("BRANNOC_BUILD_DIR");
+  return dir ? dir : ".";
+}
+// The settings the build packages (content/settings through `brannoc-content package`).
+inline std::filesystem::path PackagedResources() { return BuildDir() / "share" / "brannoc" / "resources"; }
+inline std::filesystem::path ServerProgram() { return BuildDir() / "server" / "brannoc-server"; }
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A content folder, a bundles folder and a key inside one temporary folder.
+struct ServerFolders {
+  TempFolder temp;
+  std::filesystem::path content = temp.Path() / "resources";
+  std::filesystem::path bundles = temp.Path() / "bundles";
+  std::filesystem::path secret = temp.Path() / "secret.key";
+  std::filesystem::path db = temp.Path() / "server.db";
+
+  ServerFolders() {
+    std::filesystem::copy(PackagedResources(), content, std::filesystem::copy_options::recursive);
+    WriteText(bundles / "Android" / "general", "general bundle bytes");
+    WriteText(bundles / "Android" / "general.manifest", "ManifestFileVersion: 0\n");
+    WriteText(bundles / "iOS" / "general", "ios bytes");
+    WriteText(bundles / "secret.txt", "outside any platform folder");
+  }
+};
+
+// An Api on fresh folders, with the clock at NowMicros.
+struct ApiFixture : ServerFolders {
+  int64_t NowMicros = int64_t{1700000000} * 1000000;
+  Brannoc::Server::ServerKeys Keys = Brannoc::Server::ServerKeys::FromMaster({1, 2, 3});
+  Brannoc::Server::SqliteStorage Storage{db};
+  Brannoc::Server::SettingsContentHolder Content{Brannoc::Server::SettingsContent::Load(content)};
+  Brannoc::Server::BundleStoreHolder Bundles{Brannoc::Server::BundleStore::Load(bundles)};
+  Brannoc::Server::Api Api{{.SettingsVersion = 7, .Keys = Keys, .NowMicros = [this] { return NowMicros; }}, Storage, Content, Bundles};
+
+  Brannoc::Server::Response Get(const std::string& target, const std::string& token = {}) {
+    return Api.Handle({.Method = "GET", .Target = target, .Authorization = token.empty() ? "" : "Bearer " + token, .SettingsVersion = "", .Body = ""});
+  }
+  Brannoc::Server::Response Post(const std::string& target, const std::string& body = {}) {
+    return Api.Handle({.Method = "POST", .Target = target, .Authorization = "", .SettingsVersion = "", .Body = body});
+  }
+};
+
+}  // namespace brannoc_test
