@@ -37,9 +37,12 @@ inline std::string PostgresClusterUrl() {
   return url;
 }
 
-// Runs one statement on the cluster's URL; the error text, or empty when it worked.
-inline std::string RunOnPostgres(const std::string& url, const std::string& sql) {
+// Runs one statement on a PostgreSQL URL; the error text, or empty when it worked. With text, the
+// first column of the first row goes there.
+inline std::string RunOnPostgres(const std::string& url, const std::string& sql, std::string* text = nullptr) {
   PGconn* conn = PQconnectdb(url.c_str());
+  // Notices ("drop cascades to ...") are not the test's output.
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
   std::string error;
   if (PQstatus(conn) != CONNECTION_OK) {
     error = PQerrorMessage(conn);
@@ -47,6 +50,7 @@ inline std::string RunOnPostgres(const std::string& url, const std::string& sql)
     PGresult* r = PQexec(conn, sql.c_str());
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) error = PQresultErrorMessage(r);
+    if (text && status == PGRES_TUPLES_OK && PQntuples(r) > 0) *text = PQgetvalue(r, 0, 0);
     PQclear(r);
   }
   PQfinish(conn);
@@ -63,6 +67,18 @@ inline bool PostgresPass() {
   const char* pass = std::getenv("BRANNOC_TEST_PASS");
   return pass && std::string(pass) == "postgresql";
 }
+
+// In the PostgreSQL pass on a machine without PostgreSQL, every test of the program is skipped
+// with the reason, before any fixture is made.
+class PostgresPassEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!PostgresPass()) return;
+    const std::string url = PostgresClusterUrl();
+    if (url.rfind("unavailable:", 0) == 0) GTEST_SKIP() << "PostgreSQL tests skipped: " << url;
+  }
+};
+inline const bool kPostgresPassEnvironment = (::testing::AddGlobalTestEnvironment(new PostgresPassEnvironment), true);
 
 class TestDatabase {
  public:
@@ -112,6 +128,12 @@ class TestDatabase {
   const std::string& Url() const { return url_; }
   // A new Storage on this database (each call another instance of the back end).
   std::unique_ptr<Brannoc::Server::Storage> Open() const { return Brannoc::Server::OpenStorage(url_); }
+  // The first column of the first row a query gives on this PostgreSQL database (empty when none).
+  std::string QueryText(const std::string& sql) const {
+    std::string text;
+    if (const std::string error = RunOnPostgres(url_, sql, &text); !error.empty()) ADD_FAILURE() << error;
+    return text;
+  }
   // Runs one SQL statement on it directly; the error text, or empty.
   std::string Run(const std::string& sql) const {
     if (IsPostgres()) return RunOnPostgres(url_, sql);
