@@ -182,7 +182,10 @@ class Session : public std::enable_shared_from_this<Session> {
       message.keep_alive(keepAlive);
       message.content_length(body_->size());
     };
-    beast::get_lowest_layer(stream_).expires_after(server_.options.RequestTimeout);
+    // The answer may be a bundle of megabytes going to a phone: it gets the request deadline plus
+    // one second per 16 KiB, so only a client reading slower than that is cut off.
+    const std::size_t sending = head ? 0 : body_->size();
+    beast::get_lowest_layer(stream_).expires_after(server_.options.RequestTimeout + std::chrono::seconds(sending / 16384));
     if (head) {
       // HEAD: the headers a GET would send, Content-Length included, and no body.
       auto message = std::make_shared<http::response<http::empty_body>>();
