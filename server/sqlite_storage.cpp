@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "server/migrations.h"
 
 namespace Brannoc::Server {
@@ -93,7 +96,14 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) : file_(file) {
   }
   try {
     sqlite3_busy_timeout(db_, 5000);
-    Exec("PRAGMA journal_mode=WAL");
+    // Turning a new file to WAL takes a lock the busy timeout does not wait for: when another
+    // instance opens the same new file at the same moment, try again for up to 5 s.
+    for (int attempt = 0;; ++attempt) {
+      const int wal = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+      if (wal == SQLITE_OK) break;
+      if (wal != SQLITE_BUSY || attempt == 500) Fail("\"PRAGMA journal_mode=WAL\"");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
     Migrate();

@@ -53,14 +53,14 @@ enum class TrackProperty : uint8_t { POSITION, ROTATION, SCALE, ACTIVE, FLOAT_FI
 enum class KeyInterpolation : uint8_t { LINEAR, SMOOTH, STEP };
 
 struct AnimationTrack {
-  std::string path;
+  std::string path{};
   TrackProperty property = TrackProperty::POSITION;
-  std::string component;  // field tracks: the component type's registered name
-  std::string field;      // field tracks: the field's registered name
-  std::vector<float> times;                    // ascending
-  std::vector<float> values;                   // Dimension() floats per key (rotations as x, y, z, w)
-  std::vector<float> tangents;                 // slopes per second, Dimension() per key
-  std::vector<KeyInterpolation> interpolation;  // per key, for the stretch to the next key
+  std::string component{};  // field tracks: the component type's registered name
+  std::string field{};      // field tracks: the field's registered name
+  std::vector<float> times{};                  // ascending
+  std::vector<float> values{};                 // Dimension() floats per key (rotations as x, y, z, w)
+  std::vector<float> tangents{};               // slopes per second, Dimension() per key
+  std::vector<KeyInterpolation> interpolation{};  // per key, for the stretch to the next key
 
   int Dimension() const;
   size_t KeyCount() const { return times.size(); }
@@ -70,7 +70,7 @@ struct AnimationTrack {
 
 struct AnimationEvent {
   float time = 0;
-  std::string method;
+  std::string method{};
 };
 
 class AnimationClip {

@@ -40,7 +40,7 @@ class Transform;
 struct FieldInfo;
 
 struct AnimatorStateInfo {
-  std::string name;           // empty when there is no state
+  std::string name{};         // empty when there is no state
   float normalized_time = 0;  // 1 per pass of the clip; grows past 1
   float length = 0;           // the clip's seconds
   bool loop = false;
@@ -97,16 +97,16 @@ class Animator : public Component {
     bool b = false;
   };
   struct Property {
-    TrackProperty kind;
-    Ref<Transform> transform;
-    Ref<Component> component;
+    TrackProperty kind{};
+    Ref<Transform> transform{};
+    Ref<Component> component{};
     const FieldInfo* field = nullptr;
     float base[4] = {0, 0, 0, 0};  // the value when the running fade began
   };
   struct PendingEvent {
-    double at;  // seconds into the frame
-    const std::string* method;
-    const AnimationClip* clip;
+    double at = 0;  // seconds into the frame
+    const std::string* method = nullptr;
+    const AnimationClip* clip = nullptr;
   };
 
   bool EnsureController();

@@ -42,7 +42,7 @@ namespace engine {
 enum class AnimatorParameterType : uint8_t { FLOAT, INT, BOOL, TRIGGER };
 
 struct AnimatorParameter {
-  std::string name;
+  std::string name{};
   AnimatorParameterType type = AnimatorParameterType::FLOAT;
   float default_float = 0;
   int default_int = 0;
@@ -58,15 +58,15 @@ struct AnimatorCondition {
 };
 
 struct AnimatorState {
-  std::string name;
-  std::shared_ptr<AnimationClip> clip;  // may be empty
+  std::string name{};
+  std::shared_ptr<AnimationClip> clip{};  // may be empty
   float speed = 1;
 };
 
 struct AnimatorTransition {
   int from = -1;  // state index; -1 for any state
   int to = 0;
-  std::vector<AnimatorCondition> conditions;
+  std::vector<AnimatorCondition> conditions{};
   bool has_exit_time = false;
   float exit_time = 1;
   float duration = 0;  // seconds

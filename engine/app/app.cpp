@@ -24,7 +24,10 @@ int App::Run() {
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
   const float headless_dt = config_.fixed_frame_time;
-  for (int64_t frame = 0; config_.frames < 0 || frame < config_.frames; ++frame) {
+  // A screenshot without a frame limit ends the run with the frame it is written in.
+  int64_t frames = config_.frames;
+  if (frames < 0 && !config_.screenshot.empty()) frames = config_.screenshot_frame;
+  for (int64_t frame = 0; frames < 0 || frame < frames; ++frame) {
     if (runtime.QuitRequested()) break;
     float dt = headless_dt;
     if (!config_.headless) {

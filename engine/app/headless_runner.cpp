@@ -39,13 +39,10 @@ void HeadlessRunner::LoadScene(const std::string& name) { runtime_->LoadSceneNow
 
 void HeadlessRunner::Step(int frames) {
   for (int i = 0; i < frames; ++i) {
-    auto releases = std::move(after_next_frame_);
-    after_next_frame_.clear();
+    auto releases = std::move(keys_up_after_next_frame_);
+    keys_up_after_next_frame_.clear();
     runtime_->Frame(frame_time_);
-    for (auto& r : releases) {
-      if (r.key != KeyCode::NONE) runtime_->GetInput().KeyUp(r.key);
-      else runtime_->GetInput().PointerUp(r.id, r.position);
-    }
+    for (KeyCode key : releases) runtime_->GetInput().KeyUp(key);
   }
 }
 
@@ -63,14 +60,11 @@ void HeadlessRunner::PointerDown(Vector2 p, int id) { runtime_->GetInput().Point
 void HeadlessRunner::PointerMove(Vector2 p, int id) { runtime_->GetInput().PointerMove(id, p); }
 void HeadlessRunner::PointerUp(Vector2 p, int id) { runtime_->GetInput().PointerUp(id, p); }
 
-void HeadlessRunner::Tap(Vector2 p, int id) {
-  runtime_->GetInput().PointerDown(id, p);
-  after_next_frame_.push_back({p, id, KeyCode::NONE});
-}
+void HeadlessRunner::Tap(Vector2 p, int id) { runtime_->GetInput().Tap(id, p); }
 
 void HeadlessRunner::PressKey(KeyCode key) {
   runtime_->GetInput().KeyDown(key);
-  after_next_frame_.push_back({{}, 0, key});
+  keys_up_after_next_frame_.push_back(key);
 }
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 //   run.LoadScene("Main");
 //   run.Step(10);                        // ten frames
 //   run.AdvanceSeconds(0.6f);            // as many frames as 0.6 s of unscaled time takes
-//   run.Tap({270, 480});                 // pointer down now, up on the next frame
+//   run.Tap({270, 480});                 // a whole tap in the next frame (a button clicks)
 //   EXPECT_EQ(...);
 #pragma once
 
@@ -24,8 +24,8 @@ struct HeadlessOptions {
   uint64_t seed = 1;
   int width = 540, height = 960;
   float frame_time = 1.0f / 60.0f;
-  std::string lang;
-  std::string server;
+  std::string lang{};
+  std::string server{};
 };
 
 class HeadlessRunner {
@@ -71,7 +71,9 @@ class HeadlessRunner {
   void PointerDown(Vector2 position, int id = 0);
   void PointerMove(Vector2 position, int id = 0);
   void PointerUp(Vector2 position, int id = 0);
-  // Down before the next frame, up after it: one frame with the touch BEGAN, the next ENDED.
+  // A tap that lands in the next step: the interface gets its press and release in that frame
+  // (a button's click runs in it) and the game sees the touch BEGAN there, ENDED in the frame
+  // after. The same finger taps again from the step after that (InputState::Tap).
   void Tap(Vector2 position, int id = 0);
   void PressKey(KeyCode key);  // down for one frame
 
@@ -79,12 +81,7 @@ class HeadlessRunner {
   std::string data_dir_;
   float frame_time_;
   std::unique_ptr<Runtime> runtime_;
-  struct Release {
-    Vector2 position;
-    int id;
-    KeyCode key;
-  };
-  std::vector<Release> after_next_frame_;
+  std::vector<KeyCode> keys_up_after_next_frame_;
 };
 
 }  // namespace engine

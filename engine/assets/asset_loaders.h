@@ -48,10 +48,10 @@ const char* AssetKindName(AssetKind kind);
 
 struct AssetLoadContext {
   const AssetBundle& bundle;
-  std::string name;  // the asset's name in the bundle ("Panels/Settings.json")
-  std::string stem;  // the file name without folders and kind ending ("Settings")
+  std::string name{};  // the asset's name in the bundle ("Panels/Settings.json")
+  std::string stem{};  // the file name without folders and kind ending ("Settings")
   // Finds other assets of the same bundle by type and name, for documents that name them.
-  AssetTable::Resolver local_assets;
+  AssetTable::Resolver local_assets{};
 };
 
 using AssetLoader = std::function<Result<std::shared_ptr<void>>(std::string bytes, const AssetLoadContext& ctx)>;

@@ -36,9 +36,9 @@
 namespace engine {
 
 struct BundleInfo {
-  std::string name;
-  std::string hash;
-  std::vector<std::string> dependencies;
+  std::string name{};
+  std::string hash{};
+  std::vector<std::string> dependencies{};
 };
 
 class BundleManifest {
@@ -63,11 +63,11 @@ class BundleManifest {
 };
 
 struct TextManifest {
-  std::string name;
+  std::string name{};
   uint64_t size = 0;
-  std::vector<std::string> dependencies;
-  std::string hash;
-  std::vector<std::string> assets;
+  std::vector<std::string> dependencies{};
+  std::string hash{};
+  std::vector<std::string> assets{};
 
   std::string ToText() const;
   static Result<TextManifest> Parse(std::string_view text, const std::string& where);

@@ -17,7 +17,7 @@ class AudioClip;
 using VoiceId = uint64_t;
 
 struct VoiceRequest {
-  std::shared_ptr<const AudioClip> clip;
+  std::shared_ptr<const AudioClip> clip{};
   float volume = 1;    // 0..1, before the listener's volume
   bool loop = false;
   bool music = false;  // streamed; a new music voice replaces the one playing

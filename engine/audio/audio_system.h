@@ -29,9 +29,9 @@ class AudioSource;
 
 // One play request, as a source made it.
 struct PlayRecord {
-  std::string clip;    // the clip's name
-  std::string source;  // the name of the source's object
-  float volume = 1;    // the source's volume times the one-shot's scale (0 when the source is muted)
+  std::string clip{};    // the clip's name
+  std::string source{};  // the name of the source's object
+  float volume = 1;      // the source's volume times the one-shot's scale (0 when the source is muted)
   bool one_shot = false;
   bool loop = false;
   bool music = false;

@@ -15,7 +15,8 @@ const char* AppConfig::Usage() {
          "  --server URL            the game server's base address\n"
          "  --lang ru|en            the interface language (default: the system's)\n"
          "  --seed N                fix the random source\n"
-         "  --screenshot FILE       write a PNG of the frame given by --at-frame\n"
+         "  --screenshot FILE       write a PNG of the frame given by --at-frame; without\n"
+         "                          --frames the run ends after that frame\n"
          "  --at-frame N            the frame for --screenshot (default 60)\n"
          "  --script FILE           scripted input (see the README)\n"
          "  --bot                   tap whenever the way ahead is clear\n"
@@ -86,7 +87,8 @@ AppConfig AppConfig::Parse(int argc, const char* const* argv, std::string& error
     } else if (a == "--at-frame") {
       const char* v = value("a frame number");
       if (!v) break;
-      if (!ParseInt(v, n) || n < 0) { error = "--at-frame needs a frame number, not '" + std::string(v) + "'"; break; }
+      // Frames count from 1: a screenshot of frame 0 would never be taken.
+      if (!ParseInt(v, n) || n < 1) { error = "--at-frame needs a frame number, not '" + std::string(v) + "'"; break; }
       c.screenshot_frame = n;
     } else if (a == "--data-dir") {
       const char* v = value("a folder");

@@ -21,8 +21,8 @@ enum class LogLevel { INFO, WARNING, ERROR };
 
 struct LogEntry {
   LogLevel level = LogLevel::INFO;
-  std::string text;
-  std::string context;  // what the line is about, empty when nothing in particular
+  std::string text{};
+  std::string context{};  // what the line is about, empty when nothing in particular
 };
 
 namespace Log {

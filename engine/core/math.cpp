@@ -1,5 +1,8 @@
 #include "engine/core/math.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
@@ -235,6 +238,46 @@ Matrix4x4 Matrix4x4::Ortho(float l, float rgt, float b, float t, float n, float 
   r.At(1, 1) = 2 / (t - b);   r.At(1, 3) = -(t + b) / (t - b);
   r.At(2, 2) = 2 / (f - n);   r.At(2, 3) = -(f + n) / (f - n);
   return r;
+}
+
+Hsv Color::RgbToHsv(Color c) {
+  const float high = std::max({c.r, c.g, c.b});
+  const float low = std::min({c.r, c.g, c.b});
+  const float span = high - low;
+  Hsv out;
+  out.v = high;
+  out.s = high > 0 ? span / high : 0;
+  if (span <= 0) return out;
+  // The sixth of the colour wheel the largest channel opens, and the place within it.
+  float sector;
+  if (high == c.r) sector = (c.g - c.b) / span;
+  else if (high == c.g) sector = 2 + (c.b - c.r) / span;
+  else sector = 4 + (c.r - c.g) / span;
+  float h = sector / 6;
+  if (h < 0) h += 1;
+  out.h = h >= 1 ? 0 : h;
+  return out;
+}
+
+Color Color::HsvToRgb(Hsv hsv, float alpha) {
+  const float s = Mathf::Clamp01(hsv.s);
+  const float v = Mathf::Clamp01(hsv.v);
+  float h = std::isfinite(hsv.h) ? hsv.h - std::floor(hsv.h) : 0;
+  if (s <= 0) return {v, v, v, alpha};
+  const float six = h * 6;
+  const int sector = std::min(5, int(six));
+  const float f = six - float(sector);
+  const float p = v * (1 - s);
+  const float q = v * (1 - s * f);
+  const float t = v * (1 - s * (1 - f));
+  switch (sector) {
+    case 0: return {v, t, p, alpha};
+    case 1: return {q, v, p, alpha};
+    case 2: return {p, v, t, alpha};
+    case 3: return {p, q, v, alpha};
+    case 4: return {t, p, v, alpha};
+    default: return {v, p, q, alpha};
+  }
 }
 
 }  // namespace engine

@@ -130,6 +130,12 @@ struct Vector4 {
 };
 
 // A colour of four floats in 0..1 (linear values as authored; no colour management).
+// A colour as hue, saturation and value, each in 0..1 (hue 0 and 1 are both red).
+struct Hsv {
+  float h = 0, s = 0, v = 0;
+  constexpr bool operator==(const Hsv&) const = default;
+};
+
 struct Color {
   float r = 0, g = 0, b = 0, a = 1;
   constexpr Color() = default;
@@ -150,6 +156,12 @@ struct Color {
   static constexpr Color Gray() { return {0.5f, 0.5f, 0.5f, 1}; }
   // Hexadecimal "RRGGBB" or "RRGGBBAA" form, upper case, without '#'.
   static Color FromBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+  // Hue, saturation and value of the colour's red, green and blue (taken as 0..1; alpha is
+  // ignored). Greys have hue 0 and saturation 0; black has value 0.
+  static Hsv RgbToHsv(Color rgb);
+  // The colour of a hue (wrapped into 0..1: 1.25 is 0.25), saturation and value (both clamped to
+  // 0..1), with the given alpha.
+  static Color HsvToRgb(Hsv hsv, float alpha = 1);
 };
 
 struct Quaternion {

@@ -61,4 +61,13 @@ float Range(float min, float max) {
   return min <= max ? std::clamp(r, min, max) : std::clamp(r, max, min);
 }
 
+Vector3 InsideUnitSphere() {
+  // Points of the cube around the ball, kept when they fall inside it (about half of them do):
+  // uniform over the ball's volume, and the same draws for the same seed everywhere.
+  for (;;) {
+    Vector3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+    if (p.SqrMagnitude() <= 1) return p;
+  }
+}
+
 }  // namespace engine::Random

@@ -41,8 +41,8 @@ class System {
 };
 
 struct SystemFactory {
-  std::string name;
-  int order;
+  std::string name{};
+  int order = 0;
   std::function<std::unique_ptr<System>()> make;
 };
 

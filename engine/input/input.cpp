@@ -28,6 +28,7 @@ void InputState::PointerDown(int id, Vector2 p) { pending_.push_back({Pending::D
 void InputState::PointerMove(int id, Vector2 p) { pending_.push_back({Pending::MOVE, id, p}); }
 void InputState::PointerUp(int id, Vector2 p) { pending_.push_back({Pending::UP, id, p}); }
 void InputState::PointerCancel(int id) { pending_.push_back({Pending::CANCEL, id, {}}); }
+void InputState::Tap(int id, Vector2 p) { pending_.push_back({Pending::TAP, id, p}); }
 void InputState::KeyDown(KeyCode k) {
   if (Known(k)) pending_.push_back({Pending::KEY_DOWN, 0, {}, k});
 }
@@ -82,7 +83,8 @@ void InputState::BeginFrame() {
   for (size_t i = 0; i < pending_.size(); ++i) {
     Pending& e = pending_[i];
     switch (e.kind) {
-      case Pending::DOWN: {
+      case Pending::DOWN:
+      case Pending::TAP: {
         Touch* t = find(e.id);
         if (t && (t->phase == TouchPhase::ENDED || t->phase == TouchPhase::CANCELED)) {
           // The finger was lifted earlier in this batch: this frame shows that end, and the new
@@ -99,6 +101,16 @@ void InputState::BeginFrame() {
         else touches_.push_back(Touch{e.id, e.v, {}, TouchPhase::BEGAN});
         frame_events_.push_back({PointerEventKind::DOWN, e.id, e.v});
         last_pointer_ = e.v;
+        if (e.kind == Pending::TAP) {
+          // The interface has the whole tap now; the touch shows its end next frame.
+          frame_events_.push_back({PointerEventKind::UP, e.id, e.v});
+          later.push_back({Pending::TAP_END, e.id, e.v});
+        }
+        break;
+      }
+      case Pending::TAP_END: {
+        Touch* t = find(e.id);
+        if (t) t->phase = TouchPhase::ENDED;
         break;
       }
       case Pending::MOVE: {

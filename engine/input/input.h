@@ -24,8 +24,8 @@ enum class TouchPhase { BEGAN, MOVED, STATIONARY, ENDED, CANCELED };
 
 struct Touch {
   int finger_id = 0;
-  Vector2 position;
-  Vector2 delta_position;
+  Vector2 position{};
+  Vector2 delta_position{};
   TouchPhase phase = TouchPhase::BEGAN;
 };
 
@@ -44,9 +44,9 @@ enum class PointerEventKind { DOWN, MOVE, UP, CANCEL };
 
 // One raw pointer event of this frame, for the interface's routing.
 struct PointerEvent {
-  PointerEventKind kind;
-  int pointer_id;
-  Vector2 position;
+  PointerEventKind kind{};
+  int pointer_id = 0;
+  Vector2 position{};
 };
 
 // The writable side, fed by the platform back end or a script between frames.
@@ -56,6 +56,10 @@ class InputState {
   void PointerMove(int id, Vector2 position);
   void PointerUp(int id, Vector2 position);
   void PointerCancel(int id);
+  // A press and release quicker than a frame, as a test or a bot taps: the next frame gives the
+  // interface both (a button's click lands in that frame) and shows the touch BEGAN; the frame
+  // after shows it ENDED. The finger can press again from the frame after that.
+  void Tap(int id, Vector2 position);
   void KeyDown(KeyCode key);
   void KeyUp(KeyCode key);
   // The platform repeated a held key (its auto-repeat); ignored unless the key is held.
@@ -84,7 +88,8 @@ class InputState {
 
  private:
   struct Pending {
-    enum Kind { DOWN, MOVE, UP, CANCEL, KEY_DOWN, KEY_UP, KEY_REPEAT, TEXT, MOTION, SCROLL } kind;
+    // TAP_END: the end of a tap whose release the interface already had.
+    enum Kind { DOWN, MOVE, UP, CANCEL, TAP, TAP_END, KEY_DOWN, KEY_UP, KEY_REPEAT, TEXT, MOTION, SCROLL } kind;
     int id = 0;
     Vector2 v = {};
     KeyCode key = KeyCode::NONE;

@@ -34,10 +34,10 @@ struct Collision {
   Object* object = nullptr;            // its object
   Rigidbody* rigidbody = nullptr;      // its rigid body, null when it is static
   Collider* this_collider = nullptr;   // the collider on this side of the contact
-  Vector3 point;                       // a contact point in world space
-  Vector3 normal;                      // the contact normal, from the other collider towards this one
-  Vector3 relative_velocity;           // the other's velocity minus this one's, at the point
-  Vector3 impulse;                     // total impulse the step applied to this side (zero for kinematic pairs)
+  Vector3 point{};                     // a contact point in world space
+  Vector3 normal{};                    // the contact normal, from the other collider towards this one
+  Vector3 relative_velocity{};         // the other's velocity minus this one's, at the point
+  Vector3 impulse{};                   // total impulse the step applied to this side (zero for kinematic pairs)
 };
 
 // Which way the long axis of a capsule or a cylinder runs in its object's space.

@@ -46,8 +46,8 @@ class Object;
 struct RaycastHit {
   Collider* collider = nullptr;
   Rigidbody* rigidbody = nullptr;  // the collider's body, null when static
-  Vector3 point;                   // world space; for sweeps, where the shape first touches
-  Vector3 normal;                  // the surface normal of what was hit, towards the query
+  Vector3 point{};                 // world space; for sweeps, where the shape first touches
+  Vector3 normal{};                // the surface normal of what was hit, towards the query
   float distance = 0;              // along the query's direction
 };
 

@@ -4,6 +4,12 @@
 // Bullet's types are only named here (their headers stay in the .cpp files). Records are made when
 // a component is enabled and dropped when it is disabled; the Bullet side is (re)built lazily, in
 // Prepare(), before a step, a query or a rigid body call that needs it.
+//
+// The world's code is kept by topic: physics_world.cpp (making the world, registration, preparing,
+// syncing and the step), physics_shapes.cpp (colliders' shapes and where they sit),
+// physics_bodies.cpp (building bodies, the rigid body calls), physics_joints.cpp (constraints),
+// physics_contacts.cpp (pair filtering, contacts and their delivery), physics_queries.cpp (rays and
+// sweeps); physics_bullet.h holds what they share.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +46,8 @@ class Transform;
 namespace physics_detail {
 
 struct Pose {
-  Vector3 position;
-  Quaternion rotation;
+  Vector3 position{};
+  Quaternion rotation{};
   Pose operator*(const Pose& o) const { return {position + rotation * o.position, (rotation * o.rotation).Normalized()}; }
   Pose Inverse() const {
     Quaternion inv = Quaternion::Inverse(rotation);
@@ -56,26 +62,28 @@ struct ColliderRecord;
 struct JointRecord;
 
 struct BodyRecord {
+  // Both out of line, where the motion state's type is complete.
+  BodyRecord();
   ~BodyRecord();
   World* world = nullptr;
   Rigidbody* component = nullptr;
-  std::unique_ptr<BodyMotionState> motion;
-  std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<btEmptyShape> empty;
-  std::unique_ptr<btRigidBody> body;
-  std::vector<ColliderRecord*> solids;    // the compound's children, in order
-  std::vector<ColliderRecord*> triggers;  // trigger colliders riding on this body
-  Pose com;                               // the body's frame (centre of mass) in its object's frame
-  bool structure_dirty = true;            // colliders, mass or motion type changed: rebuild
-  bool settings_dirty = true;             // gravity, drag, rotation freeze changed
+  std::unique_ptr<BodyMotionState> motion{};
+  std::unique_ptr<btCompoundShape> compound{};
+  std::unique_ptr<btEmptyShape> empty{};
+  std::unique_ptr<btRigidBody> body{};
+  std::vector<ColliderRecord*> solids{};    // the compound's children, in order
+  std::vector<ColliderRecord*> triggers{};  // trigger colliders riding on this body
+  Pose com{};                               // the body's frame (centre of mass) in its object's frame
+  bool structure_dirty = true;              // colliders, mass or motion type changed: rebuild
+  bool settings_dirty = true;               // gravity, drag, rotation freeze changed
   bool in_world = false;
   bool built_kinematic = false;
   bool ever_built = false;
   bool was_active = false;                // awake at the start of the current step
   uint64_t version_seen = 0;
   float damping_step = -1;                // the step the damping was computed for
-  Vector3 force, torque, acceleration, angular_acceleration;  // for the next step, world frame
-  Vector3 velocity_before, angular_before, com_before;        // at the start of the current step
+  Vector3 force{}, torque{}, acceleration{}, angular_acceleration{};  // for the next step, world frame
+  Vector3 velocity_before{}, angular_before{}, com_before{};          // at the start of the current step
 };
 
 struct ColliderRecord {
@@ -84,62 +92,62 @@ struct ColliderRecord {
   Collider* component = nullptr;
   uint32_t id = 0;
   BodyRecord* owner = nullptr;
-  std::unique_ptr<btCollisionShape> shape;
-  std::unique_ptr<btCollisionObject> object;  // static colliders and triggers have their own
-  bool placed = false;                        // in its owner's compound, or its object in the world
+  std::unique_ptr<btCollisionShape> shape{};
+  std::unique_ptr<btCollisionObject> object{};  // static colliders and triggers have their own
+  bool placed = false;                          // in its owner's compound, or its object in the world
   bool shape_dirty = true;
   bool trigger = false;                       // as placed
-  Pose local;      // the shape's pose in the owner object's frame; in world space when static
-  Vector3 scale_seen;
+  Pose local{};    // the shape's pose in the owner object's frame; in world space when static
+  Vector3 scale_seen{};
   uint64_t version_seen = 0;
   int layer = 0;
   float volume = 0;
-  std::vector<uint32_t> ignored;  // ids of colliders this one never touches
+  std::vector<uint32_t> ignored{};  // ids of colliders this one never touches
   // The transforms from the collider's object up to its owner's (or to the root when static), as
   // they were when the owner was found: while they stay the same, so does the owner.
-  std::vector<const Transform*> chain;
+  std::vector<const Transform*> chain{};
 };
 
 struct JointRecord {
   ~JointRecord();
   World* world = nullptr;
   Joint* component = nullptr;
-  std::unique_ptr<btTypedConstraint> constraint;
+  std::unique_ptr<btTypedConstraint> constraint{};
   BodyRecord* a = nullptr;           // linked bodies, while the constraint exists
   BodyRecord* b = nullptr;
   Rigidbody* connected_seen = nullptr;
   bool frames_dirty = true;          // take the rest pose from the current poses
-  Pose frame_a, frame_b;             // joint frames in the objects' frames (b: world without a body)
+  Pose frame_a{}, frame_b{};         // joint frames in the objects' frames (b: world without a body)
 };
 
 // The result of a query in one world.
 struct QueryHit {
   ColliderRecord* collider = nullptr;
   float fraction = 1;
-  Vector3 point, normal;
+  Vector3 point{}, normal{};
 };
 
 // A contact or trigger pair that began or ended, waiting for delivery after the step.
 struct PairEvent {
   enum Kind { COLLISION_ENTER, COLLISION_EXIT, TRIGGER_ENTER, TRIGGER_EXIT } kind;
   uint32_t lo = 0, hi = 0;  // collider ids
-  Ref<Collider> a, b;       // a has id lo
-  Ref<Rigidbody> body_a, body_b;  // their bodies when the pair was seen
-  Vector3 point;
-  Vector3 normal_a;         // from b towards a
-  Vector3 relative_velocity_a;  // b's velocity minus a's at the point
-  Vector3 impulse_a;
+  Ref<Collider> a{}, b{};   // a has id lo
+  Ref<Rigidbody> body_a{}, body_b{};  // their bodies when the pair was seen
+  Vector3 point{};
+  Vector3 normal_a{};       // from b towards a
+  Vector3 relative_velocity_a{};  // b's velocity minus a's at the point
+  Vector3 impulse_a{};
   bool cancelled = false;
 };
 
 // Shape parameters of a collider at a world scale, in Bullet's terms.
 struct ShapeSpec {
   Collider::Kind kind = Collider::Kind::BOX;
-  Vector3 half_extents;   // box; cylinder (along its axis: half height)
-  float radius = 0;       // sphere, capsule
-  float half_length = 0;  // capsule: half the straight part
+  Vector3 half_extents{};  // box; cylinder (along its axis: half height)
+  float radius = 0;        // sphere, capsule
+  float half_length = 0;   // capsule: half the straight part
   int axis = 1;
-  Vector3 center;         // scaled centre in the object's frame
+  Vector3 center{};       // scaled centre in the object's frame
   float volume = 0;
   static ShapeSpec Of(const Collider& c, Vector3 scale);
 };
@@ -170,7 +178,8 @@ class World {
   // Prepare, then follows transforms moved by code since the last step. Before a step, kinematic
   // bodies are left to Bullet, which reads them through their motion states anyway.
   void Sync(bool before_step = false);
-  // One step of `dt` seconds: Sync, forces, Bullet's step, poses back to the transforms.
+  // One step of `dt` seconds (the fixed step its caller runs; the world reads no clock): Sync,
+  // forces, Bullet's step, poses back to the transforms.
   void Step(float dt);
   // Delivers the pairs that began or ended (also those ended by disabling colliders).
   void DeliverEvents();
@@ -213,7 +222,7 @@ class World {
   struct Touch {
     ColliderRecord* lo = nullptr;
     ColliderRecord* hi = nullptr;
-    Vector3 point, normal_lo, impulse_lo;
+    Vector3 point{}, normal_lo{}, impulse_lo{};
   };
   using PairKey = std::pair<uint32_t, uint32_t>;
 
@@ -253,6 +262,9 @@ class World {
   std::vector<std::unique_ptr<BodyRecord>> bodies_;
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;
   std::vector<std::unique_ptr<JointRecord>> joints_;
+  // The step last given to Step: drag is set up for it until a step says otherwise (0 before the
+  // first step, when drag cannot act yet).
+  float last_step_ = 0;
   uint32_t next_collider_id_ = 1;
   bool owners_dirty_ = false;
   bool structure_dirty_ = false;

@@ -44,11 +44,11 @@ struct RagdollDesc {
 
 // Weak handles: the bones belong to the scene and may be destroyed with it.
 struct Ragdoll {
-  Ref<Object> root;  // the pelvis's object
-  Ref<Rigidbody> pelvis;
-  std::vector<Ref<Rigidbody>> bodies;           // in the order of the names above
-  std::vector<Ref<CapsuleCollider>> colliders;  // one per body, same order
-  std::vector<Ref<Joint>> joints;               // spine, head, arms and legs, lower limbs after upper
+  Ref<Object> root{};  // the pelvis's object
+  Ref<Rigidbody> pelvis{};
+  std::vector<Ref<Rigidbody>> bodies{};           // in the order of the names above
+  std::vector<Ref<CapsuleCollider>> colliders{};  // one per body, same order
+  std::vector<Ref<Joint>> joints{};               // spine, head, arms and legs, lower limbs after upper
 
   void SetKinematic(bool kinematic) const;
   void SetCollidersEnabled(bool enabled) const;

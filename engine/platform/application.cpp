@@ -122,6 +122,8 @@ std::string PackageDir() { return Folders().package; }
 
 const char* Version() { return BRANNOC_VERSION; }
 
+std::string Identifier() { return CurrentConfig().application_id; }
+
 std::string SystemLanguage() {
   AppConfig c = CurrentConfig();
   if (!c.lang.empty()) return c.lang;

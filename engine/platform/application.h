@@ -3,6 +3,7 @@
 //
 //   std::string prefs = Application::ConfigDir() + "/preferences.json";
 //   std::string v = Application::Version();            // "0.1.0", the build's project version
+//   std::string id = Application::Identifier();        // "com.brannoc.game", from the app config
 //   std::string lang = Application::SystemLanguage();  // "ru", "en", ... (--lang overrides)
 //   Application::OpenUrl("https://example.org/policy.html");
 //   Application::Quit();
@@ -31,10 +32,10 @@ namespace engine {
 struct AppConfig;
 
 struct AppFolders {
-  std::string data;
-  std::string config;
-  std::string cache;
-  std::string package;
+  std::string data{};
+  std::string config{};
+  std::string cache{};
+  std::string package{};
 };
 
 // Reads one environment variable; empty optional when unset.
@@ -54,6 +55,8 @@ std::string ConfigDir();
 std::string CacheDir();
 std::string PackageDir();
 const char* Version();
+// The application identifier (reverse-DNS, AppConfig::application_id).
+std::string Identifier();
 // --lang when given, else the locale environment's language.
 std::string SystemLanguage();
 // "Linux" on desktop builds, "Android" on Android.

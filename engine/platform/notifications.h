@@ -41,9 +41,9 @@ enum class NotificationStyle { None = 0, NoSound = 2, Default = 3, Popup = 4 };
 enum class PrivacyMode { Secret = -1, Private = 0, Public = 1 };
 
 struct NotificationChannel {
-  std::string id;
-  std::string name;
-  std::string description;
+  std::string id{};
+  std::string name{};
+  std::string description{};
   NotificationStyle style = NotificationStyle::Default;
   bool shows_badge = false;
   bool lights = false;
@@ -54,12 +54,12 @@ struct NotificationChannel {
 
 struct Notification {
   int id = 0;
-  std::string title;
-  std::string body;
-  LocalDateTime delivery_time;
-  std::string small_icon;
-  std::string large_icon;
-  std::string channel_id;  // empty: the default channel
+  std::string title{};
+  std::string body{};
+  LocalDateTime delivery_time{};
+  std::string small_icon{};
+  std::string large_icon{};
+  std::string channel_id{};  // empty: the default channel
 };
 
 class NotificationService {
@@ -89,9 +89,9 @@ class NotificationService {
 
 // The pending and shown notifications and the channels, as stored.
 struct NotificationSchedule {
-  std::vector<NotificationChannel> channels;
-  std::vector<Notification> pending;
-  std::vector<Notification> shown;
+  std::vector<NotificationChannel> channels{};
+  std::vector<Notification> pending{};
+  std::vector<Notification> shown{};
 
   void RegisterChannel(const NotificationChannel& channel);
   void Schedule(const Notification& notification);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 
 #include "engine/core/host.h"
+#include "engine/core/log.h"
 
 namespace engine {
 
@@ -13,34 +15,73 @@ BRANNOC_REGISTER_SYSTEM(VibrationSystem, 7);
 
 namespace {
 
+constexpr size_t kMaxRequests = 256;
+
 VibrationSystem& State() {
   auto* s = Host::Current().GetSystem<VibrationSystem>();
   assert(s);
   return *s;
 }
 
-// Rumbles the first game controller, when SDL's controller support is running. The platform layer
-// never starts SDL itself: the window system owns its start and end.
-bool Rumble(VibrationSystem& s, int length_ms, int amplitude) {
-  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return false;
-  auto* pad = static_cast<SDL_GameController*>(s.controller);
-  if (pad && !SDL_GameControllerGetAttached(pad)) {
-    SDL_GameControllerClose(pad);
-    pad = nullptr;
+class HeadlessVibration final : public VibrationBackend {
+ public:
+  const char* Name() const override { return "headless"; }
+  bool Vibrate(int, int) override { return false; }
+};
+
+class DesktopVibration final : public VibrationBackend {
+ public:
+  ~DesktopVibration() override {
+    if (controller_ && SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) SDL_GameControllerClose(controller_);
   }
-  for (int i = 0; !pad && i < SDL_NumJoysticks(); ++i)
-    if (SDL_IsGameController(i)) pad = SDL_GameControllerOpen(i);
-  s.controller = pad;
-  if (!pad) return false;
-  Uint16 strength = Uint16(amplitude * 257);  // 1..255 onto 0..65535
-  return SDL_GameControllerRumble(pad, strength, strength, Uint32(length_ms)) == 0;
-}
+  const char* Name() const override { return "desktop"; }
+  bool Vibrate(int length_ms, int amplitude) override {
+    bool rumbled = Rumble(length_ms, amplitude);
+    Log::Info("Vibration: " + std::to_string(length_ms) + " ms at amplitude " + std::to_string(amplitude) +
+              (rumbled ? " (game controller)" : " (no device)"));
+    return rumbled;
+  }
+
+ private:
+  // Rumbles the first game controller, when SDL's controller support is running. The platform
+  // layer never starts SDL itself: the window system owns its start and end.
+  bool Rumble(int length_ms, int amplitude) {
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return false;
+    if (controller_ && !SDL_GameControllerGetAttached(controller_)) {
+      SDL_GameControllerClose(controller_);
+      controller_ = nullptr;
+    }
+    for (int i = 0; !controller_ && i < SDL_NumJoysticks(); ++i)
+      if (SDL_IsGameController(i)) controller_ = SDL_GameControllerOpen(i);
+    if (!controller_) return false;
+    Uint16 strength = Uint16(amplitude * 257);  // 1..255 onto 0..65535
+    return SDL_GameControllerRumble(controller_, strength, strength, Uint32(length_ms)) == 0;
+  }
+
+  SDL_GameController* controller_ = nullptr;
+};
 
 }  // namespace
 
+std::unique_ptr<VibrationBackend> MakeHeadlessVibrationBackend() { return std::make_unique<HeadlessVibration>(); }
+std::unique_ptr<VibrationBackend> MakeDesktopVibrationBackend() { return std::make_unique<DesktopVibration>(); }
+
+void VibrationSystem::OnStart() {
+  backend_ = Host::Current().Config().headless ? MakeHeadlessVibrationBackend() : MakeDesktopVibrationBackend();
+}
+
 void VibrationSystem::OnShutdown() {
-  if (controller && SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller));
-  controller = nullptr;
+  // Scenes are gone by now; a controller is closed here so that it does not outlive SDL.
+  backend_ = MakeHeadlessVibrationBackend();
+}
+
+void VibrationSystem::UseBackend(std::unique_ptr<VibrationBackend> backend) {
+  backend_ = backend ? std::move(backend) : MakeHeadlessVibrationBackend();
+}
+
+bool VibrationSystem::Send(int length_ms, int amplitude) {
+  if (!backend_) backend_ = MakeHeadlessVibrationBackend();
+  return backend_->Vibrate(length_ms, amplitude);
 }
 
 namespace Vibration {
@@ -55,8 +96,8 @@ void Vibrate() {
   VibrationSystem& s = State();
   if (!s.enabled || s.length_ms <= 0) return;
   VibrationRequest r{s.length_ms, s.amplitude, false};
-  r.rumbled = Rumble(s, r.length_ms, r.amplitude);
-  if (s.requests.size() >= 256) s.requests.erase(s.requests.begin());
+  r.rumbled = s.Send(r.length_ms, r.amplitude);
+  if (s.requests.size() >= kMaxRequests) s.requests.erase(s.requests.begin());
   s.requests.push_back(r);
 }
 

@@ -6,11 +6,14 @@
 //   Vibration::SetAmplitude(180);    // 1..255, as phones take it
 //   Vibration::Vibrate();            // nothing when switched off
 //
-// On desktop a connected game controller rumbles, when the window system has started SDL's game
-// controller support; without one the request is only recorded. Every request that was made (switch
-// on) is kept in Requests() for tests, up to the last 256.
+// A back end does the vibrating, chosen when the app starts (as audio's is): on the desktop a
+// connected game controller rumbles, when the window system has started SDL's game controller
+// support, and every request is logged; headless runs only record. A phone's vibrator is one more
+// back end behind the same interface. Every request that was made (switch on) is kept in
+// Requests() for tests, up to the last 256.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/system.h"
@@ -20,17 +23,41 @@ namespace engine {
 struct VibrationRequest {
   int length_ms = 0;
   int amplitude = 0;
-  bool rumbled = false;  // a game controller took it
+  bool rumbled = false;  // a device took it
 };
+
+// What vibrates. Lengths reach it in 1..5000 ms and amplitudes in 1..255.
+class VibrationBackend {
+ public:
+  virtual ~VibrationBackend() = default;
+  virtual const char* Name() const = 0;
+  // Vibrates once; true when a device took the request.
+  virtual bool Vibrate(int length_ms, int amplitude) = 0;
+};
+
+// Records nothing itself and vibrates nothing: the service keeps the record.
+std::unique_ptr<VibrationBackend> MakeHeadlessVibrationBackend();
+// The first game controller's rumble, when SDL's controller support runs; logs every request as
+// "Vibration: 40 ms at amplitude 180 (game controller)" or "... (no device)".
+std::unique_ptr<VibrationBackend> MakeDesktopVibrationBackend();
 
 class VibrationSystem : public System {
  public:
+  void OnStart() override;
+  void OnShutdown() override;
+  // Replaces the back end (tests, or a platform's own).
+  void UseBackend(std::unique_ptr<VibrationBackend> backend);
+  const char* BackendName() const { return backend_ ? backend_->Name() : "none"; }
+  // Hands one vibration to the back end; true when a device took it.
+  bool Send(int length_ms, int amplitude);
+
   bool enabled = true;
   int length_ms = 50;
   int amplitude = 255;
   std::vector<VibrationRequest> requests;
-  void OnShutdown() override;
-  void* controller = nullptr;  // the SDL game controller opened for rumble
+
+ private:
+  std::unique_ptr<VibrationBackend> backend_;
 };
 
 namespace Vibration {

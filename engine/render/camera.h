@@ -20,8 +20,8 @@
 namespace engine {
 
 struct Ray {
-  Vector3 origin;
-  Vector3 direction;  // unit length
+  Vector3 origin{};
+  Vector3 direction{};  // unit length
   Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 

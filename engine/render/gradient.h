@@ -14,14 +14,14 @@ namespace engine {
 
 struct GradientKey {
   float time = 0;
-  Color color;
+  Color color{};
   bool operator==(const GradientKey&) const = default;
 };
 
 // Colours between keys are interpolated linearly; before the first and after the last key the
 // end colours hold. An empty gradient is white.
 struct Gradient {
-  std::vector<GradientKey> keys;
+  std::vector<GradientKey> keys{};
   Color Evaluate(float t) const;
   bool Empty() const { return keys.empty(); }
   static Gradient TwoColors(Color start, Color end) { return {{{0, start}, {1, end}}}; }
@@ -36,7 +36,7 @@ struct CurveKey {
 
 // A piecewise linear curve; an empty curve is 1 everywhere.
 struct Curve {
-  std::vector<CurveKey> keys;
+  std::vector<CurveKey> keys{};
   float Evaluate(float t) const;
   bool Empty() const { return keys.empty(); }
   static Curve Linear(float start, float end) { return {{{0, start}, {1, end}}}; }

@@ -41,8 +41,8 @@ namespace engine {
 
 // An axis-aligned box.
 struct Bounds {
-  Vector3 center;
-  Vector3 extents;  // half the size
+  Vector3 center{};
+  Vector3 extents{};  // half the size
   Vector3 Min() const { return center - extents; }
   Vector3 Max() const { return center + extents; }
   Vector3 Size() const { return extents * 2.0f; }

@@ -42,9 +42,9 @@ struct ParticleBurst {
 };
 
 struct Particle {
-  Vector3 position;  // in the system's simulation space
-  Vector3 velocity;
-  Color start_color, color;
+  Vector3 position{};  // in the system's simulation space
+  Vector3 velocity{};
+  Color start_color{}, color{};
   float start_size = 1, size = 1;
   float age = 0, lifetime = 1;
 };

@@ -19,12 +19,12 @@
 namespace engine {
 
 struct Sprite {
-  std::string name;
-  std::shared_ptr<Texture> texture;
-  Rect rect;                    // pixels in the texture, origin bottom-left
+  std::string name{};
+  std::shared_ptr<Texture> texture{};
+  Rect rect{};                  // pixels in the texture, origin bottom-left
   Vector2 pivot{0.5f, 0.5f};    // in the rectangle, 0..1 from its bottom-left
   float pixels_per_unit = 100;
-  Vector4 border;               // 9-slice borders in pixels: left (x), bottom (y), right (z), top (w)
+  Vector4 border{};             // 9-slice borders in pixels: left (x), bottom (y), right (z), top (w)
 
   // The whole of `texture`, named after it.
   static Sprite FromTexture(std::shared_ptr<Texture> texture, float pixels_per_unit = 100);

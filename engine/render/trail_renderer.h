@@ -25,7 +25,7 @@
 namespace engine {
 
 struct TrailPoint {
-  Vector3 position;
+  Vector3 position{};
   float time = 0;  // scaled time when it was made
 };
 

@@ -23,15 +23,15 @@ namespace engine {
 class Texture;
 
 struct UiVertex {
-  Vector2 position;  // screen pixels, origin bottom-left
-  Vector2 uv;
-  Color color;
+  Vector2 position{};  // screen pixels, origin bottom-left
+  Vector2 uv{};
+  Color color{};
 };
 
 struct UiDrawCommand {
   const Texture* texture = nullptr;  // null: plain white
   bool clipped = false;
-  Rect clip;                         // screen-pixel scissor when `clipped`
+  Rect clip{};                       // screen-pixel scissor when `clipped`
   size_t first_index = 0;            // into Indices()
   size_t index_count = 0;
 };

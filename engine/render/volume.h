@@ -98,7 +98,7 @@ class Volume : public Component {
 // The effects to draw this frame, gathered from the enabled volumes.
 struct PostEffects {
   bool vignette = false;
-  Color vignette_color;
+  Color vignette_color{};
   float vignette_intensity = 0, vignette_smoothness = 0.2f;
   Vector2 vignette_center{0.5f, 0.5f};
   bool vignette_rounded = false;

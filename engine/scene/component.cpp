@@ -10,6 +10,14 @@ namespace engine {
 
 Component::~Component() = default;
 
+EventSubscriberLife EventLifeOf(const Component* component) {
+  std::weak_ptr<const Component> storage = component->weak_from_this();
+  // Not yet owned by an object (inside its own constructor): nothing to watch.
+  if (storage.expired()) return {};
+  return {std::weak_ptr<const void>(storage),
+          [](const void* c) { return static_cast<const Component*>(c)->IsDestroyed(); }};
+}
+
 Transform& Component::GetTransform() const { return object_->GetTransform(); }
 const std::string& Component::Name() const { return object_->Name(); }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/event/event.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/type_info.h"
@@ -98,6 +99,10 @@ class Component : public std::enable_shared_from_this<Component> {
   bool destroy_pending_ = false;
   size_t scene_slot_ = size_t(-1);  // index in its scene's list of components
 };
+
+// Events end the subscriptions a component made (Event::Add(this, &T::Method), or a lambda with
+// `this` as its owner) once the component is destroyed: found by the events themselves.
+EventSubscriberLife EventLifeOf(const Component* component);
 
 }  // namespace engine
 

@@ -28,13 +28,13 @@ class DelayedCalls {
 
  private:
   struct Call {
-    std::weak_ptr<Component> target;
-    const Component* raw;
-    std::string method;
-    double at;
-    float repeat;
-    uint64_t order;
-    uint64_t epoch;  // the target's epoch when it was made
+    std::weak_ptr<Component> target{};
+    const Component* raw = nullptr;
+    std::string method{};
+    double at = 0;
+    float repeat = 0;
+    uint64_t order = 0;
+    uint64_t epoch = 0;  // the target's epoch when it was made
     bool cancelled = false;
   };
   // Per target: how many of its calls are pending, and an epoch that cancelling all of them

@@ -30,8 +30,8 @@
 namespace engine {
 
 struct CopyContext {
-  std::unordered_map<const Object*, Object*> objects;
-  std::unordered_map<const Component*, Component*> components;
+  std::unordered_map<const Object*, Object*> objects{};
+  std::unordered_map<const Component*, Component*> components{};
 };
 
 struct SaveContext {
@@ -40,12 +40,12 @@ struct SaveContext {
 
 struct LoadContext {
   Object* root = nullptr;
-  std::string document;
-  std::string where;  // "Object/Path:Component.Field" of the value being read
-  std::vector<std::string> errors;
+  std::string document{};
+  std::string where{};  // "Object/Path:Component.Field" of the value being read
+  std::vector<std::string> errors{};
   std::vector<std::function<void()>> deferred;  // run once every object exists
   // Assets local to the document's source (a bundle); tried before the AssetTable.
-  AssetTable::Resolver local_assets;
+  AssetTable::Resolver local_assets{};
   void Error(const std::string& what) { errors.push_back(document + ": " + what + " at " + where); }
 };
 

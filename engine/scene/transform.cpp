@@ -104,6 +104,12 @@ void Transform::Rotate(Vector3 axis, float degrees, Space space) {
     SetRotation(q * Rotation());
 }
 
+void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {
+  if (axis.SqrMagnitude() == 0) return;
+  Quaternion q = Quaternion::AngleAxis(degrees, axis);
+  SetPositionAndRotation(point + q * (Position() - point), q * Rotation());
+}
+
 void Transform::LookAt(Vector3 target, Vector3 up) {
   Vector3 d = target - Position();
   if (d.SqrMagnitude() < 1e-12f) return;

@@ -57,6 +57,9 @@ class Transform {
   void Translate(Vector3 delta, Space space = Space::SELF);
   void Rotate(Vector3 euler, Space space = Space::SELF);
   void Rotate(Vector3 axis, float degrees, Space space = Space::SELF);
+  // Turns the transform `degrees` about the world `axis` through the world `point`: its position
+  // swings around the point and its rotation turns with it. A zero axis changes nothing.
+  void RotateAround(Vector3 point, Vector3 axis, float degrees);
   void LookAt(Vector3 target, Vector3 up = Vector3::Up());
 
   // Hierarchy.

@@ -42,7 +42,7 @@ struct LoadContext;
 struct SaveContext;
 
 struct FieldInfo {
-  std::string name;
+  std::string name{};
   std::type_index type = typeid(void);
   // Reads the value into `out`, which points at a value of `type`.
   std::function<void(const Component&, void* out)> get;

@@ -111,7 +111,7 @@ std::vector<Vector3> ShakeKeys(Vector3 strength, float duration, int vibrato) {
 Tween Make(Transform& transform, Property property, std::vector<Vector3> keys, Ease segment_ease, float duration) {
   auto core = std::make_shared<OffsetTween>(transform, property, std::move(keys), segment_ease);
   core->target = &transform;
-  core->link.Set(&transform);
+  core->link.Add(&transform);
   return detail::Launch(std::move(core), duration);
 }
 

@@ -38,7 +38,7 @@ class SequenceCore final : public TweenCore, public std::enable_shared_from_this
   struct Item {
     double at = 0;
     double length = 0;
-    std::shared_ptr<TweenCore> tween;  // or, when empty, a callback
+    std::shared_ptr<TweenCore> tween{};  // or, when empty, a callback
     std::function<void()> callback;
   };
   void Move(double to, bool fire, bool include_from);

@@ -158,15 +158,15 @@ void TweenHandle::DoSetTarget(const void* target) {
 }
 
 void TweenHandle::DoSetLink(Object* object) {
-  if (auto c = Settable(false)) c->link.Set(object);
+  if (auto c = Settable(false)) c->link.Add(object);
 }
 
 void TweenHandle::DoSetLink(Component* component) {
-  if (auto c = Settable(false)) c->link.Set(component);
+  if (auto c = Settable(false)) c->link.Add(component);
 }
 
 void TweenHandle::DoSetLink(Transform* transform) {
-  if (auto c = Settable(false)) c->link.Set(transform);
+  if (auto c = Settable(false)) c->link.Add(transform);
 }
 
 void TweenHandle::DoSetCallback(Slot slot, std::function<void()> callback) {

@@ -26,10 +26,14 @@
 //
 // Callbacks, in this order within one update: OnStart (once, when the delay ends), OnUpdate
 // (every update after the start), OnStepComplete (each loop that ends), OnComplete (the end), and
-// OnKill (whenever the tween leaves play: completed or killed). A tween tied to a scene object or
-// component (SetLink; the target functions do it) ends quietly once that target is destroyed: no
-// setter and no callback runs after that. Tweens go on while their object is inactive (pause them
-// if they should not), and unlinked tweens outlive scene loads: give them a link or kill them.
+// OnKill (whenever the tween leaves play: completed or killed). A tween tied to scene objects or
+// components ends quietly once any one of them is destroyed: no setter and no callback runs after
+// that. The target functions tie a tween to its target; SetLink adds a tie to its owner, so
+//   Tweens::MoveZ(body, 10, 1).SetLink(this).OnComplete([this] { Land(); });
+// ends with the body or with this component, whichever goes first. Give every tween whose
+// callbacks reach a component a link to that component: the tween cannot see what its callbacks
+// capture. Tweens go on while their object is inactive (pause them if they should not), and
+// unlinked tweens outlive scene loads: give them a link or kill them.
 //
 // Tweens placed in a sequence belong to it: they play on its time line, and Kill, Complete,
 // Pause, Play, Restart and the timing setters (SetDelay, SetLoops, SetUnscaled, SetTimeScale) of
@@ -144,8 +148,8 @@ class TweenOptions : public TweenHandle {
   Self& SetTimeScale(float scale) { DoSetTimeScale(scale); return Me(); }
   // The id Tweens::KillTweensOf and IsTweening look for (does not tie lifetimes).
   Self& SetTarget(const void* target) { DoSetTarget(target); return Me(); }
-  // Ties the tween to a scene object, component or transform (its object): it ends quietly once
-  // that is destroyed.
+  // Also ties the tween to a scene object, component or transform (its object): it ends quietly
+  // once that, or any other it is tied to (its target), is destroyed. Ties add up.
   Self& SetLink(Object* object) { DoSetLink(object); return Me(); }
   Self& SetLink(Component* component) { DoSetLink(component); return Me(); }
   Self& SetLink(Transform* transform) { DoSetLink(transform); return Me(); }

@@ -11,25 +11,52 @@ namespace engine::detail {
 
 // ---- link ------------------------------------------------------------------------------------
 
-void TweenLink::Set(Object* object) {
-  kind_ = object ? OBJECT : NONE;
-  object_ = object;
-  component_ = nullptr;
+namespace {
+// True when `target` is `first` or one of `more`.
+template <class T>
+bool Holds(const Ref<T>& first, const std::vector<Ref<T>>* more, const T* target) {
+  if (first == target) return true;
+  if (more)
+    for (const Ref<T>& r : *more)
+      if (r == target) return true;
+  return false;
+}
+}  // namespace
+
+void TweenLink::Add(Object* object) {
+  if (!object) return;
+  if (!has_object_) {
+    has_object_ = true;
+    object_ = object;
+    return;
+  }
+  if (Holds(object_, more_ ? &more_->objects : nullptr, object)) return;
+  if (!more_) more_ = std::make_unique<More>();
+  more_->objects.emplace_back(object);
 }
 
-void TweenLink::Set(Component* component) {
-  kind_ = component ? COMPONENT : NONE;
-  component_ = component;
-  object_ = nullptr;
+void TweenLink::Add(Component* component) {
+  if (!component) return;
+  if (!has_component_) {
+    has_component_ = true;
+    component_ = component;
+    return;
+  }
+  if (Holds(component_, more_ ? &more_->components : nullptr, component)) return;
+  if (!more_) more_ = std::make_unique<More>();
+  more_->components.emplace_back(component);
 }
 
-void TweenLink::Set(Transform* transform) { Set(transform ? &transform->GetObject() : nullptr); }
+void TweenLink::Add(Transform* transform) { Add(transform ? &transform->GetObject() : nullptr); }
 
-bool TweenLink::Alive() const {
-  switch (kind_) {
-    case NONE: return true;
-    case OBJECT: return object_.Get() != nullptr;
-    case COMPONENT: return component_.Get() != nullptr;
+bool TweenLink::TiesAlive() const {
+  if (has_object_ && !object_) return false;
+  if (has_component_ && !component_) return false;
+  if (more_) {
+    for (const Ref<Object>& r : more_->objects)
+      if (!r) return false;
+    for (const Ref<Component>& r : more_->components)
+      if (!r) return false;
   }
   return true;
 }

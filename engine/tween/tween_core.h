@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "engine/scene/ref.h"
 #include "engine/tween/ease.h"
@@ -33,21 +34,32 @@ inline constexpr double kTimeEpsilon = 1e-5;
 // crossed in the same update are skipped over without their step callbacks.
 inline constexpr int kMaxLoopPassesPerUpdate = 1000;
 
-// A weak tie to the scene object, component or transform a tween animates: once it is destroyed
-// the tween ends quietly, before its setter or any callback can reach the dead target.
+// Weak ties to the scene objects and components a tween depends on: the target it animates (set
+// by the target functions) and any owner added with SetLink. Once any one of them is destroyed
+// the tween ends quietly, before its setter or any callback can reach the dead one. The first
+// object and the first component are held inline (the common case: a target and an owner).
 class TweenLink {
  public:
-  void Set(Object* object);
-  void Set(Component* component);
-  void Set(Transform* transform);
-  bool IsSet() const { return kind_ != NONE; }
-  bool Alive() const;
+  void Add(Object* object);
+  void Add(Component* component);
+  // A transform is tied through its object.
+  void Add(Transform* transform);
+  bool IsSet() const { return has_object_ || has_component_; }
+  // True while every tie is alive (and when there is none).
+  bool Alive() const { return !IsSet() || TiesAlive(); }
 
  private:
-  enum Kind : uint8_t { NONE, OBJECT, COMPONENT };
-  Kind kind_ = NONE;
+  bool TiesAlive() const;
+  // Ties past the first object and the first component: rare, so kept out of line.
+  struct More {
+    std::vector<Ref<Object>> objects;
+    std::vector<Ref<Component>> components;
+  };
+  bool has_object_ = false;
+  bool has_component_ = false;
   Ref<Object> object_;
   Ref<Component> component_;
+  std::unique_ptr<More> more_;
 };
 
 class SequenceCore;

@@ -2,8 +2,8 @@
 // about presses and drags without writing a handler component.
 //
 //   auto* t = strip->AddComponent<EventTrigger>();
-//   t->BeginDrag.Add([this](PointerEventData&) { OnStripGrabbed(); });
-//   t->EndDrag.Add([this](PointerEventData&) { OnStripReleased(); });
+//   t->BeginDrag.Add(this, [this](PointerEventData&) { OnStripGrabbed(); });   // ends with `this`
+//   t->EndDrag.Add(this, [this](PointerEventData&) { OnStripReleased(); });
 //
 // It handles every kind of pointer event, so it takes them the way any handler does (see
 // pointer_event.h): presses and clicks reach it when no handler sits nearer the hit element, and

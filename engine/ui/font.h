@@ -30,7 +30,7 @@ struct Glyph {
   int width = 0, height = 0;
   uint32_t glyph_index = 0;
   bool rasterized = false;
-  AtlasRegion region;      // where the ink is, once rasterized (width or height 0: no ink)
+  AtlasRegion region{};    // where the ink is, once rasterized (width or height 0: no ink)
 };
 
 // Vertical metrics of a face at a pixel size, in pixels (descender is negative).

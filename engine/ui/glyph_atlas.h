@@ -59,7 +59,7 @@ class GlyphAtlas {
   std::vector<uint8_t> pixels_;
   // Shelves: rows of glyphs with a common top; the next glyph goes right of the last one.
   struct Shelf {
-    int y, height, x;
+    int y = 0, height = 0, x = 0;
   };
   std::vector<Shelf> shelves_;
   int next_shelf_y_ = 0;

@@ -84,7 +84,7 @@ class ScrollRect : public Component,
 
  private:
   struct Bounds {
-    Vector2 min, max;
+    Vector2 min{}, max{};
     Vector2 Size() const { return max - min; }
     bool operator==(const Bounds&) const = default;
   };

@@ -33,7 +33,7 @@ enum class HorizontalWrapMode { WRAP, OVERFLOW };
 enum class VerticalWrapMode { TRUNCATE, OVERFLOW };
 
 struct TextSettings {
-  std::shared_ptr<Font> font;       // the default face when null
+  std::shared_ptr<Font> font{};     // the default face when null
   float font_size = 14;
   FontStyle style = FontStyle::NORMAL;
   float scale = 1;                  // pixels per layout unit
@@ -43,7 +43,7 @@ struct TextSettings {
   float line_spacing = 1;           // multiplies the face's line height
   bool best_fit = false;            // the largest whole size in [min_size, max_size] that fits
   float min_size = 10, max_size = 40;
-  Vector2 extents;                  // the rectangle's width and height
+  Vector2 extents{};                // the rectangle's width and height
 };
 
 // One laid-out code point (spaces included, line breaks not).
@@ -65,15 +65,15 @@ struct TextLine {
 };
 
 struct TextLayout {
-  std::vector<PlacedGlyph> glyphs;
-  std::vector<TextLine> lines;
-  Vector2 size;            // widest line, height of the kept lines (ascender to last descender)
+  std::vector<PlacedGlyph> glyphs{};
+  std::vector<TextLine> lines{};
+  Vector2 size{};          // widest line, height of the kept lines (ascender to last descender)
   float font_size = 0;     // the size used (best fit may choose one)
   int pixel_size = 0;      // glyphs are this many pixels tall
   float ascender = 0, descender = 0, line_height = 0;  // layout units at that size
   bool fits = true;        // every line and every glyph fits the rectangle
   bool truncated = false;  // lines were dropped
-  std::u32string text;     // the decoded text
+  std::u32string text{};   // the decoded text
 };
 
 TextLayout LayoutText(std::string_view utf8, const TextSettings& settings);

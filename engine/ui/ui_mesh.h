@@ -11,8 +11,8 @@
 namespace engine {
 
 struct UiMesh {
-  std::vector<UiVertex> vertices;
-  std::vector<uint32_t> indices;
+  std::vector<UiVertex> vertices{};
+  std::vector<uint32_t> indices{};
 
   void Clear() {
     vertices.clear();

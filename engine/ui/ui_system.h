@@ -62,23 +62,23 @@ class UiSystem : public System {
 
  private:
   struct Item {
-    Graphic* graphic;
-    Matrix4x4 matrix;     // element space to screen pixels
-    engine::Rect rect;    // in element space
-    bool clipped;
-    engine::Rect clip;    // screen pixels
-    float alpha;
-    bool blocks;          // every canvas group above lets raycasts through to it
-    size_t batch;         // index into batches_
+    Graphic* graphic = nullptr;
+    Matrix4x4 matrix{};   // element space to screen pixels
+    engine::Rect rect{};  // in element space
+    bool clipped = false;
+    engine::Rect clip{};  // screen pixels
+    float alpha = 0;
+    bool blocks = false;  // every canvas group above lets raycasts through to it
+    size_t batch = 0;     // index into batches_
   };
   struct BatchSlot {
     int order = 0;
     size_t sequence = 0;
-    UiBatch batch;
+    UiBatch batch{};
   };
   struct PointerState {
-    PointerEventData data;
-    std::vector<Ref<Object>> hovered;  // the hit element and its ancestors, deepest first
+    PointerEventData data{};
+    std::vector<Ref<Object>> hovered{};  // the hit element and its ancestors, deepest first
   };
 
   void CollectItems();

@@ -25,8 +25,8 @@ inline constexpr float kRoadLength = 140;
 inline constexpr engine::Color kRoadColor{0.26f, 0.27f, 0.31f, 1};
 
 struct BoxSpec {
-  engine::Vector3 position;
-  engine::Color color;
+  engine::Vector3 position{};
+  engine::Color color{};
 };
 inline constexpr BoxSpec kBoxes[] = {
     {{-1.3f, 0.95f, 2.5f}, {0.90f, 0.15f, 0.12f, 1}},  // red

@@ -76,9 +76,11 @@ TEST_F(ApiTest, CreateAnswersAuthDataWithoutSpacesAndStoresOnlyAHash) {
   EXPECT_TRUE(IsAuthData(*first.Body, 1)) << *first.Body;
   EXPECT_TRUE(IsAuthData(*second.Body, 2)) << *second.Body;
   EXPECT_NE(first.Body->substr(20), second.Body->substr(20));
-  // The secret is nowhere in the database files, in any form the server handles it.
+  // The secret is nowhere in the database files (on PostgreSQL: its rows), in any form the server
+  // handles it.
   const std::string password = nlohmann::json::parse(*first.Body).at("Password");
   std::string files;
+  if (database.IsPostgres()) files = database.QueryText("SELECT string_agg(a::text, ' ') FROM accounts a");
   for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
     if (entry.path().filename().string().starts_with("server.db")) files += ReadText(entry.path());
   EXPECT_FALSE(files.empty());

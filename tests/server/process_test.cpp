@@ -26,7 +26,7 @@ class ProcessTest : public ::testing::Test, public brannoc_test::ServerFolders {
  protected:
   void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
   std::vector<std::string> Args(const std::string& contentDir) {
-    return {"--listen", "127.0.0.1:0", "--db", "sqlite:" + db.string(), "--content", contentDir, "--bundles", bundles.string(),
+    return {"--listen", "127.0.0.1:0", "--db", database.Url(), "--content", contentDir, "--bundles", bundles.string(),
             "--secret-file", secret.string(), "--settings-version", "5", "--dev", "--threads", "4"};
   }
   std::string Ca() const { return (temp.Path() / "brannoc-dev-ca.pem").string(); }
@@ -75,12 +75,12 @@ TEST_F(ProcessTest, AcknowledgedWritesSurviveKill9) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(server.Wait(), 128 + SIGKILL);
 
-  SqliteStorage storage(db);
+  const auto storage = database.Open();
   std::map<int64_t, int> stored;
-  for (const ScoreRow& row : storage.TopScores(1000)) stored[row.Id] = row.Score;
+  for (const ScoreRow& row : storage->TopScores(1000)) stored[row.Id] = row.Score;
   for (const Writer& w : writers) {
     EXPECT_GE(stored[w.id], w.acked.load()) << "account " << w.id;
-    for (int64_t id : w.created) EXPECT_TRUE(storage.FindSecretHash(id).has_value()) << "account " << id;
+    for (int64_t id : w.created) EXPECT_TRUE(storage->FindSecretHash(id).has_value()) << "account " << id;
   }
 }
 

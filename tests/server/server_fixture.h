@@ -1,6 +1,6 @@
 // What the server tests share: a temporary folder, a copy of the packaged settings to serve (so a
-// test may change it), a bundles folder, and an Api on a fresh SQLite database with a clock the
-// test sets.
+// test may change it), a bundles folder, and an Api on a fresh database with a clock the test
+// sets. The database is SQLite, or PostgreSQL in the second pass (test_database.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "server/bundle_store.h"
 #include "server/settings_content.h"
 #include "server/sqlite_storage.h"
+#include "tests/server/test_database.h"
 
 namespace brannoc_test {
 
@@ -61,6 +62,8 @@ struct ServerFolders {
   std::filesystem::path bundles = temp.Path() / "bundles";
   std::filesystem::path secret = temp.Path() / "secret.key";
   std::filesystem::path db = temp.Path() / "server.db";
+  // SQLite at db, or in the PostgreSQL pass a schema of the test cluster (test_database.h).
+  TestDatabase database{temp.Path()};
 
   ServerFolders() {
     std::filesystem::copy(PackagedResources(), content, std::filesystem::copy_options::recursive);
@@ -75,7 +78,8 @@ struct ServerFolders {
 struct ApiFixture : ServerFolders {
   int64_t NowMicros = int64_t{1700000000} * 1000000;
   Brannoc::Server::ServerKeys Keys = Brannoc::Server::ServerKeys::FromMaster({1, 2, 3});
-  Brannoc::Server::SqliteStorage Storage{db};
+  std::unique_ptr<Brannoc::Server::Storage> OwnedStorage = database.Open();
+  Brannoc::Server::Storage& Storage = *OwnedStorage;
   Brannoc::Server::SettingsContentHolder Content{Brannoc::Server::SettingsContent::Load(content)};
   Brannoc::Server::BundleStoreHolder Bundles{Brannoc::Server::BundleStore::Load(bundles)};
   Brannoc::Server::Api Api{{.SettingsVersion = 7, .Keys = Keys, .NowMicros = [this] { return NowMicros; }}, Storage, Content, Bundles};

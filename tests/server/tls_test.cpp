@@ -31,7 +31,7 @@ class TlsServerTest : public ::testing::Test, public brannoc_test::ServerFolders
     ServerOptions o;
     o.ListenAddress = "127.0.0.1";
     o.ListenPort = 0;
-    o.Db = "sqlite:" + db.string();
+    o.Db = database.Url();
     o.Content = content.string();
     o.Bundles = bundles.string();
     o.SecretFile = secret.string();

@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AppConfigErrors,
                                            BadArgs{{"--seed", "123456789012345678901"},
                                                    "--seed needs a number, not '123456789012345678901'"},
                                            BadArgs{{"--at-frame", "1e3"}, "--at-frame needs a frame number, not '1e3'"},
+                                           BadArgs{{"--at-frame", "0"}, "--at-frame needs a frame number, not '0'"},
                                            BadArgs{{"--scene"}, "--scene needs a scene name"},
                                            BadArgs{{"--fly"}, "unknown option '--fly'"}));
 

@@ -44,4 +44,32 @@ TEST(Random, FloatRangesNeverPassTheirTopEnd) {
   EXPECT_EQ(Random::Range(0.7f, -1.3f), -1.3f) << "ends given the other way round";
 }
 
+TEST(Random, PointsInsideTheUnitSphereFillItsVolumeEvenly) {
+  Random::InitState(3);
+  const int n = 20000;
+  int within_half = 0;
+  double cube_of_radius = 0;
+  Vector3 sum;
+  for (int i = 0; i < n; ++i) {
+    Vector3 p = Random::InsideUnitSphere();
+    float r = p.Magnitude();
+    ASSERT_LE(r, 1.0f);
+    within_half += r <= 0.5f;
+    cube_of_radius += double(r) * r * r;
+    sum = sum + p;
+  }
+  // Uniform over the volume: the ball of radius 1/2 holds 1/8 of the points, and the cube of the
+  // radius is uniform in 0..1 (mean 1/2); the centre of mass is the origin.
+  EXPECT_NEAR(within_half / double(n), 0.125, 0.01);
+  EXPECT_NEAR(cube_of_radius / n, 0.5, 0.01);
+  EXPECT_NEAR(sum.x / n, 0, 0.02);
+  EXPECT_NEAR(sum.y / n, 0, 0.02);
+  EXPECT_NEAR(sum.z / n, 0, 0.02);
+  // The same seed, the same points.
+  Random::InitState(11);
+  Vector3 a = Random::InsideUnitSphere();
+  Random::InitState(11);
+  EXPECT_EQ(Random::InsideUnitSphere(), a);
+}
+
 }  // namespace

@@ -5,10 +5,27 @@
 
 #include "engine/event/event.h"
 
-namespace {
+namespace event_test {
 
 using engine::Event;
 using engine::EventHandle;
+using engine::EventSubscriberLife;
+
+// A subscriber type that tells events when it is gone, as components do.
+struct Watched {
+  std::vector<std::string>* log;
+  bool destroyed = false;
+  void On(int v) { log->push_back("watched" + std::to_string(v)); }
+};
+EventSubscriberLife EventLifeOf(const Watched* w);
+// Each Watched lives in a shared_ptr kept here, so that the event can see its memory go.
+std::vector<std::shared_ptr<Watched>> g_watched;
+EventSubscriberLife EventLifeOf(const Watched* w) {
+  for (auto& p : g_watched)
+    if (p.get() == w)
+      return {std::weak_ptr<const void>(p), [](const void* x) { return static_cast<const Watched*>(x)->destroyed; }};
+  return {};
+}
 
 struct Listener {
   std::vector<std::string>* log;
@@ -98,4 +115,28 @@ TEST(Event, ClearFromTheFirstCallbackStopsTheRest) {
   EXPECT_EQ(log.size(), 1u);
 }
 
-}  // namespace
+TEST(Event, SubscribersThatSayTheyAreGoneAreNotCalled) {
+  std::vector<std::string> log;
+  Event<int> e;
+  g_watched = {std::make_shared<Watched>(Watched{&log}), std::make_shared<Watched>(Watched{&log}),
+               std::make_shared<Watched>(Watched{&log})};
+  Watched* flagged = g_watched[0].get();
+  Watched* released = g_watched[1].get();
+  e.Add(flagged, &Watched::On);
+  e.Add(released, [&](int v) { log.push_back("owned" + std::to_string(v)); });
+  e.Add(g_watched[2].get(), &Watched::On);
+  e.Invoke(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"watched1", "owned1", "watched1"}));
+  flagged->destroyed = true;  // destroyed, memory still there
+  g_watched[1].reset();       // memory released
+  log.clear();
+  e.Invoke(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"watched2"}));
+  EXPECT_EQ(e.Count(), 1u);
+  EXPECT_FALSE(e.Contains(flagged, &Watched::On));
+  EXPECT_FALSE(e.Remove(flagged, &Watched::On));
+  g_watched.clear();
+  EXPECT_TRUE(e.Empty());
+}
+
+}  // namespace event_test

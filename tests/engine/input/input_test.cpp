@@ -7,6 +7,9 @@
 
 #include "engine/app/headless_runner.h"
 #include "engine/input/input.h"
+#include "engine/scene/field_codec.h"
+#include "engine/scene/object.h"
+#include "engine/time/time.h"
 
 namespace {
 
@@ -129,7 +132,28 @@ INSTANTIATE_TEST_SUITE_P(
                     in.PointerUp(0, {10, 0});
                     in.PointerMove(1, {30, 0});
                   },
-                  {"BEGAN 0@10 BEGAN 1@20 | down 0 down 1", "ENDED 0@10 MOVED 1@30 | up 0 move 1", "STATIONARY 1@30 |"}}),
+                  {"BEGAN 0@10 BEGAN 1@20 | down 0 down 1", "ENDED 0@10 MOVED 1@30 | up 0 move 1", "STATIONARY 1@30 |"}},
+        BatchCase{"ATapInOneFrame",
+                  [](InputState& in) { in.Tap(0, {10, 0}); },
+                  {"BEGAN 0@10 | down 0 up 0", "ENDED 0@10 |", " |"}},
+        BatchCase{"TwoTapsOfOneFingerInOneBatch",
+                  [](InputState& in) {
+                    in.Tap(0, {10, 0});
+                    in.Tap(0, {50, 0});
+                  },
+                  {"BEGAN 0@10 | down 0 up 0", "ENDED 0@10 |", "BEGAN 0@50 | down 0 up 0", "ENDED 0@50 |", " |"}},
+        BatchCase{"TapsOfTwoFingersTogether",
+                  [](InputState& in) {
+                    in.Tap(0, {10, 0});
+                    in.Tap(1, {20, 0});
+                  },
+                  {"BEGAN 0@10 BEGAN 1@20 | down 0 up 0 down 1 up 1", "ENDED 0@10 ENDED 1@20 |", " |"}},
+        BatchCase{"ATapWhileTheFingerIsStillBeginning",
+                  [](InputState& in) {
+                    in.PointerDown(0, {10, 0});
+                    in.Tap(0, {40, 0});
+                  },
+                  {"BEGAN 0@10 | down 0", "BEGAN 0@40 | down 0 up 0", "ENDED 0@40 |", " |"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Input, ATouchReleasedAndPressedAgainBetweenFramesEndsBeforeItBeginsAgain) {
@@ -145,6 +169,33 @@ TEST(Input, ATouchReleasedAndPressedAgainBetweenFramesEndsBeforeItBeginsAgain) {
   run.Step(1);
   EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::BEGAN);
   EXPECT_EQ(Input::GetTouch(0).position, Vector2(40, 0));
+}
+
+// What a game component reads in Update.
+class TouchReader : public Component {
+  BRANNOC_COMPONENT(TouchReader)
+ public:
+  std::vector<std::string> seen;
+  void Update() override {
+    for (const Touch& t : Input::Touches())
+      seen.push_back(std::to_string(Time::FrameCount()) + " " + PhaseName(t.phase) + " " +
+                     std::to_string(int(t.position.x)));
+  }
+};
+BRANNOC_REGISTER_COMPONENT(TouchReader) {}
+
+TEST(Input, EachTapOfTheRunnerLandsInTheStepItPrecedes) {
+  HeadlessRunner run;
+  auto* reader = Object::Create("Reader")->AddComponent<TouchReader>();
+  run.Step(1);
+  run.Tap({10, 0});
+  run.Step(1);
+  EXPECT_EQ(reader->seen, (std::vector<std::string>{"2 BEGAN 10"})) << "seen in the step after the tap";
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  run.Step(2);
+  run.Tap({30, 0});  // a finger's next tap, after the last one ended
+  run.Step(1);
+  EXPECT_EQ(reader->seen, (std::vector<std::string>{"2 BEGAN 10", "3 ENDED 10", "5 BEGAN 30"}));
 }
 
 TEST(Input, KeyCodesOutsideTheTableAreIgnored) {

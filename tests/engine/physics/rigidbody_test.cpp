@@ -156,6 +156,24 @@ TEST_F(PhysicsTest, DragSlowsLikeOnePlusDragTimesStep) {
   EXPECT_NEAR(rb->Velocity().x, 10 * std::pow(1 / (1 + 2 * kStep), 10.0f), 1e-3f);
 }
 
+TEST_F(PhysicsTest, TheWorldStepsByTheStepItIsGivenWhateverTheClockSays) {
+  Object* ball = Ball("Ball", {0, 100, 0});
+  auto* rb = ball->GetComponent<Rigidbody>();
+  rb->SetDrag(2);
+  rb->SetVelocity({10, 0, 0});
+  Time::SetFixedDeltaTime(0.05f);  // the clock's step; the steps below are given their own
+  PhysicsSystem* physics = PhysicsSystem::Instance();
+  ASSERT_NE(physics, nullptr);
+  const float step = 0.01f;
+  for (int i = 0; i < 5; ++i) physics->OnFixedStep(step);
+  const float keep = std::pow(1 / (1 + 2 * step), 5.0f);
+  EXPECT_NEAR(rb->Velocity().x, 10 * keep, 1e-3f);
+  // Each step the drag slows what the body had, then gravity pulls for the step.
+  float vy = 0;
+  for (int i = 0; i < 5; ++i) vy = vy / (1 + 2 * step) - g * step;
+  EXPECT_NEAR(rb->Velocity().y, vy, 1e-3f);
+}
+
 // Records the body's velocity and the step in force at every FixedUpdate (the physics step runs
 // right after it).
 class StepProbe : public Component {

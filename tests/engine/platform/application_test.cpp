@@ -10,6 +10,7 @@
 
 #include "engine/app/headless_runner.h"
 #include "engine/core/app_config.h"
+#include "engine/app/runtime.h"
 #include "engine/core/file_util.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
@@ -119,6 +120,19 @@ TEST(ApplicationFacts, VersionIsTheProjectVersion) {
   EXPECT_FALSE(version.empty());
   EXPECT_EQ(Application::Version(), version);
   EXPECT_STREQ(Application::Platform(), "Linux");
+}
+
+TEST(ApplicationFacts, TheIdentifierComesFromTheRunningAppsConfig) {
+  EXPECT_EQ(Application::Identifier(), "com.brannoc.game") << "the game's, when no app runs";
+  AppConfig config;
+  config.headless = true;
+  config.application_id = "com.brannoc.samples.dash";
+  {
+    Runtime runtime(config);
+    EXPECT_EQ(Application::Identifier(), "com.brannoc.samples.dash");
+  }
+  HeadlessRunner run;
+  EXPECT_EQ(Application::Identifier(), "com.brannoc.game");
 }
 
 TEST(ApplicationFacts, QuitAsksTheRuntimeToStop) {

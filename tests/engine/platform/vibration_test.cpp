@@ -1,7 +1,13 @@
 // The vibration service: the shared switch, its settings and the record of requests.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/app/headless_runner.h"
+#include "engine/app/runtime.h"
+#include "engine/core/log.h"
 #include "engine/platform/vibration.h"
 
 namespace vibration_test {
@@ -41,6 +47,51 @@ TEST(Vibration, EachRuntimeStartsSwitchedOnWithNoRecord) {
   HeadlessRunner run;
   EXPECT_TRUE(Vibration::Enabled());
   EXPECT_TRUE(Vibration::Requests().empty());
+}
+
+// A back end that remembers what it was asked, as a phone's vibrator would be asked.
+class Recording : public VibrationBackend {
+ public:
+  explicit Recording(std::vector<std::string>& asked) : asked_(asked) {}
+  const char* Name() const override { return "recording"; }
+  bool Vibrate(int length_ms, int amplitude) override {
+    asked_.push_back(std::to_string(length_ms) + "/" + std::to_string(amplitude));
+    return true;
+  }
+
+ private:
+  std::vector<std::string>& asked_;
+};
+
+TEST(Vibration, HeadlessRunsUseTheHeadlessBackEnd) {
+  HeadlessRunner run;
+  EXPECT_STREQ(run.GetRuntime().GetSystem<VibrationSystem>()->BackendName(), "headless");
+}
+
+TEST(Vibration, TheBackEndGetsOnlyWhatTheSwitchLetsThrough) {
+  HeadlessRunner run;
+  std::vector<std::string> asked;
+  run.GetRuntime().GetSystem<VibrationSystem>()->UseBackend(std::make_unique<Recording>(asked));
+  Vibration::SetLength(9000);  // clamped to 5000
+  Vibration::SetAmplitude(0);  // clamped to 1
+  Vibration::Vibrate();
+  Vibration::SetEnabled(false);
+  Vibration::Vibrate();
+  Vibration::SetEnabled(true);
+  Vibration::SetLength(0);
+  Vibration::Vibrate();
+  EXPECT_EQ(asked, (std::vector<std::string>{"5000/1"}));
+  ASSERT_EQ(Vibration::Requests().size(), 1u);
+  EXPECT_TRUE(Vibration::Requests()[0].rumbled) << "the back end took it";
+}
+
+TEST(Vibration, TheDesktopBackEndLogsEachRequest) {
+  // SDL's controller support is not running here, so no device takes it.
+  LogCapture log;
+  auto desktop = MakeDesktopVibrationBackend();
+  EXPECT_STREQ(desktop->Name(), "desktop");
+  EXPECT_FALSE(desktop->Vibrate(40, 180));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Vibration: 40 ms at amplitude 180 (no device)"}));
 }
 
 }  // namespace vibration_test

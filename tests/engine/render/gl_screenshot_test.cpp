@@ -309,8 +309,9 @@ struct RunResult {
   std::string output;
 };
 
+// A run that does not end on its own is stopped after two minutes and reads as exit status 124.
 RunResult RunSample(const std::string& args, const std::string& env = "") {
-  std::string cmd = env + " " BRANNOC_SCENE3D_EXE " " + args + " 2>&1";
+  std::string cmd = env + " timeout 120 " BRANNOC_SCENE3D_EXE " " + args + " 2>&1";
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -357,6 +358,40 @@ TEST(Scene3dProgram, WritesScreenshotsWithTheVignetteSwitchedByScript) {
       << Str(texel(*plain, 270, 480)) << " vs " << Str(texel(*vignette, 270, 480));
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
+TEST(Scene3dProgram, AScreenshotWithoutAFrameLimitEndsTheRunAfterItsFrame) {
+  std::string dir = TempDir("last-frame");
+  {
+    // A key on the frame after the screenshot's: seen only if the run goes on past it.
+    std::ofstream script(dir + "/late.txt");
+    script << "6 key V\n";
+  }
+  std::string shot = dir + "/shot.png";
+  RunResult r = RunSample("--screenshot " + shot + " --at-frame 5 --script " + dir + "/late.txt --data-dir " + dir);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Screenshot written to " + shot + " at frame 5"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Vignette on"), std::string::npos) << "frame 6 ran:\n" << r.output;
+  EXPECT_TRUE(Texture::LoadPng(shot).Ok());
+
+  // The same key on the screenshot's own frame is seen: the run did reach it.
+  {
+    std::ofstream script(dir + "/on_time.txt");
+    script << "5 key V\n";
+  }
+  r = RunSample("--screenshot " + shot + " --at-frame 5 --script " + dir + "/on_time.txt --data-dir " + dir);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Vignette on"), std::string::npos) << r.output;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+TEST(Scene3dProgram, AHeadlessScreenshotRunEndsToo) {
+  RunResult r = RunSample("--headless --screenshot /nonexistent/x.png --at-frame 10", "DISPLAY=:9999");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Screenshot '/nonexistent/x.png' not written: nothing is drawn without a window"),
+            std::string::npos)
+      << r.output;
 }
 
 TEST(Scene3dProgram, NoDisplayIsAClearErrorAndAFailedExit) {

@@ -169,4 +169,57 @@ TEST(Transform, RootOrderThroughDestructionMovesAndScenes) {
   EXPECT_EQ(scene->ObjectCount(), 2u);
 }
 
+struct AroundCase {
+  const char* name;
+  Vector3 start, point, axis;
+  float degrees;
+  Vector3 position;  // where the transform ends up
+  Vector3 forward;   // where its forward (0, 0, 1) points then
+};
+
+void PrintTo(const AroundCase& c, std::ostream* os) { *os << c.name; }
+
+class RotateAround : public ::testing::TestWithParam<AroundCase> {};
+
+TEST_P(RotateAround, SwingsThePositionAndTurnsTheRotation) {
+  const AroundCase& c = GetParam();
+  HeadlessRunner run;
+  Transform& t = Object::Create("Swing")->GetTransform();
+  t.SetPosition(c.start);
+  t.RotateAround(c.point, c.axis, c.degrees);
+  ExpectNear(t.Position(), c.position);
+  ExpectNear(t.Forward(), c.forward);
+}
+
+// Left-handed, y up: a quarter turn about +y takes +x to -z and +z to +x. A third of a turn about
+// (1, 1, 1) takes x to y, y to z and z to x.
+INSTANTIATE_TEST_SUITE_P(
+    Table, RotateAround,
+    ::testing::Values(AroundCase{"QuarterTurnAboutUp", {2, 0, 0}, {1, 0, 0}, {0, 1, 0}, 90, {1, 0, -1}, {1, 0, 0}},
+                      AroundCase{"BackwardsAboutDown", {2, 0, 0}, {1, 0, 0}, {0, -1, 0}, -90, {1, 0, -1}, {1, 0, 0}},
+                      AroundCase{"HalfTurnAboutForwardThroughAPivot", {3, 5, 7}, {1, 5, 0}, {0, 0, 1}, 180, {-1, 5, 7},
+                                 {0, 0, 1}},
+                      AroundCase{"ThirdTurnAboutTheDiagonal", {1, 0, 0}, {0, 0, 0}, {2, 2, 2}, 120, {0, 1, 0},
+                                 {1, 0, 0}},
+                      AroundCase{"OnThePointItOnlyTurns", {1, 2, 3}, {1, 2, 3}, {0, 1, 0}, 90, {1, 2, 3}, {1, 0, 0}},
+                      AroundCase{"ZeroAxisChangesNothing", {2, 0, 0}, {1, 0, 0}, {0, 0, 0}, 90, {2, 0, 0}, {0, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Transform, RotateAroundWorksInWorldSpaceUnderATurnedParent) {
+  HeadlessRunner run;
+  Object* parent = Object::Create("Parent");
+  parent->GetTransform().SetPosition({10, 0, 0});
+  parent->GetTransform().SetRotation(Quaternion::Euler(0, 90, 0));
+  parent->GetTransform().SetLocalScale({2, 2, 2});
+  Transform& child = Object::Create("Child", &parent->GetTransform())->GetTransform();
+  child.SetPosition({12, 0, 0});
+  child.RotateAround({10, 0, 0}, {0, 1, 0}, 90);  // world: +x from the pivot turns to -z
+  ExpectNear(child.Position(), {10, 0, -2});
+  ExpectNear(child.Forward(), Quaternion::Euler(0, 180, 0) * Vector3::Forward());
+  // Turning back the other way restores the pose.
+  child.RotateAround({10, 0, 0}, {0, 1, 0}, -90);
+  ExpectNear(child.Position(), {12, 0, 0});
+  ExpectNear(child.Forward(), {1, 0, 0});
+}
+
 }  // namespace

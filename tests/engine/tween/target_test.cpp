@@ -214,4 +214,100 @@ TEST(Target, LinkToAnObjectEndsAPlainTween) {
   EXPECT_FALSE(t.IsActive());
 }
 
+
+// A component that drops another object's body: the tween's target is the body, its owner is
+// this component (SetLink), and its completion reaches the component.
+class Lander : public Component {
+  BRANNOC_COMPONENT(Lander)
+ public:
+  Tween Drop(Transform& body, int& landings) {
+    return Tweens::MoveZ(body, 10, 1).SetEase(Ease::LINEAR).SetLink(this).OnComplete([this, &landings] {
+      ++landed;
+      ++landings;
+    });
+  }
+  int landed = 0;
+};
+BRANNOC_REGISTER_COMPONENT(Lander) {}
+
+// Which of the two dies first, and how.
+struct OwnerCase {
+  const char* name;
+  bool body_first;
+  bool immediate;
+};
+
+class TargetAndOwner : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(TargetAndOwner, TheTweenEndsWithWhicheverDiesFirst) {
+  const OwnerCase& c = GetParam();
+  HeadlessRunner run;
+  Object* body = Object::Create("Body");
+  Object* owner = Object::Create("Owner");
+  Lander* lander = owner->AddComponent<Lander>();
+  int landings = 0;
+  Tween drop = lander->Drop(body->GetTransform(), landings);
+  Ref<Object> body_ref = body;
+  run.Step(15);  // a quarter of the way
+  auto kill = [&](Object* o) { c.immediate ? DestroyImmediate(o) : Destroy(o); };
+
+  kill(c.body_first ? body : owner);
+  run.Step(1);
+  EXPECT_FALSE(drop.IsActive());
+  if (!c.body_first) {
+    // The body lives on, where the tween left it: Destroy lets the owner see its frame out.
+    float z = body->GetTransform().Position().z;
+    EXPECT_NEAR(z, (c.immediate ? 15 : 16) * 10 / 60.0f, 1e-4f);
+    run.Step(60);  // past the end
+    EXPECT_EQ(body->GetTransform().Position().z, z);
+  } else {
+    run.Step(60);  // the tween would write into the freed body here
+  }
+  EXPECT_EQ(landings, 0) << "no completion after either end";
+
+  // Then the other one goes too: nothing is left running.
+  if (c.body_first) kill(owner);
+  else kill(body);
+  run.Step(2);
+  EXPECT_FALSE(body_ref);
+  EXPECT_EQ(landings, 0);
+  EXPECT_EQ(Tweens::ActiveCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Target, TargetAndOwner,
+                         ::testing::Values(OwnerCase{"BodyDestroyedFirst", true, false},
+                                           OwnerCase{"BodyDestroyedImmediatelyFirst", true, true},
+                                           OwnerCase{"OwnerDestroyedFirst", false, false},
+                                           OwnerCase{"OwnerDestroyedImmediatelyFirst", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Target, AComponentOwnerEndsTheTweenWhileItsObjectLives) {
+  HeadlessRunner run;
+  Transform& body = Object::Create("Body")->GetTransform();
+  Object* owner = Object::Create("Owner");
+  Lander* lander = owner->AddComponent<Lander>();
+  int landings = 0;
+  Tween drop = lander->Drop(body, landings);
+  run.Step(30);
+  Destroy(lander);  // the component only: its object stays
+  run.Step(1);
+  EXPECT_FALSE(drop.IsActive());
+  run.Step(60);
+  EXPECT_EQ(landings, 0);
+  EXPECT_NEAR(body.Position().z, 31 * 10 / 60.0f, 1e-4f) << "the frame of the destruction still moves it";
+}
+
+TEST(Target, LinksAddUpAndTheSameLinkTwiceIsOne) {
+  HeadlessRunner run;
+  Object* a = Object::Create("A");
+  Object* b = Object::Create("B");
+  Transform& body = Object::Create("Body")->GetTransform();
+  Tween t = Tweens::LocalMoveX(body, 1, 1).SetLink(a).SetLink(b).SetLink(a).SetLink(&body);
+  run.Step(5);
+  EXPECT_TRUE(t.IsActive());
+  DestroyImmediate(b);
+  EXPECT_FALSE(t.IsActive()) << "any one of its links ends it";
+  EXPECT_EQ(Tweens::ActiveCount(), 0u);
+}
+
 }  // namespace target_test

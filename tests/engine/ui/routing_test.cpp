@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/scene/field_codec.h"
+#include "engine/time/time.h"
 #include "engine/ui/ui.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -214,6 +215,25 @@ TEST_F(RoutingTest, ListenersRunInOrderAndAClickMayDestroyTheButton) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
   Tap({50, 50});  // gone: nothing more
   EXPECT_EQ(order.size(), 3u);
+}
+
+TEST_F(RoutingTest, TheRunnersTapClicksInTheStepItPrecedes) {
+  Canvas* canvas = MakeCanvas();
+  Button* b = MakeButton("Jump", *canvas, 0, 0, 100, 100);
+  std::vector<std::string> journal;
+  b->GetObject().AddComponent<Recorder>()->journal = &journal;
+  std::vector<uint64_t> click_frames;
+  b->OnClick.Add([&] { click_frames.push_back(Time::FrameCount()); });
+  run_.Step();
+  run_.Tap({50, 50});
+  run_.Step();
+  EXPECT_EQ(click_frames, (std::vector<uint64_t>{2}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"Jump:enter", "Jump:down", "Jump:up", "Jump:click", "Jump:exit"}));
+  EXPECT_FALSE(run_.GetRuntime().GetSystem<UiSystem>()->IsPointerOverUi(0)) << "the tap is over";
+  run_.Step();
+  run_.Tap({50, 50});
+  run_.Step();
+  EXPECT_EQ(click_frames, (std::vector<uint64_t>{2, 4}));
 }
 
 TEST_F(RoutingTest, APressedButtonShowsItsPressedTint) {
