@@ -43,6 +43,8 @@ BRANNOC_REGISTER_COMPONENT(HeroMoveHandler) {
   r.Field("DefaultMaterial", &HeroMoveHandler::DefaultMaterial);
   r.Field("FeverMaterial", &HeroMoveHandler::FeverMaterial);
   r.Field("SMRenderer", &HeroMoveHandler::SMRenderer);
+  r.Field("BodyColor", &HeroMoveHandler::BodyColor);
+  r.Field("FeverColor", &HeroMoveHandler::FeverColor);
   r.Method("OnJumpComplete", &HeroMoveHandler::OnJumpComplete);
 }
 
@@ -65,6 +67,15 @@ void HeroMoveHandler::Awake() {
                        GetObject().Name());
     MoveTime = kDefaultMoveTime;
   }
+  if (!DefaultMaterial) {
+    DefaultMaterial = engine::Material::Create("Lit", "HeroBody");
+    DefaultMaterial->SetColor("_BaseColor", BodyColor);
+  }
+  if (!FeverMaterial) {
+    FeverMaterial = engine::Material::Create("Lit", "HeroFever");
+    FeverMaterial->SetColor("_BaseColor", FeverColor);
+  }
+  UpdateMeterial(false);
 }
 
 void HeroMoveHandler::Start() {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/event/event.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
@@ -63,6 +64,9 @@ class HeroMoveHandler : public engine::Component {
   engine::Ref<engine::Button> HeroClickArea;
   float MoveTime = kDefaultMoveTime;  // seconds per dash
   std::shared_ptr<engine::Material> DefaultMaterial, FeverMaterial;
+  // The colours of the materials made when the template names none (bundles carry no materials).
+  engine::Color BodyColor = engine::Color::FromBytes(0x2E, 0x86, 0xC1);
+  engine::Color FeverColor = engine::Color::FromBytes(0xF3, 0x6B, 0x1C);
   // The body's renderers whose material is switched (the figure is drawn in several parts).
   std::vector<engine::Ref<engine::MeshRenderer>> SMRenderer;
 
