@@ -1,6 +1,7 @@
 #include "game/course/obstacle.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/log.h"
@@ -20,6 +21,12 @@ BRANNOC_REGISTER_COMPONENT(Obstacle) {
 
 namespace {
 
+std::string Number(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", double(v));
+  return text;
+}
+
 template <class T>
 std::vector<engine::Ref<T>> Collect(const engine::Object& root) {
   std::vector<engine::Ref<T>> out;
@@ -36,7 +43,7 @@ void Obstacle::Init(const BrannocTypeDefs::Settings::ObstacleInfo& ObstInfo) {
     // A speed factor of 0 would stop time for the obstacle (an endless move) and a negative one
     // run it backwards: the level's record is wrong, the obstacle plays at its own speed.
     engine::Log::Error("Obstacle " + ObstInfo.Bundle.ValueOr("") + "/" + ObstInfo.Name.ValueOr("") +
-                           ": speed factor " + std::to_string(speed) + " is not a positive number; 1 is used",
+                           ": speed factor " + Number(speed) + " is not a positive number; 1 is used",
                        Name());
     speed = 1;
   }
@@ -44,7 +51,7 @@ void Obstacle::Init(const BrannocTypeDefs::Settings::ObstacleInfo& ObstInfo) {
   if (!std::isfinite(delay)) delay = 0;
   MoveTime = MoveTime / speed;
   if (!std::isfinite(MoveTime) || MoveTime == 0) {
-    engine::Log::Error("Obstacle " + GetObject().Name() + ": move time " + std::to_string(MoveTime) +
+    engine::Log::Error("Obstacle " + GetObject().Name() + ": move time " + Number(MoveTime) +
                            " is not a number of seconds; 1 is used",
                        Name());
     MoveTime = 1;

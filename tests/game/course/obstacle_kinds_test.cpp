@@ -272,6 +272,11 @@ TEST_F(ObstacleKinds, DelayHoldsTheStart) {
   Seconds(0.3f);
   EXPECT_TRUE(door->IsInit);
   EXPECT_NE(door->GetTransform().LocalPosition(), start);
+
+  // A spinning part shows its delay as a head start: sign x dt / MoveTime x 360 x delay degrees,
+  // with the frame's dt (1/60 s), here -1/60 / 4 x 360 x 0.5 = -0.75.
+  Obstacle* spinner = Place("Spinner", 30, 1, 0.5f);
+  EXPECT_NEAR(ZAngle(spinner->GetComponentInChildren<ObstacleRotate>()->GetTransform()), -0.75f, 1e-3f);
 }
 
 // A smashed obstacle ignores SetCanMove; the restart puts every piece back and lets it move again.
@@ -315,6 +320,14 @@ TEST_F(ObstacleKinds, SpeedFactorThatIsNoPositiveNumberIsLoggedAndTakenAsOne) {
     EXPECT_NEAR(ZAngle(o->GetComponentInChildren<ObstacleRotate>()->GetTransform()), -22.5f, 0.01f);
     engine::DestroyImmediate(&o->GetObject());
   }
+  // A template whose move time is 0 would spin infinitely fast: it is logged and 1 is used.
+  engine::LogCapture log;
+  engine::Object* o = engine::Instantiate(*TemplateOf("Spinner"));
+  auto* obstacle = o->GetComponent<Obstacle>();
+  obstacle->MoveTime = 0;
+  obstacle->Init(Info("Spinner"));
+  EXPECT_TRUE(log.Contains("Obstacle Spinner: move time 0 is not a number of seconds; 1 is used"));
+  EXPECT_FLOAT_EQ(o->GetComponentInChildren<ObstacleRotate>()->MoveTime, 1);
 }
 
 // The try-out component shows its child obstacles moving at its own speed, outside a level.
