@@ -208,3 +208,46 @@ TEST_F(HeroBodyTest, TheTemplatesFigureIsTheEnginesRagdoll) {
 
 }  // namespace
 }  // namespace Brannoc
+
+namespace Brannoc {
+namespace {
+
+// Every clip turns each bone about its joint: the joint's two ends stay together through every
+// clip, so no limb comes off the figure while it animates.
+TEST_F(HeroBodyTest, EveryClipKeepsTheLimbsOnTheirJoints) {
+  HeroRagdoll* ragdoll = Ragdoll();
+  ASSERT_TRUE(ragdoll);
+  // The rest layout, from a fresh copy that no animator has posed yet.
+  engine::Object* fresh = engine::Instantiate(*bundle_.Load("hero_Hero.json"));
+  std::vector<engine::Vector3> rest;
+  for (auto& rb : fresh->GetComponentInChildren<HeroRagdoll>()->RagdollRigidbodies)
+    rest.push_back(rb->GetTransform().LocalPosition());
+  engine::Destroy(fresh);
+
+  for (const char* state : {"Idle", "Bored", "Dash", "DashFever", "Fly", "Win", "StartOver"}) {
+    SCOPED_TRACE(state);
+    Anim()->Play(state);
+    float worst = 0;
+    std::string where;
+    for (int frame = 0; frame < 150; ++frame) {
+      Step();
+      for (size_t i = 0; i < ragdoll->RagdollRigidbodies.size(); ++i) {
+        engine::Rigidbody* bone = ragdoll->RagdollRigidbodies[i].Get();
+        engine::Joint* joint = bone->GetComponent<engine::Joint>();
+        if (!joint) continue;
+        const engine::Vector3 own = bone->GetTransform().TransformPoint(joint->Anchor);
+        const engine::Vector3 parents =
+            bone->GetTransform().Parent()->TransformPoint(rest[i] + joint->Anchor);
+        const float gap = (own - parents).Magnitude();
+        if (gap > worst) {
+          worst = gap;
+          where = bone->GetObject().Name() + " at frame " + std::to_string(frame);
+        }
+      }
+    }
+    EXPECT_LT(worst, 0.03f) << where;
+  }
+}
+
+}  // namespace
+}  // namespace Brannoc
