@@ -435,6 +435,11 @@ TEST_F(CourseBuilderTest, GeneralBundleTemplatesOfTheCourse) {
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(Vector3::Approximately(line->GetTransform().Position(), {0, 0.52f, 28}));
   EXPECT_EQ(line->GetObject().Tag(), Constants::Tags::PoolObj);
+  // The hero's body switches off whatever solid collider it touches; the finish line breaks only
+  // while its own box is on, so that box is a trigger (its pieces are what is solid).
+  ASSERT_TRUE(line->BoxCollider);
+  EXPECT_TRUE(line->BoxCollider->IsTrigger());
+  for (const auto& rb : line->RBs) EXPECT_EQ(rb->GetObject().Tag(), Constants::Tags::PoolObj);
 
   // The hero's capsule dashing through it touches it, but the obstacles' sweep does not see it.
   Object* hero = Object::Create("Hero");
