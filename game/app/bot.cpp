@@ -1,0 +1,193 @@
+#include "game/app/bot.h"
+
+#include <string>
+
+#include "engine/core/host.h"
+#include "engine/core/log.h"
+#include "engine/core/screen.h"
+#include "engine/core/system.h"
+#include "engine/input/input.h"
+#include "engine/physics/collider.h"
+#include "engine/scene/object.h"
+#include "engine/time/time.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "game/core/game.h"
+#include "game/course/path_sweep.h"
+#include "game/level/hero_collision_handler.h"
+#include "game/level/hero_move_handler.h"
+#include "game/level/level_controller.h"
+#include "game/ui/click_to_jump_overlay.h"
+#include "game/ui/click_to_start_overlay.h"
+#include "game/ui/finish_panel.h"
+#include "game/ui/game_over_panel.h"
+#include "game/ui/game_ui.h"
+#include "game/ui/loader_between.h"
+#include "game/ui/ui_manager.h"
+
+namespace Brannoc::Bot {
+
+namespace {
+
+constexpr int kPointer = 0;
+constexpr int kTapGapFrames = 2;  // frames between lifting the finger and the next touch
+
+Tally g_tally;
+
+bool Usable(const engine::Button* button) {
+  return button && button->GetObject().ActiveInHierarchy() && button->IsInteractable();
+}
+
+// Fully faded in and taking taps.
+bool Shown(const engine::CanvasGroup* group, const engine::Button* button) {
+  return Usable(button) && (!group || group->Alpha() >= 0.999f);
+}
+
+class BotSystem : public engine::System {
+ public:
+  void OnStart() override { enabled_ = engine::Host::Current().Config().bot; }
+
+  void OnPlatformEvents() override {
+    if (!enabled_) return;
+    const uint64_t frame = engine::Time::Current().frame_count + 1;  // the frame about to run
+    if (finger_down_) {
+      engine::Input::State().PointerUp(kPointer, Centre());
+      finger_down_ = false;
+      next_tap_frame_ = frame + kTapGapFrames;
+      return;
+    }
+    LevelController* level = Game::Exist() ? Game::Instance()->LevelController.Get() : nullptr;
+    if (!level) return;
+    Follow(*level);
+    if (frame < next_tap_frame_ || Covered()) return;
+    if (WantsTap(*level)) Tap(frame);
+  }
+
+ private:
+  static engine::Vector2 Centre() { return {engine::Screen::Width() / 2.0f, engine::Screen::Height() / 2.0f}; }
+
+  void Tap(uint64_t frame) {
+    engine::Input::State().PointerDown(kPointer, Centre());
+    finger_down_ = true;
+    next_tap_frame_ = frame + 1;
+    ++g_tally.taps;
+  }
+
+  // The loading cover is in front of everything while it is up.
+  static bool Covered() {
+    UIManager* ui = Game::Exist() ? Game::Instance()->UI.Get() : nullptr;
+    LoaderBetween* loader = ui ? ui->LoaderBetween.Get() : nullptr;
+    return loader && loader->GetObject().ActiveInHierarchy();
+  }
+
+  // Listens to the level controller of the scene now loaded (a new one after every scene load).
+  void Follow(LevelController& level) {
+    if (followed_.Get() == &level) return;
+    followed_ = &level;
+    level.OnGameStateChange.Add([this](GameState s) { OnState(s); });
+  }
+
+  void OnState(GameState state) {
+    LevelController* level = followed_.Get();
+    Game* game = Game::Exist() ? Game::Instance() : nullptr;
+    if (!level || !game) return;
+    const uint64_t frame = engine::Time::Current().frame_count;
+    switch (state) {
+      case GameState::GAME:
+        pack_ = game->CurrentLevelPackPlaying();
+        level_ = game->CurrentLevelPlaying();
+        random_ = level->IsPlayingRandom;
+        blocked_frames_ = 0;
+        break;
+      case GameState::GAME_OVER:
+        ++g_tally.crashes;
+        Write("crash", level->LastScore, frame);
+        panel_seen_ = false;
+        break;
+      case GameState::FINISH:
+        ++g_tally.levels_finished;
+        Write("level finished", game->CurrentPoints(), frame);
+        panel_seen_ = false;
+        break;
+      default: break;
+    }
+  }
+
+  void Write(const char* what, int points, uint64_t frame) const {
+    engine::Log::Info(std::string("bot: ") + what + " pack " + std::to_string(pack_ + 1) + " level " +
+                      (random_ ? "random " : "") + std::to_string(level_ + 1) + " points " + std::to_string(points) +
+                      " frame " + std::to_string(frame));
+  }
+
+  bool WantsTap(LevelController& level) {
+    GameUI* hud = level.GameUI.Get();
+    switch (level.CurrentGameState) {
+      case GameState::START:
+      case GameState::START_BACK:
+      case GameState::NEXT: {
+        ClickToStartOverlay* overlay = hud ? hud->ClickToStartOverlay.Get() : nullptr;
+        return overlay && Usable(overlay->OverlayButton.Get());
+      }
+      case GameState::GAME: return WantsDash(level, hud);
+      case GameState::GAME_OVER: return WantsPanelTap<GameOverPanel>(true);
+      case GameState::FINISH: return WantsPanelTap<FinishPanel>(false);
+      default: return false;
+    }
+  }
+
+  bool WantsDash(LevelController& level, GameUI* hud) {
+    HeroMoveHandler* hero = level.HeroMoveHandler.Get();
+    if (!hero || !hero->IsActiveAndEnabled() || hero->IsBlockInput() || hero->IsBlockByUI() || hero->IsMoving) return false;
+    // The hint over the road goes first, as a person taps it away.
+    if (ClickToJumpOverlay* hint = hud ? hud->ClickToJumpOverlay.Get() : nullptr)
+      if (!hint->IsHiding && Usable(hint->OverlayButton.Get())) return true;
+    HeroCollisionHandler* collision = level.HeroCollisionHandler.Get();
+    engine::Collider* body = collision ? static_cast<engine::Collider*>(collision->Body.Get()) : nullptr;
+    if (!body) return true;
+    if (IsPathClear(*body, engine::Vector3::Forward(), hero->MoveByZ)) return true;
+    return ++blocked_frames_ > kPatienceFrames;
+  }
+
+  template <class PanelType>
+  bool WantsPanelTap(bool game_over) {
+    // Looking the panel up is a walk over the scene: a few times a second is plenty.
+    if (++panel_poll_ % 6 != 0) return false;
+    PanelType* panel = engine::FindObjectOfType<PanelType>();
+    if (!panel) {
+      shown_frames_ = 0;
+      return false;
+    }
+    if (!Shown(panel->CGroup.Get(), PanelButton(*panel))) return false;
+    if (game_over && !panel_seen_) {
+      panel_seen_ = true;
+      ++g_tally.game_overs;
+      if (LevelController* level = followed_.Get())
+        Write("game over", level->LastScore, engine::Time::Current().frame_count);
+    }
+    shown_frames_ += 6;
+    return shown_frames_ >= kPanelTapDelayFrames;
+  }
+
+  static engine::Button* PanelButton(GameOverPanel& p) { return p.OverlayButton.Get(); }
+  static engine::Button* PanelButton(FinishPanel& p) { return p.Button.Get(); }
+
+  bool enabled_ = false;
+  bool finger_down_ = false;
+  uint64_t next_tap_frame_ = 0;
+  engine::Ref<LevelController> followed_;
+  int pack_ = 0, level_ = 0;
+  bool random_ = false;
+  int blocked_frames_ = 0;
+  bool panel_seen_ = false;
+  int panel_poll_ = 0;
+  int shown_frames_ = 0;
+};
+
+}  // namespace
+
+// After the input script (0).
+BRANNOC_REGISTER_SYSTEM(BotSystem, 1);
+
+Tally Counts() { return g_tally; }
+
+}  // namespace Brannoc::Bot

@@ -1,0 +1,39 @@
+// The bot of `brannoc --bot`: it plays like a person, through the real input path only. Each
+// frame, before the input reaches the game, it looks at the screen's state and may put a finger
+// down at the screen's centre (lifted the next frame):
+//   - on a start screen, when the tap-to-start overlay is up;
+//   - during a run, when the hero is ready to dash: first on the tap-to-jump hint, then whenever a
+//     sweep of the hero's collision shape along its next dash, against the obstacles as they stand
+//     (they hold still during a dash), is clear; after kPatienceFrames of a blocked path it taps
+//     anyway, as a person would;
+//   - on the game-over and the level-complete panels, once they have faded in.
+// It never calls game code that moves the hero. It writes one plain log line for each finished
+// level, each crash and each game over:
+//   "bot: level finished pack 1 level 3 points 55 frame 1234"
+//   "bot: crash pack 1 level 4 points 12 frame 1500"
+//   "bot: game over pack 1 level 4 points 12 frame 1590"
+// (pack and level counted from 1 in the playing position of the run; "random" before the level
+// number of a random level after the last pack).
+//
+// The bot is an engine system registered with the program; it does nothing unless the command
+// line has --bot. Counts(): what it has seen, for the bench.
+#pragma once
+
+#include <cstdint>
+
+namespace Brannoc::Bot {
+
+inline constexpr int kPatienceFrames = 600;   // 10 s at 60 frames a second
+inline constexpr int kPanelTapDelayFrames = 12;  // a person reads the panel before tapping
+
+struct Tally {
+  int levels_finished = 0;
+  int crashes = 0;
+  int game_overs = 0;
+  int taps = 0;
+};
+
+// What the running bot has counted since the app started (zero without --bot).
+Tally Counts();
+
+}  // namespace Brannoc::Bot
