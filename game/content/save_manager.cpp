@@ -104,13 +104,21 @@ engine::LocalDateTime SaveManager::Now() const {
   return engine::SystemWallClock().Now();
 }
 
+double SaveManager::HoursSince(const engine::LocalDateTime& then) const {
+  // The clock's time points are nanoseconds: the span between the smallest and a present one does
+  // not fit them, but fits in seconds.
+  auto seconds = [](const engine::LocalDateTime& t) {
+    return std::chrono::floor<std::chrono::seconds>(t.ToTimePoint()).time_since_epoch().count();
+  };
+  return double(seconds(Now()) - seconds(then)) / 3600.0;
+}
+
 void SaveManager::AddVisitedTime(engine::LocalDateTime time) {
   const engine::LocalDateTime now = Now();
   const std::string last_text = Prefs::GetString(LAST_ACTIVE_TIME);
   if (!last_text.empty()) {
     if (auto last = engine::LocalDateTime::FromText(last_text)) {
-      const auto since = now.ToTimePoint() - last->ToTimePoint();
-      if (since < std::chrono::minutes(30)) return;
+      if (HoursSince(*last) < 0.5) return;
     }
   }
   std::optional<VisitedTimesWrapper> wrapper = VisitedTimesWrapper::FromJson(Prefs::GetString(VISITED_TIME));

@@ -85,6 +85,9 @@ class SaveManager : public engine::Component {
   // The local time now, from the clock in use (the system's unless a test set another).
   engine::LocalDateTime Now() const;
   void SetClock(std::shared_ptr<const engine::WallClock> clock) { clock_ = std::move(clock); }
+  // Hours (fractional) from `then` to Now(); negative when `then` is later. Counted in whole
+  // seconds, so the smallest date-time (an unset time) gives a large number, not an overflow.
+  double HoursSince(const engine::LocalDateTime& then) const;
 
   void OnApplicationPause(bool paused) override;
 

@@ -35,7 +35,4 @@ inline constexpr const char* ObstacleCollision = "VFX_ObstacleCollision";
 inline constexpr const char* FeverFull = "VFX_Fever";
 }  // namespace VFXUIDs
 
-// The platform's identifier of the installed application (the store page is opened with it).
-inline constexpr const char* ApplicationIdentifier = "org.brannoc.game";
-
 }  // namespace Brannoc::Constants

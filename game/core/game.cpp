@@ -1,7 +1,5 @@
 #include "game/core/game.h"
 
-#include <chrono>
-
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 #include "engine/scene/field_codec.h"
@@ -15,23 +13,13 @@
 #include "game/core/constants.h"
 #include "game/net/server_manager.h"
 #include "game/services/analytics_manager.h"
-// The level controller and the UI manager are built alongside; until their headers exist the two
-// calls into them are left out of the build (see the report of this change).
-#if __has_include("game/level/level_controller.h")
 #include "game/level/level_controller.h"
-#define BRANNOC_HAVE_LEVEL_CONTROLLER 1
-#endif
-#if __has_include("game/ui/ui_manager.h")
 #include "game/ui/ui_manager.h"
-#define BRANNOC_HAVE_UI_MANAGER 1
-#endif
 
 namespace Brannoc {
 
 BRANNOC_REGISTER_COMPONENT(Game) {
-#ifdef BRANNOC_HAVE_UI_MANAGER
   r.Field("UI", &Game::UI);
-#endif
   r.Field("ConfigManager", &Game::ConfigManager);
   r.Field("LocaleManager", &Game::LocaleManager);
   r.Field("ServerManager", &Game::ServerManager);
@@ -116,12 +104,10 @@ void Game::ChangeLevelPackTo(int pack) {
   if (pack != LevelPack()) SetPlayingPosition(pack, 0);
   else if (User) SetPlayingPosition(User->CurrentPack, User->CurrentLevel);
   else SetPlayingPosition(0, 0);
-#ifdef BRANNOC_HAVE_LEVEL_CONTROLLER
   if (Brannoc::LevelController* level = LevelController.Get()) {
     level->SetLevelToPlay(currentLevelPackPlaying_, currentLevelPlaying_);
     level->PackChangedManually();
   }
-#endif
 }
 
 void Game::SaveUser() {
@@ -138,12 +124,9 @@ void Game::ShowRateUsPanelIfNeed() {
   if (!save || save->GetRateGame()) return;
   const int threshold = ConfigManager && ConfigManager->GeneralSettings ? ConfigManager->GeneralSettings->LevelRateUsShowFirstTime : 0;
   if (Level() < threshold) return;
-  const auto since = save->Now().ToTimePoint() - save->GetRateGameTime().ToTimePoint();
-  const double hours = std::chrono::duration<double, std::ratio<3600>>(since).count();
-  if (hours < 24.0) return;
-#ifdef BRANNOC_HAVE_UI_MANAGER
+  // An unset time is the smallest date-time: always more than a day ago.
+  if (save->HoursSince(save->GetRateGameTime()) < 24.0) return;
   if (Brannoc::UIManager* ui = UI.Get()) StartRoutine(ui->ShowRateUsPanel(1.9f));
-#endif
 }
 
 void Game::RateGame(int stars) {
@@ -188,9 +171,18 @@ int Game::CalculatePointsForLevelPlaying() const {
   return total;
 }
 
-std::string Game::GameStoreUrl() { return std::string("market://details?id=") + Constants::ApplicationIdentifier; }
+std::string Game::GameStoreUrl() { return "market://details?id=" + engine::Application::Identifier(); }
 
-void Game::OpenTermsAndPrivacyUrl() { engine::Application::OpenUrl(PrivacyPolicyUrl); }
+void Game::OpenTermsAndPrivacyUrl() {
+  // Only a secure address is the policy page; an unset one (the build names no publisher host
+  // yet) opens nothing rather than a wrong page.
+  if (PrivacyPolicyUrl.rfind("https://", 0) != 0) {
+    engine::Log::Error("[ERROR] No privacy-policy page is set (Game.PrivacyPolicyUrl is \"" + PrivacyPolicyUrl +
+                       "\", not an https address); nothing is opened", Name());
+    return;
+  }
+  engine::Application::OpenUrl(PrivacyPolicyUrl);
+}
 
 void Game::OpenGameStoreUrl() { engine::Application::OpenUrl(GameStoreUrl()); }
 

@@ -87,10 +87,14 @@ class Game : public AManager<Game> {
   void OpenTermsAndPrivacyUrl();
   void OpenGameStoreUrl();
 
-  // The store page of this application and the privacy-policy page (the publisher's secure
-  // address ending in "policy.html", a setting of the build).
+  // The store page of this application: "market://details?id=" + the engine's application
+  // identifier (the app config's application_id).
   static std::string GameStoreUrl();
-  std::string PrivacyPolicyUrl = "https://brannoc.example/policy.html";
+  // The privacy-policy page: the publisher's secure address whose path is "policy.html", set with
+  // the managers in the "Loading" scene. Neither the general settings nor the app config carry it,
+  // and the publisher's host is not known yet, so it is empty until that is decided; while it is
+  // not an https address, OpenTermsAndPrivacyUrl logs an error and opens nothing.
+  std::string PrivacyPolicyUrl;
 
   // The playing position, for the start-up sequence (which sets it as SetupLevelVariables does)
   // and tests.

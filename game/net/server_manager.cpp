@@ -2,6 +2,7 @@
 
 #include "engine/app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/platform/web_request.h"
 #include "engine/scene/field_codec.h"
 
 namespace Brannoc {
@@ -31,6 +32,7 @@ void ServerManager::ReportNoServer() {
 engine::Routine ServerManager::GetRequest(std::string uri, std::string fileName, bool isSendToken, GetFromServerCallback callback,
                                           std::shared_ptr<ResponseData> responseData) {
   ++requests_asked_;
+  engine::Log::Info("GetRequest " + uri);
   ReportNoServer();
   if (callback) callback(std::nullopt, std::nullopt);
   else if (responseData) responseData->isNetworkError = true;
@@ -61,7 +63,9 @@ engine::Routine ServerManager::CreateUserProfile(std::shared_ptr<ResponseData> r
 }
 
 engine::Routine ServerManager::SetName(std::string Name) {
-  co_await GetRequest("UserProfile/SetName/" + Name, "", true, nullptr, std::make_shared<ResponseData>());
+  // The name is the player's text: encoded as one path segment, so "/", "?" or "#" stay in it.
+  co_await GetRequest("UserProfile/SetName/" + engine::PercentEncodePathSegment(Name), "", true, nullptr,
+                      std::make_shared<ResponseData>());
 }
 
 engine::Routine ServerManager::SetHighScore(int Score) {

@@ -22,10 +22,7 @@
 #include "game/services/analytics_manager.h"
 #include "game/services/attribution_comp.h"
 #include "game/services/metrics_comp.h"
-#if __has_include("game/ui/ui_manager.h")
 #include "game/ui/ui_manager.h"
-#define BRANNOC_HAVE_UI_MANAGER 1
-#endif
 
 namespace Brannoc {
 
@@ -69,10 +66,12 @@ Brannoc::Game* CreateGameWithManagers() {
   engine::Object* ads = engine::Object::Create("AdsManager", &root->GetTransform());
   game->AdsManager = ads->AddComponent<AdsManager>();
 
-#ifdef BRANNOC_HAVE_UI_MANAGER
   engine::Object* ui = engine::Object::Create("UIManager", &root->GetTransform());
   game->UI = ui->AddComponent<UIManager>();
-#endif
+
+  // The publisher's privacy page, "https://<publisher's host>/policy.html". The host is not
+  // decided yet, so it stays unset and the policy links open nothing (Game logs why).
+  game->PrivacyPolicyUrl = "";
   return game;
 }
 
@@ -117,9 +116,7 @@ engine::Routine GameStarter::StartUpRoutine() {
     co_await locale->InitializeRoutine(can_download, list);
   }
   if (AssetsManager* assets = game->AssetsManager.Get()) co_await assets->InitializeRoutine();
-#ifdef BRANNOC_HAVE_UI_MANAGER
   if (UIManager* ui = game->UI.Get()) ui->Init();
-#endif
   game->LoadUserProfile();
   // The terms panel of the first start comes with the settings dialogs; until then a first start
   // goes straight on to the second step.
@@ -164,9 +161,7 @@ engine::Routine GameStarter::SecondRoutine() {
   }
   game->SetupLevelVariables();
   if (game->NotificationsManager && !game->NotificationsManager->Initialized) game->NotificationsManager->Initialize();
-#ifdef BRANNOC_HAVE_UI_MANAGER
   if (UIManager* ui = game->UI.Get()) ui->ResetCanvasAndSafeArea();
-#endif
   LoadMainScene();
 }
 

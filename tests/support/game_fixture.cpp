@@ -38,6 +38,7 @@ void GameFixture::StartApp(GameOptions options) {
   config.lang = options.lang;
   config.server = options.server;
   config.bot = options.bot;
+  if (!options.application_id.empty()) config.application_id = options.application_id;
   config.start_scene = Constants::Scenes::LoadingScene;
   runtime_ = std::make_unique<engine::Runtime>(config);
   frame_ = 0;

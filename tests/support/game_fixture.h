@@ -36,6 +36,7 @@ struct GameOptions {
   std::string lang = "en";
   std::string server;      // empty: no game server
   bool bot = false;
+  std::string application_id;  // empty: the app config's default
   int max_loading_frames = 600;  // StartGame fails the test when "Main" is not reached in these
 };
 

@@ -147,6 +147,17 @@ TEST_F(SaveManagerTest, VisitsLessThanThirtyMinutesApartCountOnce) {
   EXPECT_EQ(Prefs::GetString(SaveManager::LAST_ACTIVE_TIME), "2024-05-02 09:41:00");
 }
 
+TEST_F(SaveManagerTest, ALastVisitAtTheSmallestDateTimeIsLongAgoAndTheVisitCounts) {
+  StartUp();
+  auto clock = std::make_shared<engine::FakeWallClock>(engine::LocalDateTime{2024, 5, 2, 9, 0, 0});
+  save->SetClock(clock);
+  Prefs::DeleteKey(SaveManager::VISITED_TIME);
+  Prefs::SetString(SaveManager::LAST_ACTIVE_TIME, "0001-01-01 00:00:00");
+  save->AddVisitedTime(clock->Now());
+  EXPECT_EQ(Prefs::GetString(SaveManager::VISITED_TIME), "{\"visitedTimes\":[0,0,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0]}");
+  EXPECT_EQ(Prefs::GetString(SaveManager::LAST_ACTIVE_TIME), "2024-05-02 09:00:00");
+}
+
 TEST_F(SaveManagerTest, TheMostVisitedHourTakesTheFirstLargestCounter) {
   StartUp();
   struct Case {

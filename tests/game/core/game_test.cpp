@@ -1,18 +1,27 @@
 // The game manager on the real engine: points, progression across packs, the rate-us decision,
 // the exits, and what survives a restart of the app.
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/bundle_writer.h"
+#include "engine/platform/application.h"
 #include "engine/platform/local_date_time.h"
 #include "engine/platform/preferences.h"
+#include "engine/scene/template.h"
+#include "game/content/assets_manager.h"
 #include "game/content/config_manager.h"
 #include "game/content/save_manager.h"
 #include "game/core/game.h"
 #include "game/net/server_manager.h"
+#include "game/ui/game_ui.h"
+#include "game/ui/ui_manager.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace Brannoc {
 namespace {
@@ -165,13 +174,190 @@ TEST_F(GameTest, RatingWithFourStarsRecordsItAndOnlyFiveOpensTheStorePage) {
   StartUp();
   int raised = 0;
   game->OnRateGameEvent.Add([&raised] { ++raised; });
-  const std::string opened = "No desktop session to open market://details?id=org.brannoc.game";
+  // The default application identifier of the app config.
+  const std::string opened = "No desktop session to open market://details?id=com.brannoc.game";
   game->RateGame(4);
   EXPECT_EQ(raised, 1);
   EXPECT_TRUE(game->SaveManager->GetRateGame());
   EXPECT_FALSE(Log().Contains(opened));
   game->RateGame(5);
   EXPECT_EQ(Log().Count(opened), 1u);
+}
+
+TEST_F(GameTest, TheStorePageIsTheOneOfTheApplicationIdentifierTheAppRunsWith) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  GameOptions options;
+  options.application_id = "net.brannoc.storetest";
+  RunStartUp(options);
+  game = Game::Instance();
+  EXPECT_EQ(engine::Application::Identifier(), "net.brannoc.storetest");
+  EXPECT_EQ(Game::GameStoreUrl(), "market://details?id=net.brannoc.storetest");
+  game->OpenGameStoreUrl();
+  EXPECT_EQ(Log().Count("No desktop session to open market://details?id=net.brannoc.storetest"), 1u);
+}
+
+TEST_F(GameTest, ThePrivacyPageOpensOnlyASecureAddressAndAnUnsetOneIsLogged) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  StartUp();
+  // The loading scene leaves it unset until the publisher's host is known.
+  EXPECT_EQ(game->PrivacyPolicyUrl, "");
+  game->OpenTermsAndPrivacyUrl();
+  EXPECT_TRUE(Log().Contains("[ERROR] No privacy-policy page is set (Game.PrivacyPolicyUrl is \"\", not an https address); nothing is opened"));
+  EXPECT_FALSE(Log().Contains("No desktop session to open"));
+
+  game->PrivacyPolicyUrl = "http://policy.brannoc.test/policy.html";
+  game->OpenTermsAndPrivacyUrl();
+  EXPECT_FALSE(Log().Contains("No desktop session to open http://"));
+
+  game->PrivacyPolicyUrl = "https://policy.brannoc.test/policy.html";
+  game->OpenTermsAndPrivacyUrl();
+  EXPECT_EQ(Log().Count("No desktop session to open https://policy.brannoc.test/policy.html"), 1u);
+}
+
+TEST_F(GameTest, ANewNameIsSavedAndSentAsOnePathSegment) {
+  StartUp();
+  game->SetNewUserName("Ann/../x?y #1");
+  EXPECT_EQ(game->User->Name, "Ann/../x?y #1");
+  auto saved = game->SaveManager->LoadUserProfile();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->Name, "Ann/../x?y #1");
+  EXPECT_TRUE(Log().Contains("GetRequest UserProfile/SetName/Ann%2F..%2Fx%3Fy%20%231")) << testing::PrintToString(LogLines());
+}
+
+// The rate-us decision after won levels, with the panel's show routine of the real UI manager. The
+// rate-us panel itself comes with the other dialogs; here a stand-in made from the info panel's
+// template is added to the general bundle as "ui_RateUsPanel", so that a show is seen as a panel
+// opening in the stack.
+class RateUsTest : public GameTest {
+ protected:
+  static constexpr int kThreshold = 3;
+
+  void SetUp() override {
+    StartUp();
+    Step(2);  // a scene load the start-up asked for is done
+    ui = game->UI.Get();
+    ASSERT_NE(ui, nullptr);
+    AddStandInRateUsPanel();
+    auto hud_template = ui->FindTemplate("GameUI");
+    ASSERT_TRUE(hud_template);
+    engine::Object* hud = engine::Instantiate(*hud_template);
+    GameUI* game_ui = hud->GetComponent<GameUI>();
+    ASSERT_NE(game_ui, nullptr);
+    ui->SetGameSceneUI(game_ui->PanelsContainer.Get());
+    ui->OnPanelShownEvent.Add([this](int) { ++shown; });
+
+    clock = std::make_shared<engine::FakeWallClock>(engine::LocalDateTime{2024, 5, 2, 12, 0, 0});
+    game->SaveManager->SetClock(clock);
+    engine::Preferences::DeleteKey(SaveManager::RATE_GAME_TIME);
+    engine::Preferences::DeleteKey(SaveManager::RATE_GAME);
+    ASSERT_TRUE(game->ConfigManager->GeneralSettings);
+    game->ConfigManager->GeneralSettings->LevelRateUsShowFirstTime = kThreshold;
+    UsePacks({10});
+  }
+
+  void AddStandInRateUsPanel() {
+    auto& bundles = game->AssetsManager->StreamingAssetsHandler->LoadedBundles;
+    std::shared_ptr<engine::AssetBundle> general = bundles[AssetsManager::GENERAL_BUNDLE];
+    ASSERT_TRUE(general);
+    const std::filesystem::path src = folder.Path() / "general";
+    for (const std::string& name : general->AssetNames()) {
+      std::optional<std::string> bytes = general->LoadBytes(name);
+      ASSERT_TRUE(bytes) << name;
+      std::filesystem::create_directories((src / name).parent_path());
+      std::ofstream(src / name, std::ios::binary) << *bytes;
+    }
+    std::optional<std::string> info = general->LoadBytes("ui_InfoPanel.json");
+    ASSERT_TRUE(info);
+    std::ofstream(src / "ui_RateUsPanel.json", std::ios::binary) << *info;
+    const std::string file = (folder.Path() / "general.bundle").string();
+    auto packed = engine::PackFolder(src.string(), file);
+    ASSERT_TRUE(packed.Ok()) << packed.Error();
+    std::shared_ptr<engine::AssetBundle> with_panel = engine::AssetBundle::LoadFromFile(file, AssetsManager::GENERAL_BUNDLE);
+    ASSERT_TRUE(with_panel);
+    bundles.erase(AssetsManager::GENERAL_BUNDLE);
+    game->AssetsManager->AddNewBundle(AssetsManager::GENERAL_BUNDLE, with_panel);
+  }
+
+  // A level won at the frontier (pack 0, `level`), as the level controller finishes it.
+  void WinLevel(int level) {
+    SetFrontier(0, level);
+    game->SetPlayingPosition(0, level);
+    game->CurrentLevelCompleted();
+    game->ShowRateUsPanelIfNeed();
+  }
+  // What the rate-us panel does when it opens: the time of this show is stored.
+  void PanelStoresItsTime() { game->SaveManager->SetRateGameTime(); }
+  void CloseOpenPanels() {
+    AdvanceSeconds(0.4f);  // past the fade-in
+    while (ui->IsSomePanelOpened()) {
+      ui->CloseTopPanel();
+      AdvanceSeconds(0.4f);
+    }
+  }
+
+  brannoc_test::TempFolder folder;
+  UIManager* ui = nullptr;
+  std::shared_ptr<engine::FakeWallClock> clock;
+  int shown = 0;
+};
+
+TEST_F(RateUsTest, WithNoStoredTimeThePanelOpensOneAndNineTenthsSecondsAfterTheFirstWinAtTheThreshold) {
+  // Level index 2 is below the threshold before the win; the frontier read after it is 3.
+  WinLevel(kThreshold - 1);
+  ASSERT_EQ(game->Level(), kThreshold);
+  AdvanceSeconds(1.85f);
+  EXPECT_EQ(shown, 0) << "the panel opened before its 1.9 s delay";
+  AdvanceSeconds(0.1f);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(ui->IsSomePanelOpened());
+}
+
+TEST_F(RateUsTest, AfterItOpenedItStaysAwayForTwentyFourHours) {
+  WinLevel(kThreshold);
+  AdvanceSeconds(2.0f);
+  ASSERT_EQ(shown, 1);
+  PanelStoresItsTime();
+  CloseOpenPanels();
+
+  struct Case {
+    const char* name;
+    std::chrono::seconds after_show;
+    int want_shown;
+  } cases[] = {
+      {"at once", std::chrono::seconds(0), 1},
+      {"one second short of a day", std::chrono::hours(24) - std::chrono::seconds(1), 1},
+      {"a day after the show", std::chrono::hours(24), 2},
+  };
+  const auto shown_at = clock->NowInstant();
+  int level = kThreshold + 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock->Advance(std::chrono::duration_cast<std::chrono::seconds>(shown_at + c.after_show - clock->NowInstant()));
+    WinLevel(level++);
+    AdvanceSeconds(2.0f);
+    EXPECT_EQ(shown, c.want_shown);
+  }
+}
+
+TEST_F(RateUsTest, OnceRatedItNeverOpensAgain) {
+  game->RateGame(4);
+  for (int day = 0; day < 3; ++day) {
+    clock->Advance(std::chrono::hours(48));
+    WinLevel(kThreshold + day);
+    AdvanceSeconds(2.0f);
+  }
+  EXPECT_EQ(shown, 0);
+}
+
+TEST_F(RateUsTest, BelowTheFirstLevelOfTheSettingsItNeverOpens) {
+  // Wins that leave the frontier at levels 1 and 2, with no time stored.
+  WinLevel(0);
+  WinLevel(kThreshold - 2);
+  AdvanceSeconds(2.5f);
+  EXPECT_EQ(game->Level(), kThreshold - 1);
+  EXPECT_EQ(shown, 0);
 }
 
 TEST_F(GameTest, TheSavedKeysAndTheProfileAreReadBackAfterARestart) {
