@@ -49,6 +49,10 @@ std::shared_ptr<UserProfile> SaveManager::LoadUserProfile() {
     engine::Log::Error("The saved profile (preference \"" + std::string(USER_PROFILE) + "\") does not decode: " + error +
                        "; it is kept as \"" + USER_PROFILE_CORRUPT + "\"");
     if (Prefs::GetString(USER_PROFILE_CORRUPT) != text) Prefs::SetString(USER_PROFILE_CORRUPT, text);
+    // Its password goes aside with it: the new profile's save clears or replaces "account".
+    if (std::optional<std::string> password = engine::Credentials::Load(PASSWORD_CREDENTIAL))
+      if (!engine::Credentials::Save(PASSWORD_CREDENTIAL_CORRUPT, *password))
+        engine::Log::Error("The account password of the saved profile could not be set aside in the credential store");
     return nullptr;
   }
   if (had_password) {

@@ -12,7 +12,8 @@
 // local, written "YYYY-MM-DD HH:MM:SS". The password is stored under the credential "account".
 //
 // A stored profile text that does not decode gives no profile; the text is logged and copied to
-// "USER_PROFILE.corrupt" first, so that a new profile saved over it does not lose it.
+// "USER_PROFILE.corrupt" first, and that account's stored password to the credential
+// "account.corrupt", so that a new profile saved over them does not lose either.
 #pragma once
 
 #include <array>
@@ -42,6 +43,7 @@ class SaveManager : public engine::Component {
   static constexpr const char* VIBRATION = "VIBRATION";
   static constexpr const char* HIGHSCORE_PLACE = "HIGHSCORE_PLACE";
   static constexpr const char* PASSWORD_CREDENTIAL = "account";
+  static constexpr const char* PASSWORD_CREDENTIAL_CORRUPT = "account.corrupt";
 
   // The hour-of-day histogram of visits.
   struct VisitedTimesWrapper {

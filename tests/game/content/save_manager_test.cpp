@@ -92,6 +92,23 @@ TEST_F(SaveManagerTest, AProfileThatDoesNotDecodeIsKeptAsideAndTheBestScoreSurvi
   EXPECT_EQ(Game::Instance()->CurrentPoints(), 5);
 }
 
+TEST_F(SaveManagerTest, AProfileThatDoesNotDecodeKeepsItsAccountPasswordAside) {
+  WritePreferences(R"({"strings": {"USER_PROFILE": "{\"Id\":7,\"CurrentPack\":\"two\"}"}})");
+  {
+    engine::FileCredentialStore store(ConfigDir());
+    ASSERT_TRUE(store.Save(SaveManager::PASSWORD_CREDENTIAL, "old-pw"));
+  }
+  StartUp();
+  // The new profile (no account yet) was saved; the old account's password is not gone with it.
+  ASSERT_TRUE(Game::Instance()->User);
+  EXPECT_EQ(Game::Instance()->User->Id, 0);
+  EXPECT_EQ(Prefs::GetString(SaveManager::USER_PROFILE_CORRUPT), R"({"Id":7,"CurrentPack":"two"})");
+  EXPECT_EQ(engine::Credentials::Load(SaveManager::PASSWORD_CREDENTIAL_CORRUPT).value_or(""), "old-pw");
+  StopApp();
+  engine::FileCredentialStore store(ConfigDir());
+  EXPECT_EQ(store.Load(SaveManager::PASSWORD_CREDENTIAL_CORRUPT).value_or(""), "old-pw");
+}
+
 TEST_F(SaveManagerTest, ADamagedPreferencesFileIsSetAsideAndTheGameStartsOnDefaults) {
   WritePreferences("{\"ints\": {\"MAX_POINTS\": 5");
   StartUp();
