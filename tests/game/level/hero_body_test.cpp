@@ -251,3 +251,21 @@ TEST_F(HeroBodyTest, EveryClipKeepsTheLimbsOnTheirJoints) {
 
 }  // namespace
 }  // namespace Brannoc
+
+namespace Brannoc {
+namespace {
+
+TEST_F(HeroBodyTest, ABoredomWaitThatIsNotPositiveIsLoggedAndNeverFires) {
+  BoredomTimer* boredom = hero_->BoredomTimer.Get();
+  ASSERT_TRUE(boredom);
+  boredom->TimeBetween = 0;
+  engine::LogCapture log;
+  hero_->ResetForStart();
+  EXPECT_TRUE(log.Contains("BoredomTimer Model: time between 0.000000 is not a positive number of seconds; the hero does not get bored"));
+  Step(60);
+  EXPECT_FALSE(boredom->IsInvoking());
+  EXPECT_NE(Anim()->GetCurrentStateInfo().name, "Bored");
+}
+
+}  // namespace
+}  // namespace Brannoc
