@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/physics/ragdoll.h"
+#include "game/level/finish_line.h"
 #include "game/level/hero_boredom_timer.h"
 #include "hero_fixture.h"
 
@@ -265,6 +266,30 @@ TEST_F(HeroBodyTest, ABoredomWaitThatIsNotPositiveIsLoggedAndNeverFires) {
   Step(60);
   EXPECT_FALSE(boredom->IsInvoking());
   EXPECT_NE(Anim()->GetCurrentStateInfo().name, "Bored");
+}
+
+}  // namespace
+}  // namespace Brannoc
+
+namespace Brannoc {
+namespace {
+
+// The hero's touch switches off a solid collider it hits; the finish line's own box must survive
+// the touch, or the break that the touch leads to is ignored.
+TEST_F(HeroBodyTest, RunningThroughTheFinishLineReportsItWhileItCanStillBreak) {
+  auto t = bundle_.Load("course_FinishPoint.json");
+  ASSERT_TRUE(t);
+  engine::Object* line = engine::Instantiate(*t);
+  line->GetTransform().SetPosition({0, 0.52f, 28});
+  FinishLine* finish = line->GetComponent<FinishLine>();
+  ASSERT_TRUE(finish);
+  Collision()->CollidedEvent.Add([&](engine::Object* o) {
+    if (o->CompareTag("PoolObject")) finish->BreakFinishLine();
+  });
+  Tap();
+  ASSERT_TRUE(Land());
+  Step(5);
+  EXPECT_TRUE(finish->IsInit) << "the hero's touch left the finish line unable to break";
 }
 
 }  // namespace
