@@ -1,0 +1,112 @@
+// The game's frame costs, headless with the null renderer:
+//   BM_HeaviestLevelFrame  one frame of a run of the packaged level with the most obstacles, the
+//                          obstacles moving and the hero dashing (goal: 0.5 ms, 3 % of a 60 Hz frame);
+//   BM_BotFrames           frames of the --bot playing from the start (goal: 200 x real time at
+//                          60 frames a second, that is 12,000 frames a second; reported as
+//                          "frames_per_second" and "x_real_time").
+// Each case runs the real "Loading" scene into "Main" on a temporary data folder of its own.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/app/runtime.h"
+#include "engine/core/app_config.h"
+#include "engine/core/log.h"
+#include "engine/scene/scene.h"
+#include "game/app/bot.h"
+#include "game/content/config_manager.h"
+#include "game/core/constants.h"
+#include "game/core/game.h"
+#include "game/level/level_controller.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+class HeadlessGame {
+ public:
+  explicit HeadlessGame(bool bot) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brannoc-bench-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) dir_ = made;
+    engine::AppConfig config;
+    config.headless = true;
+    config.data_dir = dir_;
+    config.seed = 1;
+    config.bot = bot;
+    config.start_scene = Brannoc::Constants::Scenes::LoadingScene;
+    runtime_ = std::make_unique<engine::Runtime>(config);
+    runtime_->LoadSceneNow(Brannoc::Constants::Scenes::LoadingScene);
+    for (int i = 0; i < 600 && !InMain(); ++i) Frame();
+  }
+  ~HeadlessGame() {
+    runtime_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  bool InMain() const { return runtime_->ActiveScene() && runtime_->ActiveScene()->Name() == Brannoc::Constants::Scenes::MainScene; }
+  void Frame() { runtime_->Frame(kFrame); }
+  Brannoc::LevelController* Level() const {
+    return Brannoc::Game::Exist() ? Brannoc::Game::Instance()->LevelController.Get() : nullptr;
+  }
+
+ private:
+  std::string dir_;
+  engine::LogCapture quiet_;  // keeps the game's lines off the bench's output
+  std::unique_ptr<engine::Runtime> runtime_;
+};
+
+// The packaged level with the most obstacles: (pack, level).
+std::pair<int, int> HeaviestLevel() {
+  auto* config = Brannoc::Game::Instance()->ConfigManager.Get();
+  std::pair<int, int> best{0, 0};
+  int most = -1;
+  for (size_t p = 0; config && p < config->AllLevelPacks.size(); ++p) {
+    const auto& pack = config->AllLevelPacks[p];
+    if (!pack || !pack->Levels) continue;
+    for (int l = 0; l < pack->Levels->Count(); ++l) {
+      const auto& level = (*pack->Levels)[l];
+      const int n = level && level->ObstacleList ? level->ObstacleList->Count() : 0;
+      if (n > most) most = n, best = {int(p), l};
+    }
+  }
+  return best;
+}
+
+void BM_HeaviestLevelFrame(benchmark::State& state) {
+  HeadlessGame game(/*bot=*/true);
+  auto [pack, level] = HeaviestLevel();
+  Brannoc::Game::Instance()->SetPlayingPosition(pack, level);
+  if (auto* controller = game.Level()) {
+    controller->SetLevelToPlay(pack, level);
+    controller->PackChangedManually();
+  }
+  // The bot starts the run; measure once it is under way.
+  for (int i = 0; i < 600; ++i) {
+    game.Frame();
+    if (auto* c = game.Level(); c && c->CurrentGameState == Brannoc::GameState::GAME && c->NumObstaclesFinished > 0) break;
+  }
+  for (auto _ : state) game.Frame();
+  state.counters["obstacles_passed"] = game.Level() ? game.Level()->NumObstaclesFinished : 0;
+}
+BENCHMARK(BM_HeaviestLevelFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_BotFrames(benchmark::State& state) {
+  HeadlessGame game(/*bot=*/true);
+  int64_t frames = 0;
+  for (auto _ : state) {
+    game.Frame();
+    ++frames;
+  }
+  const Brannoc::Bot::Tally tally = Brannoc::Bot::Counts();
+  state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
+  state.counters["levels_finished"] = tally.levels_finished;
+}
+BENCHMARK(BM_BotFrames)->Unit(benchmark::kMicrosecond)->Iterations(36000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
