@@ -210,29 +210,4 @@ std::vector<T*> FindObjectsOfType(bool include_inactive) {
   return out;
 }
 
-namespace detail {
-template <class T>
-std::shared_ptr<T> SharedOf(T* t) {
-  if constexpr (std::is_base_of_v<Component, T>) {
-    return std::static_pointer_cast<T>(static_cast<Component*>(t)->shared_from_this());
-  } else if constexpr (std::is_same_v<T, Object>) {
-    return t->shared_from_this();
-  } else {
-    static_assert(std::is_same_v<T, Transform>, "Ref<> targets objects, components and transforms");
-    // Aliases the owning object's control block: the transform lives inside its object.
-    return std::shared_ptr<Transform>(t->GetObject().shared_from_this(), t);
-  }
-}
-template <class T>
-bool IsDead(const T* t) {
-  if constexpr (std::is_base_of_v<Component, T>) {
-    return static_cast<const Component*>(t)->IsDestroyed();
-  } else if constexpr (std::is_same_v<T, Object>) {
-    return t->IsDestroyed();
-  } else {
-    return t->GetObject().IsDestroyed();
-  }
-}
-}  // namespace detail
-
 }  // namespace engine

@@ -18,10 +18,44 @@ class Component;
 class Transform;
 
 namespace detail {
+// The helpers are defined here, with the declaration of Ref, and not next to Object: a file that
+// uses a Ref<SomeComponent> without including engine/scene/object.h would otherwise see only a
+// declaration, and an optimised build (which inlines the copies other files emit) fails to link.
+// They name Component and Object through a type that depends on T, so that these may still be
+// incomplete here; T itself must be complete where a Ref<T> is used.
+template <class T, class U>
+struct DependentOn {
+  using type = U;
+};
+
 template <class T>
-std::shared_ptr<T> SharedOf(T* t);
+std::shared_ptr<T> SharedOf(T* t) {
+  using C = typename DependentOn<T, Component>::type;
+  using O = typename DependentOn<T, Object>::type;
+  if constexpr (std::is_base_of_v<C, T>) {
+    return std::static_pointer_cast<T>(static_cast<C*>(t)->shared_from_this());
+  } else if constexpr (std::is_same_v<T, O>) {
+    return t->shared_from_this();
+  } else {
+    static_assert(std::is_same_v<T, typename DependentOn<T, Transform>::type>,
+                  "Ref<> targets objects, components and transforms");
+    // Aliases the owning object's control block: the transform lives inside its object.
+    return std::shared_ptr<T>(t->GetObject().shared_from_this(), t);
+  }
+}
+
 template <class T>
-bool IsDead(const T* t);
+bool IsDead(const T* t) {
+  using C = typename DependentOn<T, Component>::type;
+  using O = typename DependentOn<T, Object>::type;
+  if constexpr (std::is_base_of_v<C, T>) {
+    return static_cast<const C*>(t)->IsDestroyed();
+  } else if constexpr (std::is_same_v<T, O>) {
+    return t->IsDestroyed();
+  } else {
+    return t->GetObject().IsDestroyed();
+  }
+}
 }  // namespace detail
 
 template <class T>
