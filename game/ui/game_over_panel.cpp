@@ -8,11 +8,8 @@
 #include "engine/tween/tweens.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/core/game.h"
-#include "game/ui/ui_support.h"
-#if __has_include("game/level/level_controller.h")
 #include "game/level/level_controller.h"
-#define BRANNOC_HAVE_LEVEL_CONTROLLER 1
-#endif
+#include "game/ui/ui_support.h"
 
 namespace Brannoc {
 
@@ -31,13 +28,9 @@ int GameOverPanel::ProgressPercent(float Progress) {
 }
 
 bool GameOverPanel::LevelAllowsRevive() {
-#ifdef BRANNOC_HAVE_LEVEL_CONTROLLER
   if (!Game::Exist()) return false;
   const LevelController* level = Game::Instance()->LevelController.Get();
   return level && level->ShowRevive();
-#else
-  return false;
-#endif
 }
 
 void GameOverPanel::Init(float Progress, std::function<void()> callback, std::function<void()> OnReviveClick) {
