@@ -369,9 +369,11 @@ void LevelController::LoadNextLevel() {
 void LevelController::InializeLevelObstacles() {
   if (CurrentGameState == GameState::NEXT)
     InitializeLevelEnvironment(CurrentPack ? CurrentPack->WorldColorScheme : nullptr, CurrentInfo);
-  if (Brannoc::ObstaclesController* course = ObstaclesController.Get()) course->InitForLevel(CurrentPack, CurrentInfo, IsPlayingRandom);
+  Brannoc::ObstaclesController* course = ObstaclesController.Get();
+  if (course) course->InitForLevel(CurrentPack, CurrentInfo, IsPlayingRandom);
   if (Brannoc::HeroMoveHandler* hero = HeroMoveHandler.Get()) {
-    const int count = CurrentInfo && CurrentInfo->ObstacleList ? CurrentInfo->ObstacleList->Count() : 0;
+    // The obstacles the course built, not the record's: a record past the course's limit is cut.
+    const int count = course ? course->NumObstaclesInLevel() : 0;
     hero->SetFinishingPosition(float(DistBetweenObstacles) * float(count));
     hero->SetBlockInput(true);
   }

@@ -114,7 +114,9 @@ void BuildPool(Game& game) {
     ResizePolicy resize;
   };
   const Entry entries[] = {
-      {Constants::VFXUIDs::CheckPoint, "course_CheckPoint", ResizePolicy::GROW},
+      // The level's start marker is never handed back, so a growing pool would gain one copy per
+      // level played; taking back the latest copy keeps it at its size.
+      {Constants::VFXUIDs::CheckPoint, "course_CheckPoint", ResizePolicy::REUSE},
       {Constants::VFXUIDs::FinishPoint, "course_FinishPoint", ResizePolicy::GROW},
       {Constants::VFXUIDs::Win, "main_VFX_Win", ResizePolicy::REUSE},
       {Constants::VFXUIDs::FeverFull, "main_VFX_Fever", ResizePolicy::REUSE},

@@ -8,9 +8,12 @@
 
 #include "engine/physics/collider.h"
 #include "engine/time/time.h"
+#include "game/core/constants.h"
 #include "game/core/game.h"
 #include "game/course/obstacles_controller.h"
 #include "game/course/path_sweep.h"
+#include "game/course/the_object_pool.h"
+#include "game/scenes/main_scene.h"
 #include "game/level/fever.h"
 #include "game/level/hero_collision_handler.h"
 #include "game/level/hero_move_handler.h"
@@ -54,6 +57,10 @@ class LevelRunTest : public GameFixture {
   // From the start screen to a run whose first dash may be given (the hint tapped away).
   void BeginRun() {
     ASSERT_EQ(level_->CurrentGameState, GameState::START);
+    ASSERT_NO_FATAL_FAILURE(BeginRunFromOverlay());
+  }
+  // The same from the start overlay of any level (the first or the next one).
+  void BeginRunFromOverlay() {
     ASSERT_NO_FATAL_FAILURE(TapStartOverlay());
     ASSERT_TRUE(StepUntil([this] { return Ready(); }, 600)) << "input stayed blocked after the start";
     ClickToJumpOverlay* hint = level_->GameUI->ClickToJumpOverlay.Get();
@@ -268,6 +275,42 @@ TEST_F(LevelRunTest, AWonLevelLeadsThroughTheFinishPanelToTheNextLevelOfThePack)
   ASSERT_NO_FATAL_FAILURE(TapStartOverlay());
   ASSERT_TRUE(StepUntil([this] { return !Course()->IsLoading(); }, 600));
   EXPECT_EQ(Course()->NumObstaclesInLevel(), 8);
+}
+
+// The check-point markers' pool keeps its size however many levels are played, although each
+// level's start marker stays out (more levels than the pool has copies).
+TEST_F(LevelRunTest, PlayingLevelsOneAfterAnotherDoesNotGrowTheCheckPointPool) {
+  Start();
+  ASSERT_NO_FATAL_FAILURE(BeginRun());
+  for (int played = 1; played <= MainScene::kPoolSize + 1; ++played) {
+    ASSERT_NO_FATAL_FAILURE(FinishLevel()) << "level " << played;
+    ASSERT_NO_FATAL_FAILURE(TapPanel<FinishPanel>());
+    ASSERT_TRUE(StepUntil([this] { return level_->CurrentGameState == GameState::NEXT; }, 600));
+    ASSERT_NO_FATAL_FAILURE(BeginRunFromOverlay());
+    ASSERT_TRUE(StepUntil([this] { return !Course()->IsLoading(); }, 600));
+    const GOPool& markers = TheObjectPool::Instance()->PoolDict.at(Constants::VFXUIDs::CheckPoint);
+    EXPECT_EQ(markers.ObjectsInUse.size(), size_t(MainScene::kPoolSize)) << "after level " << played;
+    size_t in_use = 0;
+    for (const auto& copy : markers.ObjectsInUse) in_use += copy ? 1 : 0;
+    EXPECT_EQ(in_use + markers.AvailableObjects.size(), size_t(MainScene::kPoolSize)) << "after level " << played;
+  }
+  EXPECT_FALSE(Log().ContainsSubstring("RemoveObjectFromUse"));
+}
+
+// A level record longer than the course builds (it cuts at 1000 obstacles): the hero's finish,
+// and with it the progress, is where the built course ends.
+TEST_F(LevelRunTest, TheHerosFinishIsTheEndOfTheBuiltCourseNotOfTheRecord) {
+  Start();
+  auto level = std::make_shared<BrannocTypeDefs::Settings::LevelInfo>(*level_->CurrentInfo);
+  level->ObstacleList = std::make_shared<CommonTypes::RecordList<BrannocTypeDefs::Settings::ObstacleInfo>>();
+  const auto& record = *level_->CurrentInfo->ObstacleList;
+  ASSERT_GT(record.Count(), 0);
+  for (int i = 0; i < 1200; ++i) level->ObstacleList->Add(record[i % record.Count()]);
+  level_->CurrentInfo = level;
+  ASSERT_NO_FATAL_FAILURE(BeginRun());
+  EXPECT_EQ(Course()->NumObstaclesInLevel(), 1000);
+  EXPECT_FLOAT_EQ(Hero()->FinishPosZ, float(level_->DistBetweenObstacles) * 1000.0f);
+  EXPECT_TRUE(Log().ContainsSubstring(" has 1200 obstacles; only the first 1000 are built"));
 }
 
 }  // namespace
