@@ -201,6 +201,10 @@ void Animator::StartTransition(const AnimatorTransition& t) {
 
 void Animator::StartFade(int state, float seconds, float normalized_offset) {
   Slot dest{state, double(std::max(0.0f, normalized_offset)) * StateLength(state), true};
+  // The state being left shows its pose at the moment it is left (within a frame, at its exit
+  // time): a value the destination does not animate then keeps where the source ended, not where
+  // the last frame had it (an empty state after a clip holds the clip's last pose exactly).
+  if (bound_ && !in_transition_ && current_.state >= 0) EvaluateSlot(current_, values_a_, nullptr);
   if (seconds <= 0) {
     in_transition_ = false;
     current_ = dest;

@@ -255,6 +255,29 @@ class SlowFrames : public AnimatorTest {
   SlowFrames() : AnimatorTest(0.1f) {}
 };
 
+// A clip that moves the body from 0 to 1 in a second, left at its end for an empty state within a
+// frame of 0.1 s that starts just before it: the body holds the clip's last pose, not the frame's before.
+TEST_F(SlowFrames, AStateLeftAtItsExitTimeLeavesItsPoseAtThatTime) {
+  struct Case {
+    float duration;
+  };
+  for (const Case& c : {Case{0}, Case{0.2f}}) {
+    Make(R"({"states": [{"name": "Move", "clip": {"length": 1, "tracks": [{"path": "Body", "property": "position",
+               "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [1, 0, 0]}]}]}},
+               {"name": "Hold"}],
+             "transitions": [{"from": "Move", "to": "Hold", "exit_time": 1, "duration": )" +
+         std::to_string(c.duration) + "}]}");
+    animator->Play("Move", 0.05f);  // frames end at 0.15, 0.25 ... 0.95, 1.05 of the clip
+    run.Step(9);
+    EXPECT_NEAR(BodyX(), 0.95f, 1e-4f) << "fade " << c.duration;
+    run.Step(5);
+    EXPECT_EQ(State(), "Hold") << "fade " << c.duration;
+    EXPECT_NEAR(BodyX(), 1.0f, 1e-5f) << "fade " << c.duration;
+    Destroy(hero);
+    run.Step();
+  }
+}
+
 TEST_F(SlowFrames, AFrameThatStepsOverAnEventStillFiresIt) {
   Make(R"({"states": [{"name": "Once", "clip": {"length": 1, "events": [{"time": 0.55, "method": "OnA"}, {"time": 1, "method": "OnEnd"}]}},
                       {"name": "Loop", "clip": {"loop": true, "length": 1, "events": [{"time": 0.55, "method": "OnB"}]}}]})");
