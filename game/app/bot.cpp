@@ -95,9 +95,10 @@ class BotSystem : public engine::System {
     switch (state) {
       case GameState::GAME:
         pack_ = game->CurrentLevelPackPlaying();
-        level_ = game->CurrentLevelPlaying();
         random_ = level->IsPlayingRandom;
-        blocked_frames_ = 0;
+        // A random level has no place in a pack: it is numbered by the levels completed so far.
+        level_ = random_ && game->User ? game->User->LevelTotal : game->CurrentLevelPlaying();
+        blocked_seconds_ = 0;
         break;
       case GameState::GAME_OVER:
         ++g_tally.crashes;
@@ -144,8 +145,14 @@ class BotSystem : public engine::System {
     HeroCollisionHandler* collision = level.HeroCollisionHandler.Get();
     engine::Collider* body = collision ? static_cast<engine::Collider*>(collision->Body.Get()) : nullptr;
     if (!body) return true;
-    if (IsPathClear(*body, engine::Vector3::Forward(), hero->MoveByZ)) return true;
-    return ++blocked_frames_ > kPatienceFrames;
+    if (IsPathClear(*body, engine::Vector3::Forward(), hero->MoveByZ)) {
+      blocked_seconds_ = 0;
+      return true;
+    }
+    blocked_seconds_ += engine::Time::DeltaTime();
+    if (blocked_seconds_ < kPatienceSeconds) return false;
+    blocked_seconds_ = 0;
+    return true;
   }
 
   template <class PanelType>
@@ -177,7 +184,7 @@ class BotSystem : public engine::System {
   engine::Ref<LevelController> followed_;
   int pack_ = 0, level_ = 0;
   bool random_ = false;
-  int blocked_frames_ = 0;
+  float blocked_seconds_ = 0;  // game time the next dash has waited for a clear path
   bool panel_seen_ = false;
   int panel_poll_ = 0;
   int shown_frames_ = 0;

@@ -4,16 +4,17 @@
 //   - on a start screen, when the tap-to-start overlay is up;
 //   - during a run, when the hero is ready to dash: first on the tap-to-jump hint, then whenever a
 //     sweep of the hero's collision shape along its next dash, against the obstacles as they stand
-//     (they hold still during a dash), is clear; after kPatienceFrames of a blocked path it taps
-//     anyway, as a person would;
+//     (they hold still during a dash), is clear; after kPatienceSeconds of game time (slow motion
+//     slows the obstacles and the wait alike) of a blocked path before one dash it taps anyway, as
+//     a person would;
 //   - on the game-over and the level-complete panels, once they have faded in.
 // It never calls game code that moves the hero. It writes one plain log line for each finished
 // level, each crash and each game over:
 //   "bot: level finished pack 1 level 3 points 55 frame 1234"
 //   "bot: crash pack 1 level 4 points 12 frame 1500"
 //   "bot: game over pack 1 level 4 points 12 frame 1590"
-// (pack and level counted from 1 in the playing position of the run; "random" before the level
-// number of a random level after the last pack).
+// (pack and level counted from 1 in the playing position of the run; a random level after the
+// last pack is "random N", N counting all the levels the player has completed before it, plus one).
 //
 // The bot is an engine system registered with the program; it does nothing unless the command
 // line has --bot. Counts(): what it has seen, for the bench.
@@ -23,7 +24,7 @@
 
 namespace Brannoc::Bot {
 
-inline constexpr int kPatienceFrames = 600;   // 10 s at 60 frames a second
+inline constexpr float kPatienceSeconds = 10;  // of a blocked path before one dash
 inline constexpr int kPanelTapDelayFrames = 12;  // a person reads the panel before tapping
 
 struct Tally {
