@@ -13,7 +13,8 @@
 //
 // Each serving thread runs an io_context of its own: one acceptor (on the first thread) deals
 // the connections out in turn, and a connection then lives on one thread, so its handlers need no
-// strand and a request takes no lock shared with the other threads. The request lines gather in
+// strand and the transport takes no lock shared with the other threads per request (only per
+// connection, for the count per address, which holds over all threads). The request lines gather in
 // a buffer per thread (log_buffer.h) that goes to the LogOutput when it is full, 100 ms after its
 // first line, and when the server stops; Run returns only after every line is handed over.
 //
