@@ -64,10 +64,10 @@ void DrawnFrames(benchmark::State& state, bool finish) {
   auto dir = std::filesystem::temp_directory_path() / "brannoc-render-bench";
   std::filesystem::create_directories(dir);
   AppConfig config;
-  config.headless = false;
-  config.width = 540;
-  config.height = 960;
-  config.data_dir = dir.string();
+  config.Headless = false;
+  config.Width = 540;
+  config.Height = 960;
+  config.DataDir = dir.string();
   auto runtime = std::make_unique<Runtime>(config);
   auto* render = runtime->GetSystem<RenderSystem>();
   if (!render || !render->DrawsWithGpu()) {

@@ -16,12 +16,12 @@ class NullAudioBackend : public AudioBackend {
   const char* Name() const override { return "null"; }
 
   VoiceId Start(const VoiceRequest& request) override {
-    if (!request.clip) return 0;
-    if (request.music)
+    if (!request.Clip) return 0;
+    if (request.Music)
       for (auto it = voices_.begin(); it != voices_.end();)
         it = it->second.music ? voices_.erase(it) : std::next(it);
     VoiceId id = ++next_id_;
-    voices_[id] = Voice{request.clip->Length(), 0, request.volume, request.loop, false, request.music, Time::FrameCount()};
+    voices_[id] = Voice{request.Clip->Length(), 0, request.Volume, request.Loop, false, request.Music, Time::FrameCount()};
     return id;
   }
 

@@ -61,8 +61,8 @@ class SdlAudioBackend : public AudioBackend {
   const char* Name() const override { return "SDL_mixer"; }
 
   VoiceId Start(const VoiceRequest& request) override {
-    if (!request.clip) return 0;
-    return request.music ? StartMusic(request) : StartChannel(request);
+    if (!request.Clip) return 0;
+    return request.Music ? StartMusic(request) : StartChannel(request);
   }
 
   void Stop(VoiceId voice) override {
@@ -229,7 +229,7 @@ class SdlAudioBackend : public AudioBackend {
   }
 
   VoiceId StartChannel(const VoiceRequest& request) {
-    Mix_Chunk* chunk = ChunkFor(request.clip);
+    Mix_Chunk* chunk = ChunkFor(request.Clip);
     if (!chunk) return 0;
     int channel = FreeChannel();
     if (channel < 0) {
@@ -237,35 +237,35 @@ class SdlAudioBackend : public AudioBackend {
       warned_full_ = true;
       return 0;
     }
-    Mix_Volume(channel, MixerVolume(request.volume * listener_));
-    if (Mix_PlayChannel(channel, chunk, request.loop ? -1 : 0) < 0) {
-      Log::Error("Audio clip '" + request.clip->Name() + "' cannot be played: " + Mix_GetError());
+    Mix_Volume(channel, MixerVolume(request.Volume * listener_));
+    if (Mix_PlayChannel(channel, chunk, request.Loop ? -1 : 0) < 0) {
+      Log::Error("Audio clip '" + request.Clip->Name() + "' cannot be played: " + Mix_GetError());
       return 0;
     }
     if (all_paused_) Mix_Pause(channel);
     VoiceId id = ++next_id_;
     owners_[size_t(channel)] = id;
-    voices_[id] = Voice{channel, request.volume, request.loop, false, 0, request.clip};
+    voices_[id] = Voice{channel, request.Volume, request.Loop, false, 0, request.Clip};
     return id;
   }
 
   VoiceId StartMusic(const VoiceRequest& request) {
     Mix_HaltMusic();
     ReleaseMusic();
-    const auto& bytes = request.clip->Bytes();
+    const auto& bytes = request.Clip->Bytes();
     Mix_Music* music = Mix_LoadMUS_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
     if (!music) {
-      Log::Error("Audio clip '" + request.clip->Name() + "' cannot be played as music: " + Mix_GetError());
+      Log::Error("Audio clip '" + request.Clip->Name() + "' cannot be played as music: " + Mix_GetError());
       return 0;
     }
-    Mix_VolumeMusic(MixerVolume(request.volume * listener_));
-    if (Mix_PlayMusic(music, request.loop ? -1 : 0) != 0) {
-      Log::Error("Audio clip '" + request.clip->Name() + "' cannot be played as music: " + Mix_GetError());
+    Mix_VolumeMusic(MixerVolume(request.Volume * listener_));
+    if (Mix_PlayMusic(music, request.Loop ? -1 : 0) != 0) {
+      Log::Error("Audio clip '" + request.Clip->Name() + "' cannot be played as music: " + Mix_GetError());
       Mix_FreeMusic(music);
       return 0;
     }
     if (all_paused_) Mix_PauseMusic();
-    music_ = Music{++next_id_, music, request.volume, false, request.clip};
+    music_ = Music{++next_id_, music, request.Volume, false, request.Clip};
     return music_.id;
   }
 

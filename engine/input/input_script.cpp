@@ -48,7 +48,7 @@ bool ParseCoord(const std::string& s, float full, float& out) {
 class InputScriptSystem : public System {
  public:
   void OnStart() override {
-    const std::string& path = Host::Current().Config().script;
+    const std::string& path = Host::Current().Config().Script;
     if (path.empty()) return;
     std::ifstream in(path);
     if (!in) {
@@ -115,7 +115,7 @@ class InputScriptSystem : public System {
 
   void OnPlatformEvents() override {
     if (events_.empty()) return;
-    uint64_t frame = Time::Current().frame_count + 1;  // the frame about to run
+    uint64_t frame = Time::Current().FrameCount + 1;  // the frame about to run
     auto it = events_.find(frame);
     if (it == events_.end()) return;
     InputState& in = Input::State();

@@ -15,13 +15,13 @@ State& S() {
 
 void TextInput::Start(const Rect* area) {
   S().active = true;
-  if (S().backend.start) S().backend.start(area);
+  if (S().backend.Start) S().backend.Start(area);
 }
 
 void TextInput::Stop() {
   if (!S().active) return;
   S().active = false;
-  if (S().backend.stop) S().backend.stop();
+  if (S().backend.Stop) S().backend.Stop();
 }
 
 bool TextInput::Active() { return S().active; }
@@ -29,7 +29,7 @@ bool TextInput::Active() { return S().active; }
 void TextInput::SetBackend(Backend backend) {
   S().backend = std::move(backend);
   // A field focused before the window existed gets its text entry now.
-  if (S().active && S().backend.start) S().backend.start(nullptr);
+  if (S().active && S().backend.Start) S().backend.Start(nullptr);
 }
 
 void TextInput::ClearBackend() { S().backend = {}; }

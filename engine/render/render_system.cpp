@@ -77,8 +77,8 @@ void RenderSystem::OnRender() {
   stats_.ui_batches = int(submitted_view_.size());
   has_capture_ = false;
   const AppConfig* config = Host::Exists() ? &Host::Current().Config() : nullptr;
-  const bool screenshot_now = config && !config->screenshot.empty() &&
-                              int64_t(Time::FrameCount()) == config->screenshot_frame;
+  const bool screenshot_now = config && !config->Screenshot.empty() &&
+                              int64_t(Time::FrameCount()) == config->ScreenshotFrame;
   builder_.Build(submitted_view_, frame_);
   if (gl_) {
     gl_->RenderFrame(frame_, stats_);
@@ -90,11 +90,11 @@ void RenderSystem::OnRender() {
   capture_requested_ = false;
   if (screenshot_now) {
     if (!has_capture_) {
-      Log::Error("Screenshot '" + config->screenshot + "' not written: nothing is drawn without a window");
-    } else if (Result<bool> written = WritePng(config->screenshot, capture_); !written) {
+      Log::Error("Screenshot '" + config->Screenshot + "' not written: nothing is drawn without a window");
+    } else if (Result<bool> written = WritePng(config->Screenshot, capture_); !written) {
       Log::Error("Screenshot not written: " + written.Error());
     } else {
-      Log::Info("Screenshot written to " + config->screenshot + " at frame " + std::to_string(config->screenshot_frame));
+      Log::Info("Screenshot written to " + config->Screenshot + " at frame " + std::to_string(config->ScreenshotFrame));
     }
   }
   view_is_last_frame_ = true;

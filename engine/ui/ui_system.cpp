@@ -249,16 +249,16 @@ void UiSystem::HoverTo(PointerState& s, Object* hit) {
 }
 
 void UiSystem::Route(const PointerEvent& e) {
-  switch (e.kind) {
+  switch (e.Kind) {
     case PointerEventKind::DOWN: {
-      PointerState& s = pointers_[e.pointer_id];
+      PointerState& s = pointers_[e.PointerId];
       s = PointerState{};
       PointerEventData& d = s.data;
-      d.pointer_id = e.pointer_id;
-      d.position = d.press_position = e.position;
+      d.pointer_id = e.PointerId;
+      d.position = d.press_position = e.Position;
       d.eligible_for_click = true;
       d.press_time = Host::Exists() ? Time::UnscaledTime() : 0.0f;
-      Object* hit = HitObject(e.position);
+      Object* hit = HitObject(e.Position);
       d.press_hit = hit;
       HoverTo(s, hit);
       Object* press = nullptr;
@@ -277,16 +277,16 @@ void UiSystem::Route(const PointerEvent& e) {
       break;
     }
     case PointerEventKind::MOVE: {
-      auto it = pointers_.find(e.pointer_id);
+      auto it = pointers_.find(e.PointerId);
       if (it == pointers_.end()) break;
       PointerState& s = it->second;
       PointerEventData& d = s.data;
-      d.delta = e.position - d.position;
-      d.position = e.position;
-      HoverTo(s, HitObject(e.position));
+      d.delta = e.Position - d.position;
+      d.position = e.Position;
+      HoverTo(s, HitObject(e.Position));
       Object* drag = d.pointer_drag.Get();
       if (drag && !d.dragging &&
-          (!d.use_drag_threshold || (e.position - d.press_position).SqrMagnitude() >= drag_threshold_ * drag_threshold_)) {
+          (!d.use_drag_threshold || (e.Position - d.press_position).SqrMagnitude() >= drag_threshold_ * drag_threshold_)) {
         ExecuteOn<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(d); });
         d.dragging = true;
         d.eligible_for_click = false;
@@ -302,14 +302,14 @@ void UiSystem::Route(const PointerEvent& e) {
     }
     case PointerEventKind::UP:
     case PointerEventKind::CANCEL: {
-      auto it = pointers_.find(e.pointer_id);
+      auto it = pointers_.find(e.PointerId);
       if (it == pointers_.end()) break;
       PointerState& s = it->second;
       PointerEventData& d = s.data;
-      const bool up = e.kind == PointerEventKind::UP;
+      const bool up = e.Kind == PointerEventKind::UP;
       if (up) {
-        d.delta = e.position - d.position;
-        d.position = e.position;
+        d.delta = e.Position - d.position;
+        d.position = e.Position;
       }
       Object* hit = up ? HitObject(d.position) : nullptr;
       if (Object* press = d.pointer_press.Get()) {
@@ -323,7 +323,7 @@ void UiSystem::Route(const PointerEvent& e) {
         if (Object* drag = d.pointer_drag.Get()) ExecuteOn<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(d); });
       d.dragging = false;
       HoverTo(s, nullptr);
-      pointers_.erase(e.pointer_id);
+      pointers_.erase(e.PointerId);
       break;
     }
   }

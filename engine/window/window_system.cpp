@@ -24,11 +24,11 @@ struct WindowSystem::Impl {
 
   void UpdateMetrics() {
     WindowMetrics m;
-    SDL_GetWindowSize(window, &m.window_width, &m.window_height);
-    SDL_GL_GetDrawableSize(window, &m.drawable_width, &m.drawable_height);
+    SDL_GetWindowSize(window, &m.WindowWidth, &m.WindowHeight);
+    SDL_GL_GetDrawableSize(window, &m.DrawableWidth, &m.DrawableHeight);
     translator->SetMetrics(m);
-    drawable_width = m.drawable_width;
-    drawable_height = m.drawable_height;
+    drawable_width = m.DrawableWidth;
+    drawable_height = m.DrawableHeight;
     float dpi = 96;
     float ddpi = 0;
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0) dpi = ddpi;
@@ -78,7 +78,7 @@ void WindowSystem::SetVsync(bool on) {
 
 void WindowSystem::OnStart() {
   const AppConfig& config = Host::Current().Config();
-  if (config.headless) return;
+  if (config.Headless) return;
   Impl& d = *impl_;
   // The back key is the game's, not the system's.
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
@@ -95,9 +95,9 @@ void WindowSystem::OnStart() {
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
-  d.window = SDL_CreateWindow("Brannoc", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width, config.height,
+  d.window = SDL_CreateWindow("Brannoc", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.Width, config.Height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
-  if (!d.window) return d.Fail("no " + std::to_string(config.width) + "x" + std::to_string(config.height) + " window");
+  if (!d.window) return d.Fail("no " + std::to_string(config.Width) + "x" + std::to_string(config.Height) + " window");
   d.context = SDL_GL_CreateContext(d.window);
   if (!d.context) return d.Fail("no OpenGL ES 3.0 context");
   if (SDL_GL_MakeCurrent(d.window, d.context) != 0) return d.Fail("the OpenGL ES context cannot be made current");

@@ -63,7 +63,7 @@ void DashHero::Awake() {
 
 void DashHero::Update() {
   bool tapped = Input::GetKeyDown(KeyCode::SPACE);
-  for (const Touch& t : Input::Touches()) tapped |= t.phase == TouchPhase::BEGAN;
+  for (const Touch& t : Input::Touches()) tapped |= t.Phase == TouchPhase::BEGAN;
   if (tapped && state_ == State::READY) Dash();
 }
 

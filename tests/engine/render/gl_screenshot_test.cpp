@@ -51,10 +51,10 @@ class Windowed {
  public:
   explicit Windowed(const char* name) : data_dir_(TempDir(name)) {
     AppConfig config;
-    config.headless = false;
-    config.width = 540;
-    config.height = 960;
-    config.data_dir = data_dir_;
+    config.Headless = false;
+    config.Width = 540;
+    config.Height = 960;
+    config.DataDir = data_dir_;
     runtime_ = std::make_unique<Runtime>(config);
   }
   ~Windowed() {

@@ -25,7 +25,7 @@ class DashSample : public ::testing::Test {
   }
   // A tap seen on frame `frame` (counted from 1), as the input script's "frame tap" gives it.
   void TapAt(int frame) {
-    run.Step(frame - 1 - int(run.GetRuntime().GetClock().frame_count));
+    run.Step(frame - 1 - int(run.GetRuntime().GetClock().FrameCount));
     run.Tap({270, 480});
     run.Step(1);
   }
