@@ -19,11 +19,11 @@ std::string HighScoreJson(const std::vector<ScoreRow>& rows) {
 
 std::shared_ptr<const std::string> HighScoreCache::Get() {
   const uint64_t now = storage_.TableGeneration();
-  if (auto entry = entry_.load(std::memory_order_acquire); entry && entry->generation == now) return entry->json;
+  if (auto entry = entry_.load(std::memory_order_acquire); entry && entry->Generation == now) return entry->Json;
   // One thread rebuilds; the others wait for it rather than all reading the table at once.
   std::lock_guard lock(rebuild_);
   const uint64_t generation = storage_.TableGeneration();
-  if (auto entry = entry_.load(std::memory_order_acquire); entry && entry->generation == generation) return entry->json;
+  if (auto entry = entry_.load(std::memory_order_acquire); entry && entry->Generation == generation) return entry->Json;
   auto json = std::make_shared<const std::string>(HighScoreJson(storage_.TopScores(rows_)));
   entry_.store(std::make_shared<const Entry>(Entry{generation, json}), std::memory_order_release);
   return json;

@@ -81,20 +81,20 @@ std::string LogSafe(std::string_view text, bool allowSpace) {
 }
 
 struct HttpServer::Impl {
-  HttpServerOptions options;
-  RequestHandler handler;
-  LineLog log;
+  HttpServerOptions Options;
+  RequestHandler Handler;
+  LineLog Log;
   // Declared before the io_context: connections still queued in it when it goes refer to these.
-  AddressCounter counter;
-  ssl::context tls{ssl::context::tls_server};
-  std::function<void(int)> onSignal;
-  net::io_context ioc;
-  tcp::acceptor acceptor{ioc};
-  net::signal_set signals{ioc};
+  AddressCounter Counter;
+  ssl::context Tls{ssl::context::tls_server};
+  std::function<void(int)> OnSignal;
+  net::io_context Ioc;
+  tcp::acceptor Acceptor{Ioc};
+  net::signal_set Signals{Ioc};
 
   Impl(const HttpServerOptions& o, RequestHandler h, LineLog l)
-      : options(o), handler(std::move(h)), log(std::move(l)), counter(o.MaxConnectionsPerAddress) {}
-  ~Impl() { ioc.stop(); }
+      : Options(o), Handler(std::move(h)), Log(std::move(l)), Counter(o.MaxConnectionsPerAddress) {}
+  ~Impl() { Ioc.stop(); }
 
   void Accept();
   void WaitSignal();
@@ -105,12 +105,12 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(HttpServer::Impl& server, tcp::socket socket, std::string address)
-      : server_(server), stream_(std::move(socket), server.tls), address_(std::move(address)),
-        buffer_(server.options.Limits.HeaderBytes + server.options.Limits.BodyBytes + 1024) {}
-  ~Session() { server_.counter.Remove(address_); }
+      : server_(server), stream_(std::move(socket), server.Tls), address_(std::move(address)),
+        buffer_(server.Options.Limits.HeaderBytes + server.Options.Limits.BodyBytes + 1024) {}
+  ~Session() { server_.Counter.Remove(address_); }
 
   void Start() {
-    beast::get_lowest_layer(stream_).expires_after(server_.options.RequestTimeout);
+    beast::get_lowest_layer(stream_).expires_after(server_.Options.RequestTimeout);
     stream_.async_handshake(ssl::stream_base::server, beast::bind_front_handler(&Session::OnHandshake, shared_from_this()));
   }
 
@@ -122,15 +122,15 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Read() {
     parser_.emplace();
-    BeastRequest::ApplyLimits(*parser_, server_.options.Limits);
+    BeastRequest::ApplyLimits(*parser_, server_.Options.Limits);
     // One deadline for the whole request, from the moment we wait for it: a slow sender cannot
     // keep the connection by trickling bytes.
-    beast::get_lowest_layer(stream_).expires_after(server_.options.RequestTimeout);
+    beast::get_lowest_layer(stream_).expires_after(server_.Options.RequestTimeout);
     http::async_read_header(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
   }
 
   void OnHeader(beast::error_code error, std::size_t headerBytes) {
-    if (!error && BeastRequest::HeaderTooLarge(headerBytes, server_.options.Limits)) error = http::error::header_limit;
+    if (!error && BeastRequest::HeaderTooLarge(headerBytes, server_.Options.Limits)) error = http::error::header_limit;
     if (error || parser_->is_done()) return OnRead(error, headerBytes);
     // The body under the same deadline as the header.
     http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::OnRead, shared_from_this()));
@@ -160,7 +160,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     const auto& message = parser_->get();
     Request request = BeastRequest::ToRequest(message);
-    Response response = server_.handler(request);
+    Response response = server_.Handler(request);
     Send(request, std::move(response), message.keep_alive());
   }
 
@@ -185,7 +185,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // The answer may be a bundle of megabytes going to a phone: it gets the request deadline plus
     // one second per 16 KiB, so only a client reading slower than that is cut off.
     const std::size_t sending = head ? 0 : body_->size();
-    beast::get_lowest_layer(stream_).expires_after(server_.options.RequestTimeout + std::chrono::seconds(sending / 16384));
+    beast::get_lowest_layer(stream_).expires_after(server_.Options.RequestTimeout + std::chrono::seconds(sending / 16384));
     if (head) {
       // HEAD: the headers a GET would send, Content-Length included, and no body.
       auto message = std::make_shared<http::response<http::empty_body>>();
@@ -210,7 +210,7 @@ class Session : public std::enable_shared_from_this<Session> {
                        "us SettingsVersion=" + LogSafe(version_.substr(0, 32));
     if (!note_.empty()) line += " (" + LogSafe(note_, true) + ")";
     if (error) line += " [not sent: " + error.message() + "]";
-    if (server_.log) server_.log(line);
+    if (server_.Log) server_.Log(line);
     message_.reset();
     headMessage_.reset();
     headSerializer_.reset();
@@ -240,13 +240,13 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void HttpServer::Impl::Accept() {
-  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code error, tcp::socket socket) {
+  Acceptor.async_accept(net::make_strand(Ioc), [this](beast::error_code error, tcp::socket socket) {
     if (error == net::error::operation_aborted) return;
     if (!error) {
       beast::error_code ignored;
       const auto remote = socket.remote_endpoint(ignored);
       const std::string address = ignored ? std::string() : remote.address().to_string();
-      if (counter.TryAdd(address)) {
+      if (Counter.TryAdd(address)) {
         socket.set_option(tcp::no_delay(true), ignored);
         std::make_shared<Session>(*this, std::move(socket), address)->Start();
       } else {
@@ -258,9 +258,9 @@ void HttpServer::Impl::Accept() {
 }
 
 void HttpServer::Impl::WaitSignal() {
-  signals.async_wait([this](beast::error_code error, int number) {
+  Signals.async_wait([this](beast::error_code error, int number) {
     if (error) return;
-    if (onSignal) onSignal(number);
+    if (OnSignal) OnSignal(number);
     WaitSignal();
   });
 }
@@ -268,53 +268,53 @@ void HttpServer::Impl::WaitSignal() {
 HttpServer::HttpServer(const HttpServerOptions& options, RequestHandler handler, LineLog log)
     : impl_(std::make_unique<Impl>(options, std::move(handler), std::move(log))) {
   Impl& s = *impl_;
-  s.tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+  s.Tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
                     ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
-  SSL_CTX_set_min_proto_version(s.tls.native_handle(), TLS1_2_VERSION);
+  SSL_CTX_set_min_proto_version(s.Tls.native_handle(), TLS1_2_VERSION);
   beast::error_code error;
-  s.tls.use_certificate_chain_file(options.CertFile, error);
+  s.Tls.use_certificate_chain_file(options.CertFile, error);
   if (error) throw HttpServerError("--cert " + options.CertFile + ": " + error.message());
-  s.tls.use_private_key_file(options.KeyFile, ssl::context::pem, error);
+  s.Tls.use_private_key_file(options.KeyFile, ssl::context::pem, error);
   if (error) throw HttpServerError("--key " + options.KeyFile + ": " + error.message());
-  if (SSL_CTX_check_private_key(s.tls.native_handle()) != 1) throw HttpServerError("--key " + options.KeyFile + ": does not match the certificate");
+  if (SSL_CTX_check_private_key(s.Tls.native_handle()) != 1) throw HttpServerError("--key " + options.KeyFile + ": does not match the certificate");
 
   const auto address = net::ip::make_address(options.Address, error);
   if (error) throw HttpServerError("--listen " + options.Address + ": not an IP address");
   const tcp::endpoint endpoint(address, options.Port);
-  s.acceptor.open(endpoint.protocol(), error);
-  if (!error) s.acceptor.set_option(net::socket_base::reuse_address(true), error);
-  if (!error) s.acceptor.bind(endpoint, error);
-  if (!error) s.acceptor.listen(net::socket_base::max_listen_connections, error);
+  s.Acceptor.open(endpoint.protocol(), error);
+  if (!error) s.Acceptor.set_option(net::socket_base::reuse_address(true), error);
+  if (!error) s.Acceptor.bind(endpoint, error);
+  if (!error) s.Acceptor.listen(net::socket_base::max_listen_connections, error);
   if (error) throw HttpServerError("--listen " + options.Address + ":" + std::to_string(options.Port) + ": " + error.message());
 }
 
 HttpServer::~HttpServer() = default;
 
-uint16_t HttpServer::Port() const { return impl_->acceptor.local_endpoint().port(); }
+uint16_t HttpServer::Port() const { return impl_->Acceptor.local_endpoint().port(); }
 
 void HttpServer::OnSignals(std::function<void(int)> onSignal) {
-  impl_->onSignal = std::move(onSignal);
-  impl_->signals.add(SIGHUP);
-  impl_->signals.add(SIGINT);
-  impl_->signals.add(SIGTERM);
+  impl_->OnSignal = std::move(onSignal);
+  impl_->Signals.add(SIGHUP);
+  impl_->Signals.add(SIGINT);
+  impl_->Signals.add(SIGTERM);
   impl_->WaitSignal();
 }
 
 void HttpServer::Run() {
   impl_->Accept();
-  const int threads = impl_->options.Threads > 0 ? impl_->options.Threads : std::max(1u, std::thread::hardware_concurrency());
+  const int threads = impl_->Options.Threads > 0 ? impl_->Options.Threads : std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> pool;
-  for (int i = 1; i < threads; ++i) pool.emplace_back([this] { impl_->ioc.run(); });
-  impl_->ioc.run();
+  for (int i = 1; i < threads; ++i) pool.emplace_back([this] { impl_->Ioc.run(); });
+  impl_->Ioc.run();
   for (auto& t : pool) t.join();
 }
 
 void HttpServer::Stop() {
-  net::post(impl_->ioc, [this] {
+  net::post(impl_->Ioc, [this] {
     beast::error_code ignored;
-    impl_->acceptor.close(ignored);
-    impl_->signals.cancel(ignored);
-    impl_->ioc.stop();
+    impl_->Acceptor.close(ignored);
+    impl_->Signals.cancel(ignored);
+    impl_->Ioc.stop();
   });
 }
 

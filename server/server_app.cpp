@@ -13,24 +13,24 @@
 namespace Brannoc::Server {
 
 struct ServerApp::Parts {
-  ServerOptions options;
-  LineLog log;
-  std::unique_ptr<Storage> storage;
-  std::unique_ptr<SettingsContentHolder> content;
-  std::unique_ptr<BundleStoreHolder> bundles;
-  std::unique_ptr<Api> api;
-  std::unique_ptr<HttpServer> http;
-  std::mutex reload;
+  ServerOptions Options;
+  LineLog Log;
+  std::unique_ptr<Brannoc::Server::Storage> Storage;
+  std::unique_ptr<SettingsContentHolder> Content;
+  std::unique_ptr<BundleStoreHolder> Bundles;
+  std::unique_ptr<Brannoc::Server::Api> Api;
+  std::unique_ptr<HttpServer> Http;
+  std::mutex Reload;
 };
 
 ServerApp::ServerApp(const ServerOptions& options, LineLog log, std::ostream& out) : parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
-  p.options = options;
-  p.log = log ? std::move(log) : LineLog([](const std::string&) {});
+  p.Options = options;
+  p.Log = log ? std::move(log) : LineLog([](const std::string&) {});
   try {
     bool created = false;
     ServerKeys keys = ServerKeys::LoadOrCreate(options.SecretFile, &created);
-    if (created) p.log("made the key file " + options.SecretFile + " (0600)");
+    if (created) p.Log("made the key file " + options.SecretFile + " (0600)");
 
     std::shared_ptr<const SettingsContent> content;
     try {
@@ -38,7 +38,7 @@ ServerApp::ServerApp(const ServerOptions& options, LineLog log, std::ostream& ou
     } catch (const ContentError& e) {
       throw StartError("--content " + options.Content + ": " + e.what());
     }
-    p.log("settings: " + content->Summary() + " from " + options.Content);
+    p.Log("settings: " + content->Summary() + " from " + options.Content);
     std::shared_ptr<const BundleStore> bundles;
     try {
       bundles = BundleStore::Load(options.Bundles);
@@ -47,12 +47,12 @@ ServerApp::ServerApp(const ServerOptions& options, LineLog log, std::ostream& ou
     } catch (const std::filesystem::filesystem_error& e) {
       throw StartError("--bundles " + options.Bundles + ": " + e.code().message());
     }
-    p.log("bundles: " + std::to_string(bundles->FileCount()) + " files from " + options.Bundles);
-    p.content = std::make_unique<SettingsContentHolder>(content);
-    p.bundles = std::make_unique<BundleStoreHolder>(bundles);
+    p.Log("bundles: " + std::to_string(bundles->FileCount()) + " files from " + options.Bundles);
+    p.Content = std::make_unique<SettingsContentHolder>(content);
+    p.Bundles = std::make_unique<BundleStoreHolder>(bundles);
 
-    p.storage = OpenStorage(options.Db);
-    p.log("database at schema version " + std::to_string(p.storage->SchemaVersion()));
+    p.Storage = OpenStorage(options.Db);
+    p.Log("database at schema version " + std::to_string(p.Storage->SchemaVersion()));
 
     HttpServerOptions http{.Address = options.ListenAddress,
                            .Port = options.ListenPort,
@@ -68,10 +68,10 @@ ServerApp::ServerApp(const ServerOptions& options, LineLog log, std::ostream& ou
       http.KeyFile = dev.KeyFile.string();
       out << "brannoc-server: development certificate authority: " << dev.CaFile.string() << "\n";
     }
-    p.api = std::make_unique<Api>(ApiConfig{.SettingsVersion = options.SettingsVersion, .Keys = keys, .NowMicros = {}}, *p.storage, *p.content, *p.bundles);
-    p.http = std::make_unique<HttpServer>(http, [api = p.api.get()](const Request& r) { return api->Handle(r); }, p.log);
+    p.Api = std::make_unique<Api>(ApiConfig{.SettingsVersion = options.SettingsVersion, .Keys = keys, .NowMicros = {}}, *p.Storage, *p.Content, *p.Bundles);
+    p.Http = std::make_unique<HttpServer>(http, [api = p.Api.get()](const Request& r) { return api->Handle(r); }, p.Log);
     const bool v6 = options.ListenAddress.find(':') != std::string::npos;
-    out << "brannoc-server: listening on " << (v6 ? "[" : "") << options.ListenAddress << (v6 ? "]" : "") << ":" << p.http->Port() << "\n";
+    out << "brannoc-server: listening on " << (v6 ? "[" : "") << options.ListenAddress << (v6 ? "]" : "") << ":" << p.Http->Port() << "\n";
     out.flush();
   } catch (const StartError&) {
     throw;
@@ -82,42 +82,42 @@ ServerApp::ServerApp(const ServerOptions& options, LineLog log, std::ostream& ou
 
 ServerApp::~ServerApp() = default;
 
-uint16_t ServerApp::Port() const { return parts_->http->Port(); }
+uint16_t ServerApp::Port() const { return parts_->Http->Port(); }
 
 void ServerApp::Run() {
-  parts_->http->OnSignals([this](int number) {
+  parts_->Http->OnSignals([this](int number) {
     if (number == SIGHUP) {
       Reload();
     } else {
-      parts_->log(std::string("stopping (") + (number == SIGINT ? "SIGINT" : "SIGTERM") + ")");
+      parts_->Log(std::string("stopping (") + (number == SIGINT ? "SIGINT" : "SIGTERM") + ")");
       Stop();
     }
   });
-  parts_->http->Run();
+  parts_->Http->Run();
 }
 
-void ServerApp::Stop() { parts_->http->Stop(); }
+void ServerApp::Stop() { parts_->Http->Stop(); }
 
 bool ServerApp::Reload() {
   Parts& p = *parts_;
-  std::lock_guard lock(p.reload);
+  std::lock_guard lock(p.Reload);
   std::shared_ptr<const SettingsContent> content;
   std::shared_ptr<const BundleStore> bundles;
   try {
-    content = SettingsContent::Load(p.options.Content);
+    content = SettingsContent::Load(p.Options.Content);
   } catch (const std::exception& e) {
-    p.log("reload refused, the old content stays: --content " + p.options.Content + ": " + e.what());
+    p.Log("reload refused, the old content stays: --content " + p.Options.Content + ": " + e.what());
     return false;
   }
   try {
-    bundles = BundleStore::Load(p.options.Bundles);
+    bundles = BundleStore::Load(p.Options.Bundles);
   } catch (const std::exception& e) {
-    p.log("reload refused, the old content stays: --bundles " + p.options.Bundles + ": " + e.what());
+    p.Log("reload refused, the old content stays: --bundles " + p.Options.Bundles + ": " + e.what());
     return false;
   }
-  p.content->Set(content);
-  p.bundles->Set(bundles);
-  p.log("reloaded: settings: " + content->Summary() + "; bundles: " + std::to_string(bundles->FileCount()) + " files");
+  p.Content->Set(content);
+  p.Bundles->Set(bundles);
+  p.Log("reloaded: settings: " + content->Summary() + "; bundles: " + std::to_string(bundles->FileCount()) + " files");
   return true;
 }
 

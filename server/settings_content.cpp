@@ -29,8 +29,8 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
 std::string Text(const CommonTypes::Text& text) { return text ? *text : std::string(); }
 
 struct Decoded {
-  std::string base64;
-  std::string md5;
+  std::string Base64;
+  std::string Md5;
 };
 
 // Decodes one settings file and checks its kind and its own name against the file's name.
@@ -115,16 +115,16 @@ std::shared_ptr<const SettingsContent> SettingsContent::Load(const std::filesyst
     const auto promise = promised.find(stem);
     if (promise == promised.end()) throw ContentError(path.filename().string() + ": not in ResourcesSettingsInfo.json (the index is from another folder)");
     const Decoded decoded = DecodeFile(path, *type, stem);
-    if (decoded.md5 != promise->second)
-      throw ContentError(path.filename().string() + ": its digest is " + decoded.md5 + ", ResourcesSettingsInfo.json says " + promise->second +
+    if (decoded.Md5 != promise->second)
+      throw ContentError(path.filename().string() + ": its digest is " + decoded.Md5 + ", ResourcesSettingsInfo.json says " + promise->second +
                          " (the index is out of date)");
     found.insert(stem);
     switch (*type) {
-      case SettingsFileType::GeneralSettings: content->gameSettingsFiles_[stem] = decoded.base64; break;
-      case SettingsFileType::LevelPack: content->levelPackFiles_[stem.substr(10)] = decoded.base64; break;
+      case SettingsFileType::GeneralSettings: content->gameSettingsFiles_[stem] = decoded.Base64; break;
+      case SettingsFileType::LevelPack: content->levelPackFiles_[stem.substr(10)] = decoded.Base64; break;
       case SettingsFileType::LocaleData:
-        content->localeFiles_[stem.substr(7)] = decoded.base64;
-        content->localeDigests_[stem.substr(7)] = decoded.md5;
+        content->localeFiles_[stem.substr(7)] = decoded.Base64;
+        content->localeDigests_[stem.substr(7)] = decoded.Md5;
         break;
       case SettingsFileType::ResourcesSettingsMd5Info: break;
     }

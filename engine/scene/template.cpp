@@ -13,8 +13,8 @@ namespace engine {
 using nlohmann::json;
 
 struct Template::Storage {
-  std::string name;
-  std::vector<std::shared_ptr<Object>> objects;  // root first
+  std::string Name;
+  std::vector<std::shared_ptr<Object>> Objects;  // root first
 };
 
 // ---- paths and small readers -------------------------------------------------------------------
@@ -278,8 +278,8 @@ Result<Template> Template::Parse(std::string_view json_text, std::string documen
   ctx.Document = document_name;
   ctx.LocalAssets = std::move(local_assets);
   auto storage = std::make_shared<Storage>();
-  storage->name = document_name;
-  Build(doc, nullptr, ".", 0, storage->objects, ctx);
+  storage->Name = document_name;
+  Build(doc, nullptr, ".", 0, storage->Objects, ctx);
   for (auto& f : ctx.Deferred) f();
   if (!ctx.Errors.empty()) {
     std::string all;
@@ -300,13 +300,13 @@ Result<Template> Template::LoadFile(const std::string& path) {
 Template Template::FromObject(const Object& live) {
   Template t;
   t.storage_ = std::make_shared<Storage>();
-  t.storage_->name = live.Name();
-  t.storage_->objects = Lifecycle::CloneTree(live);
+  t.storage_->Name = live.Name();
+  t.storage_->Objects = Lifecycle::CloneTree(live);
   return t;
 }
 
-const std::string& Template::Name() const { return storage_->name; }
-const Object& Template::Root() const { return *storage_->objects.front(); }
+const std::string& Template::Name() const { return storage_->Name; }
+const Object& Template::Root() const { return *storage_->Objects.front(); }
 
 std::string Template::ToJson(int indent) const { return ObjectToJson(Root(), indent); }
 

@@ -11,7 +11,7 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
   engine::Result<engine::TextManifest> m = engine::PackFolder(args.Positional[0], args.Positional[1]);
   if (!m.Ok()) throw ToolError(m.Error());
   const size_t count = m.Value().Assets.size();
-  io.out << args.Positional[1] << ": " << count << (count == 1 ? " asset, " : " assets, ") << m.Value().Size << " bytes, version "
+  io.Out << args.Positional[1] << ": " << count << (count == 1 ? " asset, " : " assets, ") << m.Value().Size << " bytes, version "
          << m.Value().Hash << "\n";
   return kExitOk;
 }

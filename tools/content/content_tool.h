@@ -39,8 +39,8 @@ class ToolError : public std::runtime_error {
 };
 
 struct CommandIo {
-  std::ostream& out;
-  std::ostream& err;
+  std::ostream& Out;
+  std::ostream& Err;
 };
 
 struct Command {

@@ -18,7 +18,7 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
     throw ToolError(in.string() + ": cannot encode: " + e.what());
   }
   WriteOutput(out, bytes);
-  io.out << out.string() << ": " << SettingsFile::TypeName(file.Type) << ", " << bytes.size() << " bytes, md5 "
+  io.Out << out.string() << ": " << SettingsFile::TypeName(file.Type) << ", " << bytes.size() << " bytes, md5 "
          << CommonTypes::Utils::Md5Utils::GetMD5String(bytes) << "\n";
   return kExitOk;
 }

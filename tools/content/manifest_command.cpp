@@ -11,7 +11,7 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
   engine::Result<engine::TextManifest> m = engine::WriteManifestBundle(args.Positional[0], args.Option("--name").value_or(""));
   if (!m.Ok()) throw ToolError(m.Error());
   const std::filesystem::path out = std::filesystem::path(args.Positional[0]) / m.Value().Name;
-  io.out << out.string() << ": manifest bundle, version " << m.Value().Hash << "\n";
+  io.Out << out.string() << ": manifest bundle, version " << m.Value().Hash << "\n";
   return kExitOk;
 }
 

@@ -9,7 +9,7 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
   const Arguments args = ParseArguments(raw, {}, {});
   ExpectPositional(args, 1, 1, "IN.bytes");
   const SettingsFile file = DecodeInput(args.Positional[0]);
-  io.out << CommonTypes::Utils::Md5Utils::GetMD5String(file.Encode()) << "\n";
+  io.Out << CommonTypes::Utils::Md5Utils::GetMD5String(file.Encode()) << "\n";
   return kExitOk;
 }
 

@@ -59,7 +59,7 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
       if (const auto mismatch = NameMismatch(stem, file)) throw ToolError(path.string() + ": " + *mismatch);
       files.emplace_back(stem, file.Encode());
     } catch (const ToolError& e) {
-      io.err << "brannoc-content package: " << e.what() << "\n";
+      io.Err << "brannoc-content package: " << e.what() << "\n";
       bad = true;
     }
   }
@@ -79,16 +79,16 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
   }
   for (const auto& [stem, bytes] : files) {
     WriteOutput(output / (stem + ".bytes"), bytes);
-    io.out << (output / (stem + ".bytes")).string() << ": " << bytes.size() << " bytes\n";
+    io.Out << (output / (stem + ".bytes")).string() << ": " << bytes.size() << " bytes\n";
   }
 
   bool failed = false;
   auto log = [&](bool isError, const std::string& line) {
-    io.err << "brannoc-content package: " << line << "\n";
+    io.Err << "brannoc-content package: " << line << "\n";
     failed = failed || isError;
   };
   auto index = ResourcesSettingsInfoCreator::CreateResourcesSettingsInfoPuzzle(output, true, version, log);
-  io.out << (output / ResourcesSettingsInfoCreator::kIndexFileName).string() << ": " << index->LevelSettings->Count() << " level packs, "
+  io.Out << (output / ResourcesSettingsInfoCreator::kIndexFileName).string() << ": " << index->LevelSettings->Count() << " level packs, "
          << index->LocaleSettings->Count() << " translations, " << index->BundlesList->Count() << " bundles, version " << version << "\n";
   return failed ? kExitBadInput : kExitOk;
 }

@@ -16,7 +16,7 @@ BRANNOC_REGISTER_ASSET_LOADER(Sprite, AssetKind::TEXTURE,
                                 auto texture = std::static_pointer_cast<Texture>(ctx.LocalAssets(typeid(Texture), ctx.Name));
                                 if (!texture) return Result<std::shared_ptr<Sprite>>::Failure("not a readable PNG picture");
                                 auto sprite = std::make_shared<Sprite>(Sprite::FromTexture(texture));
-                                sprite->name = ctx.Stem;
+                                sprite->Name = ctx.Stem;
                                 return sprite;
                               });
 

@@ -32,8 +32,8 @@ class IdentityMap {
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
-      if (slot.key == key) return slot.id;
-      if (!slot.key) {
+      if (slot.Key == key) return slot.Id;
+      if (!slot.Key) {
         slot = {key, id};
         ++count_;
         return 0;
@@ -43,8 +43,8 @@ class IdentityMap {
 
  private:
   struct Slot {
-    const void* key = nullptr;
-    int32_t id = 0;
+    const void* Key = nullptr;
+    int32_t Id = 0;
   };
   static std::size_t Hash(const void* key) {
     return static_cast<std::size_t>((reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 20);
@@ -54,9 +54,9 @@ class IdentityMap {
     old.swap(slots_);
     std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
-      if (!slot.key) continue;
-      std::size_t i = Hash(slot.key) & mask;
-      while (slots_[i].key) i = (i + 1) & mask;
+      if (!slot.Key) continue;
+      std::size_t i = Hash(slot.Key) & mask;
+      while (slots_[i].Key) i = (i + 1) & mask;
       slots_[i] = slot;
     }
   }
@@ -70,17 +70,17 @@ class IdentityMap {
 struct WriterScratch {
   static constexpr std::size_t kKeepBytes = std::size_t{8} << 20;
   struct Pending {
-    ClassId cls;
-    const void* object;
-    int32_t id;
+    ClassId Cls;
+    const void* Object;
+    int32_t Id;
   };
-  std::vector<uint8_t> out;
-  std::vector<Pending> queue;
-  bool inUse = false;
+  std::vector<uint8_t> Out;
+  std::vector<Pending> Queue;
+  bool InUse = false;
 
   void Release() {
-    queue.clear();
-    if (out.capacity() + queue.capacity() * sizeof(Pending) > kKeepBytes) out = {}, queue = {};
+    Queue.clear();
+    if (Out.capacity() + Queue.capacity() * sizeof(Pending) > kKeepBytes) Out = {}, Queue = {};
   }
 };
 
@@ -89,7 +89,7 @@ class Writer {
   // Writes into out (from its start, keeping its capacity), or into the thread's own buffer when
   // out is null; Bytes() is the result.
   explicit Writer(std::vector<uint8_t>* out)
-      : out_(out ? out : &scratch_->out), next_(out_->data()), end_(out_->data() + out_->size()) {}
+      : out_(out ? out : &scratch_->Out), next_(out_->data()), end_(out_->data() + out_->size()) {}
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -225,7 +225,7 @@ class Writer {
   uint8_t* next_;  // where the next byte goes
   uint8_t* end_;   // the end of the buffer
   IdentityMap ids_;
-  std::vector<Pending>& queue_ = scratch_->queue;
+  std::vector<Pending>& queue_ = scratch_->Queue;
   int32_t nextId_ = 1;
   std::array<int32_t, kLibraryCount> libraryIds_{};
   std::array<int32_t, kClassCount> classMeta_{};
@@ -420,7 +420,7 @@ void Writer::Run(ClassId rootClass, const void* root) {
   queue_.push_back({rootClass, root, rootId});
   for (std::size_t i = 0; i < queue_.size(); ++i) {
     const Pending next = queue_[i];
-    kWriteTable[static_cast<std::size_t>(next.cls)](*this, next.object, next.id);
+    kWriteTable[static_cast<std::size_t>(next.Cls)](*this, next.Object, next.Id);
   }
   Byte(kMessageEnd);
 }

@@ -21,14 +21,14 @@ std::array<std::pair<std::string_view, Library>, kRecordClassCount> RecordNames(
 }
 
 struct NameTable {
-  std::array<std::string, kClassCount> names;
-  std::array<Library, kClassCount> libraries{};
+  std::array<std::string, kClassCount> Names;
+  std::array<Library, kClassCount> Libraries{};
 
   NameTable() {
     const auto records = RecordNames(BinaryRecords{});
     for (std::size_t i = 0; i < kRecordClassCount; ++i) {
-      names[i] = std::string(records[i].first);
-      libraries[i] = records[i].second;
+      Names[i] = std::string(records[i].first);
+      Libraries[i] = records[i].second;
     }
     for (std::size_t i = 0; i < kListCount; ++i) {
       std::string element;
@@ -37,13 +37,13 @@ struct NameTable {
         element = "System.String";
       } else {
         const auto record = static_cast<std::size_t>(kElementRecords[i]);
-        element = names[record];
-        elementLibrary = libraries[record];
+        element = Names[record];
+        elementLibrary = Libraries[record];
       }
-      names[kFirstList + i] = "System.Collections.Generic.List`1[[" + element + ", " + std::string(LibraryFullName(elementLibrary)) + "]]";
-      libraries[kFirstList + i] = Library::System;
-      names[kFirstArray + i] = i == 0 ? std::string("System.String[]") : element + "[]";
-      libraries[kFirstArray + i] = elementLibrary;
+      Names[kFirstList + i] = "System.Collections.Generic.List`1[[" + element + ", " + std::string(LibraryFullName(elementLibrary)) + "]]";
+      Libraries[kFirstList + i] = Library::System;
+      Names[kFirstArray + i] = i == 0 ? std::string("System.String[]") : element + "[]";
+      Libraries[kFirstArray + i] = elementLibrary;
     }
   }
 };
@@ -55,8 +55,8 @@ const NameTable& Names() {
 
 }  // namespace
 
-std::string_view ClassName(ClassId id) { return Names().names[static_cast<std::size_t>(id)]; }
-Library ClassLibrary(ClassId id) { return Names().libraries[static_cast<std::size_t>(id)]; }
+std::string_view ClassName(ClassId id) { return Names().Names[static_cast<std::size_t>(id)]; }
+Library ClassLibrary(ClassId id) { return Names().Libraries[static_cast<std::size_t>(id)]; }
 bool ElementIsText(ClassId id) { return id == ClassId::ListOfText || id == ClassId::ArrayOfText; }
 ClassId ElementRecord(ClassId id) {
   const auto i = static_cast<std::size_t>(id);
