@@ -304,7 +304,7 @@ int DeliverDueNotifications(const std::string& schedule_path, const WallClock& c
   int count = 0;
   for (auto& n : due) {
     const NotificationChannel* channel = after.ChannelFor(n);
-    if (channel && channel->Style == NotificationStyle::None) continue;  // the player silenced it
+    if (channel && channel->Style == NotificationStyle::NONE) continue;  // the player silenced it
     present(n, channel);
     ++count;
   }

@@ -37,19 +37,19 @@ namespace engine {
 
 struct AppConfig;
 
-enum class NotificationStyle { None = 0, NoSound = 2, Default = 3, Popup = 4 };
-enum class PrivacyMode { Secret = -1, Private = 0, Public = 1 };
+enum class NotificationStyle { NONE = 0, NO_SOUND = 2, DEFAULT = 3, POPUP = 4 };
+enum class PrivacyMode { SECRET = -1, PRIVATE = 0, PUBLIC = 1 };
 
 struct NotificationChannel {
   std::string Id{};
   std::string Name{};
   std::string Description{};
-  NotificationStyle Style = NotificationStyle::Default;
+  NotificationStyle Style = NotificationStyle::DEFAULT;
   bool ShowsBadge = false;
   bool Lights = false;
   bool Vibrates = false;
   bool HighPriority = false;
-  PrivacyMode Privacy = PrivacyMode::Private;
+  PrivacyMode Privacy = PrivacyMode::PRIVATE;
 };
 
 struct Notification {

@@ -38,7 +38,7 @@ constexpr int16_t kOtherClass = -1;
 constexpr uint32_t kEntryBit = 0x80000000u;  // marks a position in entries_ rather than values_
 
 struct TypeInfo {
-  uint8_t Binary = kPrimitive;
+  uint8_t Binary = PRIMITIVE;
   uint8_t Primitive = 0;
 };
 
@@ -56,20 +56,20 @@ struct ClassMeta {
   bool Mapped = false;
 };
 
-enum class NodeKind : uint8_t { Class, Array, String };
+enum class NodeKind : uint8_t { CLASS, ARRAY, STRING };
 
 struct Value {
   // kRef: a reference by number (ref becomes the node index once references are resolved).
   // kNode: an object written in place, whose node index ref is known as it is read.
-  enum Kind : uint8_t { kNullValue, kPrim, kRef, kNode };
-  uint8_t Kind = kNullValue;
+  enum Kind : uint8_t { NULL_VALUE, PRIM, REF, NODE };
+  uint8_t Kind = NULL_VALUE;
   uint8_t Primitive = 0;
   int32_t Ref = 0;    // see kRef and kNode
   uint64_t Bits = 0;  // a primitive's raw bits; for a reference, the offset it was read at
 };
 
 struct Node {
-  NodeKind Kind = NodeKind::Class;
+  NodeKind Kind = NodeKind::CLASS;
   bool OwnsMeta = false;  // a class record that carried its member names and types
   int16_t Cls = kOtherClass;
   int32_t Id = 0;
@@ -105,21 +105,21 @@ struct Frame {
 
 const char* PrimitiveName(uint8_t p) {
   switch (p) {
-    case kBoolean: return "Boolean";
-    case kByte: return "Byte";
-    case kChar: return "Char";
-    case kDecimal: return "Decimal";
-    case kDouble: return "Double";
-    case kInt16: return "Int16";
-    case kInt32: return "Int32";
-    case kInt64: return "Int64";
-    case kSByte: return "SByte";
-    case kSingle: return "Single";
-    case kTimeSpan: return "TimeSpan";
-    case kDateTime: return "DateTime";
-    case kUInt16: return "UInt16";
-    case kUInt32: return "UInt32";
-    case kUInt64: return "UInt64";
+    case BOOLEAN: return "Boolean";
+    case BYTE: return "Byte";
+    case CHAR: return "Char";
+    case DECIMAL: return "Decimal";
+    case DOUBLE: return "Double";
+    case INT16: return "Int16";
+    case INT32: return "Int32";
+    case INT64: return "Int64";
+    case SBYTE: return "SByte";
+    case SINGLE: return "Single";
+    case TIME_SPAN: return "TimeSpan";
+    case DATE_TIME: return "DateTime";
+    case UINT16: return "UInt16";
+    case UINT32: return "UInt32";
+    case UINT64: return "UInt64";
     default: return "unknown primitive";
   }
 }
@@ -127,24 +127,24 @@ const char* PrimitiveName(uint8_t p) {
 // Fixed sizes of primitives; 0 for Char and Decimal (variable) and for codes that are not values.
 constexpr int PrimitiveSize(uint8_t p) {
   switch (p) {
-    case kBoolean:
-    case kByte:
-    case kSByte: return 1;
-    case kInt16:
-    case kUInt16: return 2;
-    case kInt32:
-    case kUInt32:
-    case kSingle: return 4;
-    case kInt64:
-    case kUInt64:
-    case kDouble:
-    case kTimeSpan:
-    case kDateTime: return 8;
+    case BOOLEAN:
+    case BYTE:
+    case SBYTE: return 1;
+    case INT16:
+    case UINT16: return 2;
+    case INT32:
+    case UINT32:
+    case SINGLE: return 4;
+    case INT64:
+    case UINT64:
+    case DOUBLE:
+    case TIME_SPAN:
+    case DATE_TIME: return 8;
     default: return 0;
   }
 }
 
-bool IsValuePrimitive(uint8_t p) { return PrimitiveSize(p) != 0 || p == kChar || p == kDecimal; }
+bool IsValuePrimitive(uint8_t p) { return PrimitiveSize(p) != 0 || p == CHAR || p == DECIMAL; }
 
 // (class name, library) -> settings class.
 class KnownClasses {
@@ -355,7 +355,7 @@ std::string_view Reader::LengthPrefixed(const char* what) {
 
 void Reader::Header() {
   const uint8_t type = U8("the header");
-  if (type != kSerializedStreamHeader) Fail(0, "the stream does not start with a header record (record type " + std::to_string(type) + ")");
+  if (type != SERIALIZED_STREAM_HEADER) Fail(0, "the stream does not start with a header record (record type " + std::to_string(type) + ")");
   rootId_ = ObjectId("the root object's number");
   I32("the header");
   const std::size_t versionAt = pos_;
@@ -381,13 +381,13 @@ TypeInfo Reader::AdditionalInfo(uint8_t binary, const char* what) {
   TypeInfo info{binary, 0};
   const std::size_t at = pos_;
   switch (binary) {
-    case kPrimitive:
-    case kPrimitiveArray:
+    case PRIMITIVE:
+    case PRIMITIVE_ARRAY:
       info.Primitive = U8(what);
       if (!IsValuePrimitive(info.Primitive)) Fail(at, std::string(what) + " has primitive type " + std::to_string(info.Primitive) + ", not a value type");
       break;
-    case kSystemClass: Classify(LengthPrefixed("a class name"), static_cast<int>(Library::System)); break;
-    case kClass: {
+    case SYSTEM_CLASS: Classify(LengthPrefixed("a class name"), static_cast<int>(Library::SYSTEM)); break;
+    case CLASS: {
       const std::string_view name = LengthPrefixed("a class name");
       const std::size_t libraryAt = pos_;
       const int32_t library = I32("a library number");
@@ -396,10 +396,10 @@ TypeInfo Reader::AdditionalInfo(uint8_t binary, const char* what) {
       Classify(name, found->second);
       break;
     }
-    case kString:
-    case kObject:
-    case kObjectArray:
-    case kStringArray: break;
+    case STRING:
+    case OBJECT:
+    case OBJECT_ARRAY:
+    case STRING_ARRAY: break;
     default: Fail(at - 1, std::string(what) + " has unknown binary type " + std::to_string(binary));
   }
   return info;
@@ -423,7 +423,7 @@ uint32_t Reader::AddNode(const Node& node) {
   if (!fresh) Fail(node.Offset + 1, "object number " + std::to_string(id) + " is used twice");
   nodes_.push_back(node);
   objects_.emplace_back();
-  if (node.Cls >= 0 && node.Kind != NodeKind::String) (node.Kind == NodeKind::Class && IsListClass(static_cast<ClassId>(node.Cls)) ? lists_ : made_).push_back(index);
+  if (node.Cls >= 0 && node.Kind != NodeKind::STRING) (node.Kind == NodeKind::CLASS && IsListClass(static_cast<ClassId>(node.Cls)) ? lists_ : made_).push_back(index);
   return index;
 }
 
@@ -447,9 +447,9 @@ void Reader::PushFrame(const Frame& frame) {
 
 uint32_t Reader::ClassRecord(uint8_t type, std::size_t offset) {
   Node node;
-  node.Kind = NodeKind::Class;
+  node.Kind = NodeKind::CLASS;
   node.Offset = static_cast<uint32_t>(offset);
-  if (type == kClassWithId) {
+  if (type == CLASS_WITH_ID) {
     node.Id = ObjectId("an object number");
     const std::size_t metaAt = pos_;
     const int32_t metaId = ObjectId("a class reference");
@@ -457,7 +457,7 @@ uint32_t Reader::ClassRecord(uint8_t type, std::size_t offset) {
     if (metaNode < 0 || !nodes_[static_cast<std::size_t>(metaNode)].OwnsMeta)
       Fail(metaAt, "class reference " + std::to_string(metaId) + " names no earlier object that carries member types");
     node.Meta = nodes_[static_cast<std::size_t>(metaNode)].Meta;
-  } else if (type == kClassWithMembersAndTypes || type == kSystemClassWithMembersAndTypes) {
+  } else if (type == CLASS_WITH_MEMBERS_AND_TYPES || type == SYSTEM_CLASS_WITH_MEMBERS_AND_TYPES) {
     node.Id = ObjectId("an object number");
     const std::size_t nameAt = pos_;
     const std::string_view name = LengthPrefixed("a class name");
@@ -474,11 +474,11 @@ uint32_t Reader::ClassRecord(uint8_t type, std::size_t offset) {
     for (int32_t i = 0; i < count; ++i) members[i].Name = LengthPrefixed("a member name");
     for (int32_t i = 0; i < count; ++i) {
       members[i].Type.Binary = U8("member types");
-      if (members[i].Type.Binary > kPrimitiveArray) Fail(pos_ - 1, "a member type has unknown binary type " + std::to_string(members[i].Type.Binary));
+      if (members[i].Type.Binary > PRIMITIVE_ARRAY) Fail(pos_ - 1, "a member type has unknown binary type " + std::to_string(members[i].Type.Binary));
     }
     for (int32_t i = 0; i < count; ++i) members[i].Type = AdditionalInfo(members[i].Type.Binary, "a member type");
-    int library = static_cast<int>(Library::System);
-    if (type == kClassWithMembersAndTypes) {
+    int library = static_cast<int>(Library::SYSTEM);
+    if (type == CLASS_WITH_MEMBERS_AND_TYPES) {
       const std::size_t libraryAt = pos_;
       const int32_t libraryId = I32("a library number");
       const auto found = libraries_.find(libraryId);
@@ -506,9 +506,9 @@ uint32_t Reader::ClassRecord(uint8_t type, std::size_t offset) {
 }
 
 void Reader::SkipPrimitive(uint8_t primitive) {
-  if (primitive == kDecimal) {
+  if (primitive == DECIMAL) {
     LengthPrefixed("a decimal");
-  } else if (primitive == kChar) {
+  } else if (primitive == CHAR) {
     const std::size_t at = pos_;
     const uint8_t lead = U8("a char");
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
@@ -522,7 +522,7 @@ void Reader::SkipPrimitive(uint8_t primitive) {
 
 Value Reader::PrimitiveValue(uint8_t primitive) {
   Value v;
-  v.Kind = Value::kPrim;
+  v.Kind = Value::PRIM;
   v.Primitive = primitive;
   const int size = PrimitiveSize(primitive);
   if (size == 4) {
@@ -537,19 +537,19 @@ Value Reader::PrimitiveValue(uint8_t primitive) {
 
 void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
   Node node;
-  node.Kind = NodeKind::Array;
+  node.Kind = NodeKind::ARRAY;
   node.Offset = static_cast<uint32_t>(offset);
   node.Id = ObjectId("an object number");
   TypeInfo element;
   int64_t length = 0;
   const std::size_t lengthAt = pos_;
-  if (type == kBinaryArray) {
+  if (type == BINARY_ARRAY) {
     const std::size_t kindAt = pos_;
     const uint8_t kind = U8("an array kind");
-    if (kind > kArrayRectangularOffset) Fail(kindAt, "unknown array kind " + std::to_string(kind));
+    if (kind > ARRAY_RECTANGULAR_OFFSET) Fail(kindAt, "unknown array kind " + std::to_string(kind));
     const std::size_t rankAt = pos_;
     const int32_t rank = I32("an array rank");
-    const bool single = kind == kArraySingle || kind == kArraySingleOffset;
+    const bool single = kind == ARRAY_SINGLE || kind == ARRAY_SINGLE_OFFSET;
     if (rank < 1 || rank > 32 || (single && rank != 1)) Fail(rankAt, "array rank " + std::to_string(rank) + " is not allowed");
     length = 1;
     for (int32_t i = 0; i < rank; ++i) {
@@ -558,12 +558,12 @@ void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
       length *= dimension;
       if (length > limits_.MaxArrayLength) Fail(at, "array of more than " + std::to_string(limits_.MaxArrayLength) + " slots");
     }
-    if (kind >= kArraySingleOffset)
+    if (kind >= ARRAY_SINGLE_OFFSET)
       for (int32_t i = 0; i < rank; ++i) I32("an array lower bound");
     element.Binary = U8("an array element type");
-    if (element.Binary > kPrimitiveArray) Fail(pos_ - 1, "an array element type has unknown binary type " + std::to_string(element.Binary));
+    if (element.Binary > PRIMITIVE_ARRAY) Fail(pos_ - 1, "an array element type has unknown binary type " + std::to_string(element.Binary));
     int16_t cls = kOtherClass;
-    if (element.Binary == kClass) {
+    if (element.Binary == CLASS) {
       const std::string_view name = LengthPrefixed("a class name");
       const std::size_t libraryAt = pos_;
       const int32_t libraryId = I32("a library number");
@@ -572,35 +572,35 @@ void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
       cls = Classify(name, found->second);
       element.Primitive = 0;
       // Only a plain one-dimensional array of a list element class is a list's slot array.
-      if (kind == kArraySingle && cls >= 0 && IsRecordClass(static_cast<ClassId>(cls))) {
-        for (std::size_t i = static_cast<std::size_t>(ClassId::ArrayOfText); i < kClassCount; ++i) {
+      if (kind == ARRAY_SINGLE && cls >= 0 && IsRecordClass(static_cast<ClassId>(cls))) {
+        for (std::size_t i = static_cast<std::size_t>(ClassId::ARRAY_OF_TEXT); i < kClassCount; ++i) {
           const auto arrayId = static_cast<ClassId>(i);
           if (!ElementIsText(arrayId) && ElementRecord(arrayId) == static_cast<ClassId>(cls)) node.Cls = static_cast<int16_t>(arrayId);
         }
       }
     } else {
       element = AdditionalInfo(element.Binary, "an array element type");
-      if (kind == kArraySingle && element.Binary == kString) node.Cls = static_cast<int16_t>(ClassId::ArrayOfText);
+      if (kind == ARRAY_SINGLE && element.Binary == STRING) node.Cls = static_cast<int16_t>(ClassId::ARRAY_OF_TEXT);
     }
   } else {
     length = NonNegative("an array length");
     if (length > limits_.MaxArrayLength) Fail(lengthAt, "array of more than " + std::to_string(limits_.MaxArrayLength) + " slots");
-    if (type == kArraySinglePrimitive) {
+    if (type == ARRAY_SINGLE_PRIMITIVE) {
       const std::size_t at = pos_;
-      element.Binary = kPrimitive;
+      element.Binary = PRIMITIVE;
       element.Primitive = U8("an array element type");
       if (!IsValuePrimitive(element.Primitive)) Fail(at, "array of primitive type " + std::to_string(element.Primitive) + ", not a value type");
-    } else if (type == kArraySingleString) {
-      element.Binary = kString;
-      node.Cls = static_cast<int16_t>(ClassId::ArrayOfText);
+    } else if (type == ARRAY_SINGLE_STRING) {
+      element.Binary = STRING;
+      node.Cls = static_cast<int16_t>(ClassId::ARRAY_OF_TEXT);
     } else {
-      element.Binary = kObject;
+      element.Binary = OBJECT;
     }
   }
   node.Length = static_cast<int32_t>(length);
   node.First = static_cast<uint32_t>(entries_.size());
   const uint32_t index = AddNode(node);
-  if (element.Binary == kPrimitive) {
+  if (element.Binary == PRIMITIVE) {
     // Arrays of primitives are never part of a settings record: check and skip their values.
     const int size = PrimitiveSize(element.Primitive);
     if (size) {
@@ -616,7 +616,7 @@ void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
 
 uint32_t Reader::StringRecord(std::size_t offset) {
   Node node;
-  node.Kind = NodeKind::String;
+  node.Kind = NodeKind::STRING;
   node.Offset = static_cast<uint32_t>(offset);
   node.Id = ObjectId("an object number");
   const std::string_view text = LengthPrefixed("a string");
@@ -631,26 +631,26 @@ bool Reader::TopLevelRecord() {
   const std::size_t offset = pos_;
   const uint8_t type = U8("the next record (the stream has no message end)");
   switch (type) {
-    case kBinaryLibrary: Library(); return true;
-    case kMessageEnd: return false;
-    case kClassWithId:
-    case kClassWithMembersAndTypes:
-    case kSystemClassWithMembersAndTypes:
-    case kClassWithMembers:
-    case kSystemClassWithMembers: ClassRecord(type, offset); return true;
-    case kBinaryObjectString: StringRecord(offset); return true;
-    case kBinaryArray:
-    case kArraySinglePrimitive:
-    case kArraySingleObject:
-    case kArraySingleString: ArrayRecord(type, offset); return true;
-    case kSerializedStreamHeader: Fail(offset, "a second header record");
-    case kMemberPrimitiveTyped:
-    case kMemberReference:
-    case kObjectNull:
-    case kObjectNullMultiple256:
-    case kObjectNullMultiple: Fail(offset, "a member value (record type " + std::to_string(type) + ") outside any object");
-    case kMethodCall:
-    case kMethodReturn: Fail(offset, "a remote method call, not a settings file");
+    case BINARY_LIBRARY: Library(); return true;
+    case MESSAGE_END: return false;
+    case CLASS_WITH_ID:
+    case CLASS_WITH_MEMBERS_AND_TYPES:
+    case SYSTEM_CLASS_WITH_MEMBERS_AND_TYPES:
+    case CLASS_WITH_MEMBERS:
+    case SYSTEM_CLASS_WITH_MEMBERS: ClassRecord(type, offset); return true;
+    case BINARY_OBJECT_STRING: StringRecord(offset); return true;
+    case BINARY_ARRAY:
+    case ARRAY_SINGLE_PRIMITIVE:
+    case ARRAY_SINGLE_OBJECT:
+    case ARRAY_SINGLE_STRING: ArrayRecord(type, offset); return true;
+    case SERIALIZED_STREAM_HEADER: Fail(offset, "a second header record");
+    case MEMBER_PRIMITIVE_TYPED:
+    case MEMBER_REFERENCE:
+    case OBJECT_NULL:
+    case OBJECT_NULL_MULTIPLE256:
+    case OBJECT_NULL_MULTIPLE: Fail(offset, "a member value (record type " + std::to_string(type) + ") outside any object");
+    case METHOD_CALL:
+    case METHOD_RETURN: Fail(offset, "a remote method call, not a settings file");
     default: Fail(offset, "unknown record type " + std::to_string(type));
   }
 }
@@ -674,7 +674,7 @@ void Reader::Step() {
     }
   };
 
-  if (type.Binary == kPrimitive) {
+  if (type.Binary == PRIMITIVE) {
     store(PrimitiveValue(type.Primitive));
     ++frame.Next;
     return;
@@ -683,24 +683,24 @@ void Reader::Step() {
     const std::size_t offset = pos_;
     const uint8_t record = U8("a member value");
     switch (record) {
-      case kBinaryLibrary:
+      case BINARY_LIBRARY:
         Library();
         continue;
-      case kObjectNull:
+      case OBJECT_NULL:
         ++frame.Next;
         return;
-      case kObjectNullMultiple256:
-      case kObjectNullMultiple: {
+      case OBJECT_NULL_MULTIPLE256:
+      case OBJECT_NULL_MULTIPLE: {
         if (!array) Fail(offset, "a run of nulls among the members of an object");
-        const int64_t run = record == kObjectNullMultiple256 ? U8("a null count") : I32("a null count");
+        const int64_t run = record == OBJECT_NULL_MULTIPLE256 ? U8("a null count") : I32("a null count");
         if (run < 1 || run > left)
           Fail(offset, "a run of " + std::to_string(run) + " nulls where " + std::to_string(left) + " slots are left");
         frame.Next += static_cast<uint32_t>(run);
         return;
       }
-      case kMemberReference: {
+      case MEMBER_REFERENCE: {
         Value v;
-        v.Kind = Value::kRef;
+        v.Kind = Value::REF;
         v.Ref = ObjectId("a reference");
         v.Bits = offset;
         store(v);
@@ -708,9 +708,9 @@ void Reader::Step() {
         ++frame.Next;
         return;
       }
-      case kBinaryObjectString: {
+      case BINARY_OBJECT_STRING: {
         Value v;
-        v.Kind = Value::kNode;
+        v.Kind = Value::NODE;
         v.Bits = offset;
         v.Ref = static_cast<int32_t>(StringRecord(offset));
         ++objects_[static_cast<std::size_t>(v.Ref)].Refs;
@@ -718,7 +718,7 @@ void Reader::Step() {
         ++frame.Next;
         return;
       }
-      case kMemberPrimitiveTyped: {
+      case MEMBER_PRIMITIVE_TYPED: {
         const std::size_t at = pos_;
         const uint8_t primitive = U8("a primitive type");
         if (!IsValuePrimitive(primitive)) Fail(at, "primitive type " + std::to_string(primitive) + " is not a value type");
@@ -726,17 +726,17 @@ void Reader::Step() {
         ++frame.Next;
         return;
       }
-      case kClassWithId:
-      case kClassWithMembersAndTypes:
-      case kSystemClassWithMembersAndTypes:
-      case kClassWithMembers:
-      case kSystemClassWithMembers: {
+      case CLASS_WITH_ID:
+      case CLASS_WITH_MEMBERS_AND_TYPES:
+      case SYSTEM_CLASS_WITH_MEMBERS_AND_TYPES:
+      case CLASS_WITH_MEMBERS:
+      case SYSTEM_CLASS_WITH_MEMBERS: {
         // An object written in place: it becomes the innermost open object.
         ++frame.Next;
         const std::size_t depthBefore = frames_.size();
         const uint32_t child = ClassRecord(record, offset);
         Value v;
-        v.Kind = Value::kNode;
+        v.Kind = Value::NODE;
         v.Bits = offset;
         v.Ref = static_cast<int32_t>(child);
         ++objects_[child].Refs;
@@ -749,11 +749,11 @@ void Reader::Step() {
         }
         return;
       }
-      case kBinaryArray:
-      case kArraySinglePrimitive:
-      case kArraySingleObject:
-      case kArraySingleString: Fail(offset, "an array written in place of a member value (arrays must be referenced)");
-      case kMessageEnd: Fail(offset, "message end inside an object");
+      case BINARY_ARRAY:
+      case ARRAY_SINGLE_PRIMITIVE:
+      case ARRAY_SINGLE_OBJECT:
+      case ARRAY_SINGLE_STRING: Fail(offset, "an array written in place of a member value (arrays must be referenced)");
+      case MESSAGE_END: Fail(offset, "message end inside an object");
       default: Fail(offset, "unexpected record type " + std::to_string(record) + " for a member value");
     }
   }
@@ -810,21 +810,21 @@ class Builder {
   void FillArray(uint32_t index);
 
   // Field assignment, with the type checks.
-  void Assign(int32_t& f, const Value& v) { f = static_cast<int32_t>(static_cast<uint32_t>(Prim(v, kInt32))); }
-  void Assign(int16_t& f, const Value& v) { f = static_cast<int16_t>(static_cast<uint16_t>(Prim(v, kInt16))); }
-  void Assign(uint16_t& f, const Value& v) { f = static_cast<uint16_t>(Prim(v, kUInt16)); }
-  void Assign(bool& f, const Value& v) { f = Prim(v, kBoolean) != 0; }
+  void Assign(int32_t& f, const Value& v) { f = static_cast<int32_t>(static_cast<uint32_t>(Prim(v, INT32))); }
+  void Assign(int16_t& f, const Value& v) { f = static_cast<int16_t>(static_cast<uint16_t>(Prim(v, INT16))); }
+  void Assign(uint16_t& f, const Value& v) { f = static_cast<uint16_t>(Prim(v, UINT16)); }
+  void Assign(bool& f, const Value& v) { f = Prim(v, BOOLEAN) != 0; }
   void Assign(float& f, const Value& v) {
-    const auto bits = static_cast<uint32_t>(Prim(v, kSingle));
+    const auto bits = static_cast<uint32_t>(Prim(v, SINGLE));
     std::memcpy(&f, &bits, sizeof f);
   }
   void Assign(Text& f, const Value& v) {
-    if (v.Kind == Value::kNullValue) {
+    if (v.Kind == Value::NULL_VALUE) {
       f = Text();
       return;
     }
     const Node& target = Target(v, kAString);
-    if (target.Kind != NodeKind::String) Mismatch(v, kAString, target);
+    if (target.Kind != NodeKind::STRING) Mismatch(v, kAString, target);
     f = Text(std::static_pointer_cast<const std::string>(Take(static_cast<uint32_t>(v.Ref))));
   }
   template <class R>
@@ -832,8 +832,8 @@ class Builder {
 
  private:
   uint64_t Prim(const Value& v, uint8_t primitive) {
-    if (v.Kind != Value::kPrim || v.Primitive != primitive) [[unlikely]] {
-      const std::string found = v.Kind == Value::kPrim ? PrimitiveName(v.Primitive) : v.Kind >= Value::kRef ? "a reference" : "null";
+    if (v.Kind != Value::PRIM || v.Primitive != primitive) [[unlikely]] {
+      const std::string found = v.Kind == Value::PRIM ? PrimitiveName(v.Primitive) : v.Kind >= Value::REF ? "a reference" : "null";
       Fail(r_.nodes_[node_].Offset, std::string("expected ") + PrimitiveName(primitive) + ", found " + found);
     }
     return v.Bits;
@@ -847,19 +847,19 @@ class Builder {
   static constexpr Expected Of(ClassId id) { return {static_cast<int>(id)}; }
 
   const Node& Target(const Value& v, Expected expected) {
-    if (v.Kind < Value::kRef) [[unlikely]]
+    if (v.Kind < Value::REF) [[unlikely]]
       NotAReference(v, expected);
     return r_.nodes_[static_cast<std::size_t>(v.Ref)];
   }
   [[noreturn, gnu::cold, gnu::noinline]] void NotAReference(const Value& v, Expected expected) {
-    Fail(r_.nodes_[node_].Offset, "expected " + std::string(expected.Name()) + ", found " + (v.Kind == Value::kPrim ? PrimitiveName(v.Primitive) : "null"));
+    Fail(r_.nodes_[node_].Offset, "expected " + std::string(expected.Name()) + ", found " + (v.Kind == Value::PRIM ? PrimitiveName(v.Primitive) : "null"));
   }
   [[noreturn, gnu::cold, gnu::noinline]] void Mismatch(const Value& v, Expected expectedClass, const Node& target) {
     const std::string_view expected = expectedClass.Name();
     std::string found;
-    if (target.Kind == NodeKind::String) found = "a string";
+    if (target.Kind == NodeKind::STRING) found = "a string";
     else if (target.Cls >= 0) found = std::string(ClassName(static_cast<ClassId>(target.Cls)));
-    else found = target.Kind == NodeKind::Array ? "another array" : "another object";
+    else found = target.Kind == NodeKind::ARRAY ? "another array" : "another object";
     Fail(static_cast<std::size_t>(v.Bits), "reference to object " + std::to_string(target.Id) + ": expected " + std::string(expected) + ", found " + found);
   }
   [[noreturn]] void Fail(std::size_t offset, const std::string& problem) const {
@@ -921,7 +921,7 @@ std::shared_ptr<R> Builder::As(uint32_t index) {
 
 template <class R>
 void Builder::Assign(std::shared_ptr<R>& f, const Value& v) {
-  if (v.Kind == Value::kNullValue) {
+  if (v.Kind == Value::NULL_VALUE) {
     f.reset();
     return;
   }
@@ -933,7 +933,7 @@ void Builder::Assign(std::shared_ptr<R>& f, const Value& v) {
   } else {
     constexpr ClassId want = RecordTraits<R>::Id;
     const Node& target = Target(v, Of(want));
-    if (target.Kind != NodeKind::Class || target.Cls < 0 || !(DerivedMask<R> & MaskOf(static_cast<ClassId>(target.Cls))))
+    if (target.Kind != NodeKind::CLASS || target.Cls < 0 || !(DerivedMask<R> & MaskOf(static_cast<ClassId>(target.Cls))))
       Mismatch(v, Of(want), target);
     f = As<R>(static_cast<uint32_t>(v.Ref));
   }
@@ -1043,7 +1043,7 @@ void Builder::CreateList(uint32_t index) {
   }
   member_ = "_items";
   constexpr ClassId arrayId = ArrayIdOf<E>;
-  if (!items || items->Kind == Value::kNullValue) Fail(node.Offset, "a list without its slot array");
+  if (!items || items->Kind == Value::NULL_VALUE) Fail(node.Offset, "a list without its slot array");
   const Node& target = Target(*items, Of(arrayId));
   if (target.Cls != static_cast<int16_t>(arrayId)) Mismatch(*items, Of(arrayId), target);
   auto array = std::static_pointer_cast<ItemsArray<E>>(Take(static_cast<uint32_t>(items->Ref)));
@@ -1130,7 +1130,7 @@ DecodedRoot Reader::Run(ClassMask accept) {
   const Node& rootNode = nodes_[static_cast<std::size_t>(root)];
   ++objects_[static_cast<std::size_t>(root)].Refs;  // the caller's reference: the root is never moved out
   // Only a record is a root: a list or array at the root is a root of another class.
-  if (rootNode.Kind != NodeKind::Class || rootNode.Cls < 0 || !IsRecordClass(static_cast<ClassId>(rootNode.Cls)) ||
+  if (rootNode.Kind != NodeKind::CLASS || rootNode.Cls < 0 || !IsRecordClass(static_cast<ClassId>(rootNode.Cls)) ||
       !(accept & MaskOf(static_cast<ClassId>(rootNode.Cls))))
     return {};
 

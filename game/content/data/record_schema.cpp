@@ -7,13 +7,13 @@ namespace CommonTypes::Schema {
 namespace {
 
 constexpr std::size_t kListCount = 7;
-constexpr std::size_t kFirstList = static_cast<std::size_t>(ClassId::ListOfText);
-constexpr std::size_t kFirstArray = static_cast<std::size_t>(ClassId::ArrayOfText);
+constexpr std::size_t kFirstList = static_cast<std::size_t>(ClassId::LIST_OF_TEXT);
+constexpr std::size_t kFirstArray = static_cast<std::size_t>(ClassId::ARRAY_OF_TEXT);
 
 // The record class of each list element, in ListElements order; FloatPair stands for "text".
-constexpr std::array<ClassId, kListCount> kElementRecords = {ClassId::FloatPair,     ClassId::StrPair,       ClassId::LocaleEntry,
-                                                             ClassId::LevelInfo,     ClassId::ObstacleInfo,  ClassId::LevelPackMeta,
-                                                             ClassId::SettingsMeta};
+constexpr std::array<ClassId, kListCount> kElementRecords = {ClassId::FLOAT_PAIR,     ClassId::STR_PAIR,       ClassId::LOCALE_ENTRY,
+                                                             ClassId::LEVEL_INFO,     ClassId::OBSTACLE_INFO,  ClassId::LEVEL_PACK_META,
+                                                             ClassId::SETTINGS_META};
 
 template <class... Ts>
 std::array<std::pair<std::string_view, Library>, kRecordClassCount> RecordNames(TypeList<Ts...>) {
@@ -32,7 +32,7 @@ struct NameTable {
     }
     for (std::size_t i = 0; i < kListCount; ++i) {
       std::string element;
-      Library elementLibrary = Library::System;
+      Library elementLibrary = Library::SYSTEM;
       if (i == 0) {
         element = "System.String";
       } else {
@@ -41,7 +41,7 @@ struct NameTable {
         elementLibrary = Libraries[record];
       }
       Names[kFirstList + i] = "System.Collections.Generic.List`1[[" + element + ", " + std::string(LibraryFullName(elementLibrary)) + "]]";
-      Libraries[kFirstList + i] = Library::System;
+      Libraries[kFirstList + i] = Library::SYSTEM;
       Names[kFirstArray + i] = i == 0 ? std::string("System.String[]") : element + "[]";
       Libraries[kFirstArray + i] = elementLibrary;
     }
@@ -57,7 +57,7 @@ const NameTable& Names() {
 
 std::string_view ClassName(ClassId id) { return Names().Names[static_cast<std::size_t>(id)]; }
 Library ClassLibrary(ClassId id) { return Names().Libraries[static_cast<std::size_t>(id)]; }
-bool ElementIsText(ClassId id) { return id == ClassId::ListOfText || id == ClassId::ArrayOfText; }
+bool ElementIsText(ClassId id) { return id == ClassId::LIST_OF_TEXT || id == ClassId::ARRAY_OF_TEXT; }
 ClassId ElementRecord(ClassId id) {
   const auto i = static_cast<std::size_t>(id);
   return kElementRecords[IsListClass(id) ? i - kFirstList : i - kFirstArray];

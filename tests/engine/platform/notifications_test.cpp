@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 NotificationChannel GameChannel() {
   return {.Id = "brannoc", .Name = "Game Channel", .Description = "Generic notifications",
-          .Style = NotificationStyle::Popup, .ShowsBadge = false, .Lights = true, .Vibrates = true,
-          .HighPriority = true, .Privacy = PrivacyMode::Public};
+          .Style = NotificationStyle::POPUP, .ShowsBadge = false, .Lights = true, .Vibrates = true,
+          .HighPriority = true, .Privacy = PrivacyMode::PUBLIC};
 }
 
 Notification Reminder(int id, LocalDateTime at) {
@@ -139,14 +139,14 @@ TEST_F(FileNotificationsTest, TheScheduleIsKeptOnDiskAndDeliveredWhenDue) {
   EXPECT_EQ(Ids(FileNotificationService(path_).Shown()), std::vector<int>{3});
   ASSERT_EQ(later.Channels().size(), 1u);
   EXPECT_EQ(later.Channels()[0].Name, "Game Channel");
-  EXPECT_EQ(later.Channels()[0].Style, NotificationStyle::Popup);
-  EXPECT_EQ(later.Channels()[0].Privacy, PrivacyMode::Public);
+  EXPECT_EQ(later.Channels()[0].Style, NotificationStyle::POPUP);
+  EXPECT_EQ(later.Channels()[0].Privacy, PrivacyMode::PUBLIC);
 }
 
 TEST_F(FileNotificationsTest, ASilencedChannelShowsNothing) {
   FileNotificationService game(path_);
   NotificationChannel quiet = GameChannel();
-  quiet.Style = NotificationStyle::None;
+  quiet.Style = NotificationStyle::NONE;
   game.RegisterChannel(quiet);
   game.Schedule(Reminder(1, {2024, 1, 1, 0, 0, 0}));
   int presented = 0;
