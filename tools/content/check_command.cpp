@@ -3,7 +3,7 @@
 
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -43,4 +43,4 @@ Command CheckCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

@@ -2,7 +2,7 @@
 #include "tools/content/bounded_json_writer.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -30,4 +30,4 @@ Command DecodeCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

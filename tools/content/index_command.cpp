@@ -3,7 +3,7 @@
 #include "game/content/data/resources_settings_info_creator.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -36,4 +36,4 @@ Command IndexCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

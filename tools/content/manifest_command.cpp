@@ -2,7 +2,7 @@
 #include "engine/assets/bundle_writer.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -27,4 +27,4 @@ Command ManifestCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

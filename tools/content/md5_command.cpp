@@ -2,7 +2,7 @@
 #include "game/content/data/md5_utils.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -23,4 +23,4 @@ Command Md5Command() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

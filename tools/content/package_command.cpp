@@ -6,7 +6,7 @@
 #include "game/content/data/resources_settings_info_creator.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 // Whether a source's content agrees with its name, which the game and the index rely on.
@@ -107,4 +107,4 @@ Command PackageCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools
