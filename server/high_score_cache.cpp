@@ -38,18 +38,18 @@ std::shared_ptr<const std::string> HighScoreCache::Get() {
   const uint64_t now = storage_.TableGeneration();
   if (threadCopy.cache == identity_ && threadCopy.generation == now) return threadCopy.json;
   auto entry = entry_.load(std::memory_order_acquire);
-  if (!entry || entry->generation != now) {
+  if (!entry || entry->Generation != now) {
     // One thread rebuilds; the others wait for it rather than all reading the table at once.
     std::lock_guard lock(rebuild_);
     const uint64_t generation = storage_.TableGeneration();
     entry = entry_.load(std::memory_order_acquire);
-    if (!entry || entry->generation != generation) {
+    if (!entry || entry->Generation != generation) {
       entry = std::make_shared<const Entry>(Entry{generation, std::make_shared<const std::string>(HighScoreJson(storage_.TopScores(rows_)))});
       entry_.store(entry, std::memory_order_release);
     }
   }
-  threadCopy = {identity_, entry->generation, entry->json};
-  return entry->json;
+  threadCopy = {identity_, entry->Generation, entry->Json};
+  return entry->Json;
 }
 
 }  // namespace Brannoc::Server

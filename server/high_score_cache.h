@@ -38,8 +38,8 @@ class HighScoreCache {
 
  private:
   struct Entry {
-    uint64_t generation;
-    std::shared_ptr<const std::string> json;
+    uint64_t Generation;
+    std::shared_ptr<const std::string> Json;
   };
   Storage& storage_;
   int rows_;

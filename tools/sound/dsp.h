@@ -10,7 +10,7 @@
 
 #include "tools/sound/recipe.h"
 
-namespace Brannoc::SoundTool {
+namespace Brannoc::Tools {
 
 inline constexpr double kPi = 3.14159265358979323846;
 
@@ -209,4 +209,4 @@ class RoomReverb {
   double damp_ = 0.2;
 };
 
-}  // namespace Brannoc::SoundTool
+}  // namespace Brannoc::Tools

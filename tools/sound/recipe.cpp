@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-namespace Brannoc::SoundTool {
+namespace Brannoc::Tools {
 
 double Curve::At(double seconds) const {
   if (Points.empty()) return 0.0;
@@ -463,4 +463,4 @@ Recipe ParseRecipe(std::string_view text, const std::string& file) {
   return recipe;
 }
 
-}  // namespace Brannoc::SoundTool
+}  // namespace Brannoc::Tools

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace Brannoc::SoundTool {
+namespace Brannoc::Tools {
 
 inline constexpr int kSampleRate = 44100;
 
@@ -150,4 +150,4 @@ std::optional<double> NoteFrequency(std::string_view name);
 // Reads a recipe; `file` names it in messages. Throws RecipeError.
 Recipe ParseRecipe(std::string_view text, const std::string& file);
 
-}  // namespace Brannoc::SoundTool
+}  // namespace Brannoc::Tools

@@ -9,7 +9,7 @@
 #include "tools/sound/synth.h"
 #include "tools/sound/wav_writer.h"
 
-namespace Brannoc::SoundTool {
+namespace Brannoc::Tools {
 
 namespace {
 
@@ -67,4 +67,4 @@ int RunSoundTool(const std::vector<std::string>& args, std::ostream& out, std::o
   return kExitOk;
 }
 
-}  // namespace Brannoc::SoundTool
+}  // namespace Brannoc::Tools

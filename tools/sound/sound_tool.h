@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace Brannoc::SoundTool {
+namespace Brannoc::Tools {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitBadInput = 2;
 
 [[nodiscard]] int RunSoundTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace Brannoc::SoundTool
+}  // namespace Brannoc::Tools

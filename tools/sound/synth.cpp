@@ -5,7 +5,7 @@
 
 #include "tools/sound/dsp.h"
 
-namespace Brannoc::SoundTool {
+namespace Brannoc::Tools {
 
 namespace {
 
@@ -134,4 +134,4 @@ Audio RenderMusic(const MusicRecipe& music) {
   return audio;
 }
 
-}  // namespace Brannoc::SoundTool
+}  // namespace Brannoc::Tools

@@ -7,7 +7,7 @@
 
 #include "tools/sound/recipe.h"
 
-namespace Brannoc::SoundTool {
+namespace Brannoc::Tools {
 
 struct Audio {
   int Channels = 1;
@@ -21,4 +21,4 @@ Audio Render(const Recipe& recipe);
 Audio RenderEffect(const EffectRecipe& effect);
 Audio RenderMusic(const MusicRecipe& music);
 
-}  // namespace Brannoc::SoundTool
+}  // namespace Brannoc::Tools

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace Brannoc::SoundTool {
+namespace Brannoc::Tools {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::vector<uint8_t> EncodeWav(const Audio& audio) {
   return out;
 }
 
-}  // namespace Brannoc::SoundTool
+}  // namespace Brannoc::Tools

@@ -7,11 +7,11 @@
 
 #include "tools/sound/synth.h"
 
-namespace Brannoc::SoundTool {
+namespace Brannoc::Tools {
 
 std::vector<uint8_t> EncodeWav(const Audio& audio);
 
 // -1..1 to a 16-bit sample (values beyond full scale are held at it).
 int16_t ToPcm16(double sample);
 
-}  // namespace Brannoc::SoundTool
+}  // namespace Brannoc::Tools

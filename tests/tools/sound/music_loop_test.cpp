@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace Brannoc::SoundTool;
+using namespace Brannoc::Tools;
 
 // One bar at 120 beats a minute (88200 frames): a held sine note in the last half beat, whose
 // release, echo and reverb run past the end of the bar.

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace Brannoc::SoundTool;
+using namespace Brannoc::Tools;
 using Json = nlohmann::json;
 using brannoc_test::TempFolder;
 

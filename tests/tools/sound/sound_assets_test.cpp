@@ -41,7 +41,7 @@ class SoundAssetsTest : public ::testing::Test {
       const std::string stem = entry.path().stem().string();
       const auto wav = temp_->Path() / (stem + ".wav");
       std::ostringstream out, err;
-      const int status = Brannoc::SoundTool::RunSoundTool({entry.path().string(), wav.string()}, out, err);
+      const int status = Brannoc::Tools::RunSoundTool({entry.path().string(), wav.string()}, out, err);
       EXPECT_EQ(status, 0) << err.str();
       (*rendered_)[stem] = ReadBytes(wav.string());
     }
@@ -121,7 +121,7 @@ TEST_F(SoundAssetsTest, RecipesRenderToTheSameBytesEveryTime) {
   for (const char* stem : {"Dash_1", "HitScreen_1", "BackgroundMusic"}) {
     const auto wav = temp.Path() / "again.wav";
     std::ostringstream out, err;
-    ASSERT_EQ(Brannoc::SoundTool::RunSoundTool({(SoundsDir() / (std::string(stem) + ".json")).string(), wav.string()}, out, err), 0);
+    ASSERT_EQ(Brannoc::Tools::RunSoundTool({(SoundsDir() / (std::string(stem) + ".json")).string(), wav.string()}, out, err), 0);
     EXPECT_EQ(ReadBytes(wav.string()), Bytes(stem)) << stem;
   }
   // The seed is what makes the noise: another seed, other bytes, the same length.
@@ -129,7 +129,7 @@ TEST_F(SoundAssetsTest, RecipesRenderToTheSameBytesEveryTime) {
   recipe["seed"] = recipe["seed"].get<int>() + 1;
   std::ofstream(temp.Path() / "reseeded.json") << recipe.dump();
   std::ostringstream out, err;
-  ASSERT_EQ(Brannoc::SoundTool::RunSoundTool({(temp.Path() / "reseeded.json").string(), (temp.Path() / "reseeded.wav").string()}, out, err), 0);
+  ASSERT_EQ(Brannoc::Tools::RunSoundTool({(temp.Path() / "reseeded.json").string(), (temp.Path() / "reseeded.wav").string()}, out, err), 0);
   const auto reseeded = ReadBytes((temp.Path() / "reseeded.wav").string());
   EXPECT_EQ(reseeded.size(), Bytes("Dash_1").size());
   EXPECT_NE(reseeded, Bytes("Dash_1"));

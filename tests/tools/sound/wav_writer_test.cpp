@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace Brannoc::SoundTool;
+using namespace Brannoc::Tools;
 
 TEST(WavWriterTest, HeaderIsCanonicalPcm16) {
   // Two stereo frames: left 0.5, -1; right -0.25, 1.
