@@ -32,11 +32,11 @@ class HeadlessGame {
     std::string pattern = (std::filesystem::temp_directory_path() / "brannoc-bench-XXXXXX").string();
     if (char* made = mkdtemp(pattern.data())) dir_ = made;
     engine::AppConfig config;
-    config.headless = true;
-    config.data_dir = dir_;
-    config.seed = 1;
-    config.bot = bot;
-    config.start_scene = Brannoc::Constants::Scenes::LoadingScene;
+    config.Headless = true;
+    config.DataDir = dir_;
+    config.Seed = 1;
+    config.Bot = bot;
+    config.StartScene = Brannoc::Constants::Scenes::LoadingScene;
     runtime_ = std::make_unique<engine::Runtime>(config);
     runtime_->LoadSceneNow(Brannoc::Constants::Scenes::LoadingScene);
     for (int i = 0; i < 600 && !InMain(); ++i) Frame();

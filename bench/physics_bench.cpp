@@ -46,10 +46,10 @@ Level BuildLevel() {
   level.hero->SetIsKinematic(true);
   // The ragdoll rides along, kinematic and untouchable, until the hero is hit.
   RagdollDesc desc;
-  desc.height = 2;
-  desc.total_mass = 12;
-  desc.kinematic = true;
-  desc.colliders_enabled = false;
+  desc.Height = 2;
+  desc.TotalMass = 12;
+  desc.Kinematic = true;
+  desc.CollidersEnabled = false;
   level.ragdoll = BuildRagdoll(hero->GetTransform(), desc);
   return level;
 }
@@ -62,9 +62,9 @@ void LetGo(Level& level) {
 }
 
 void Throw(const Ragdoll& ragdoll) {
-  for (const Ref<Rigidbody>& rb : ragdoll.bodies) rb->AddForce({0, 7, -9}, ForceMode::VELOCITY_CHANGE);
-  ragdoll.pelvis->AddForce({0, 15, -15}, ForceMode::IMPULSE);
-  ragdoll.pelvis->AddRelativeTorque({30, 0, 12});
+  for (const Ref<Rigidbody>& rb : ragdoll.Bodies) rb->AddForce({0, 7, -9}, ForceMode::VELOCITY_CHANGE);
+  ragdoll.Pelvis->AddForce({0, 15, -15}, ForceMode::IMPULSE);
+  ragdoll.Pelvis->AddRelativeTorque({30, 0, 12});
 }
 
 void Turn(Level& level, float step) {
@@ -84,7 +84,7 @@ void BM_StepWithRagdollInPlay(benchmark::State& state) {
     Turn(level, 0.02f);
     physics->OnFixedStep(0.02f);
   }
-  state.counters["bodies"] = double(level.parts.size() + level.ragdoll.bodies.size() + 1);
+  state.counters["bodies"] = double(level.parts.size() + level.ragdoll.Bodies.size() + 1);
 }
 BENCHMARK(BM_StepWithRagdollInPlay)->Unit(benchmark::kMicrosecond);
 
@@ -127,7 +127,7 @@ void BM_CapsuleSweepAlongTheDash(benchmark::State& state) {
   PhysicsSystem::Instance()->OnFixedStep(0.02f);
   const Collider& capsule = *level.hero->GetObject().GetComponent<CapsuleCollider>();
   RaycastHit hit;
-  QueryFilter obstacles{.ignore = &level.hero->GetObject()};
+  QueryFilter obstacles{.Ignore = &level.hero->GetObject()};
   for (auto _ : state) {
     Turn(level, 0.02f);
     benchmark::DoNotOptimize(Physics::ColliderCast(capsule, Vector3::Forward(), 28, &hit, obstacles));

@@ -37,8 +37,8 @@ void BM_Scene3dFrame_NullRenderer(benchmark::State& state) {
   run.Step(60);
   MeasureFrames(state, [&] { run.Step(1); });
   const RenderStats& stats = run.GetRuntime().GetSystem<RenderSystem>()->Stats();
-  state.counters["draw_calls"] = stats.draw_calls;
-  state.counters["triangles"] = stats.triangles;
+  state.counters["draw_calls"] = stats.DrawCalls;
+  state.counters["triangles"] = stats.Triangles;
 }
 BENCHMARK(BM_Scene3dFrame_NullRenderer)->Unit(benchmark::kMillisecond);
 
@@ -53,9 +53,9 @@ void BM_Scene3dFrameBuild(benchmark::State& state) {
   builder.Build({}, frame);
   MeasureFrames(state, [&] {
     builder.Build({}, frame);
-    benchmark::DoNotOptimize(frame.vertices.data());
+    benchmark::DoNotOptimize(frame.Vertices.data());
   });
-  state.counters["vertices"] = double(frame.vertices.size());
+  state.counters["vertices"] = double(frame.Vertices.size());
 }
 BENCHMARK(BM_Scene3dFrameBuild)->Unit(benchmark::kMicrosecond);
 
@@ -64,10 +64,10 @@ void DrawnFrames(benchmark::State& state, bool finish) {
   auto dir = std::filesystem::temp_directory_path() / "brannoc-render-bench";
   std::filesystem::create_directories(dir);
   AppConfig config;
-  config.headless = false;
-  config.width = 540;
-  config.height = 960;
-  config.data_dir = dir.string();
+  config.Headless = false;
+  config.Width = 540;
+  config.Height = 960;
+  config.DataDir = dir.string();
   auto runtime = std::make_unique<Runtime>(config);
   auto* render = runtime->GetSystem<RenderSystem>();
   if (!render || !render->DrawsWithGpu()) {
@@ -80,8 +80,8 @@ void DrawnFrames(benchmark::State& state, bool finish) {
   runtime->LoadSceneNow(scene3d::kSceneName);
   for (int i = 0; i < 60; ++i) runtime->Frame(1.0f / 60.0f);
   MeasureFrames(state, [&] { runtime->Frame(1.0f / 60.0f); });
-  state.counters["draw_calls"] = render->Stats().draw_calls;
-  state.counters["triangles"] = render->Stats().triangles;
+  state.counters["draw_calls"] = render->Stats().DrawCalls;
+  state.counters["triangles"] = render->Stats().Triangles;
   runtime.reset();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -32,11 +32,11 @@ std::string ThousandGlyphs() {
 
 TextSettings Settings() {
   TextSettings s;
-  s.font = Font::Default();
-  s.font_size = 40;
-  s.scale = 0.5f;
-  s.extents = {1000, 4000};
-  s.alignment = TextAnchor::UPPER_CENTER;
+  s.Font = Font::Default();
+  s.FontSize = 40;
+  s.Scale = 0.5f;
+  s.Extents = {1000, 4000};
+  s.Alignment = TextAnchor::UPPER_CENTER;
   return s;
 }
 
@@ -44,7 +44,7 @@ void BM_LayoutThousandGlyphs(benchmark::State& state) {
   const std::string text = ThousandGlyphs();
   const TextSettings s = Settings();
   LayoutText(text, s);  // metrics of every glyph cached, as after the first frame
-  for (auto _ : state) benchmark::DoNotOptimize(LayoutText(text, s).lines.size());
+  for (auto _ : state) benchmark::DoNotOptimize(LayoutText(text, s).Lines.size());
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_LayoutThousandGlyphs);
@@ -52,12 +52,12 @@ BENCHMARK(BM_LayoutThousandGlyphs);
 void BM_LayoutThousandGlyphsBestFit(benchmark::State& state) {
   const std::string text = ThousandGlyphs();
   TextSettings s = Settings();
-  s.best_fit = true;
-  s.min_size = 10;
-  s.max_size = 80;
-  s.extents = {1000, 1200};
+  s.BestFit = true;
+  s.MinSize = 10;
+  s.MaxSize = 80;
+  s.Extents = {1000, 1200};
   LayoutText(text, s);
-  for (auto _ : state) benchmark::DoNotOptimize(LayoutText(text, s).font_size);
+  for (auto _ : state) benchmark::DoNotOptimize(LayoutText(text, s).FontSize);
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_LayoutThousandGlyphsBestFit);
@@ -82,7 +82,7 @@ void BM_TextMeshThousandGlyphs(benchmark::State& state) {
     text->SetText((flip = !flip) ? a : b);
     mesh.Clear();
     text->PopulateMesh(mesh, rt->GetRect());
-    benchmark::DoNotOptimize(mesh.vertices.data());
+    benchmark::DoNotOptimize(mesh.Vertices.data());
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }

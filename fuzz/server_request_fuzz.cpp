@@ -23,21 +23,21 @@ void Check(std::string_view bytes, const HttpLimits& limits) {
   const ParseResult r = ParseRequest(bytes, limits);
   const int status = Brannoc::Server::ParseFailureStatus(r.Status);
   switch (r.Status) {
-    case ParseStatus::Complete:
-    case ParseStatus::Incomplete:
+    case ParseStatus::COMPLETE:
+    case ParseStatus::INCOMPLETE:
       if (status != 0) std::abort();
       break;
-    case ParseStatus::HeadersTooLarge:
+    case ParseStatus::HEADERS_TOO_LARGE:
       if (status != 431) std::abort();
       break;
-    case ParseStatus::BodyTooLarge:
+    case ParseStatus::BODY_TOO_LARGE:
       if (status != 413) std::abort();
       break;
-    case ParseStatus::Malformed:
+    case ParseStatus::MALFORMED:
       if (status != 400) std::abort();
       break;
   }
-  if (r.Status != ParseStatus::Complete) return;
+  if (r.Status != ParseStatus::COMPLETE) return;
   if (r.Consumed == 0 || r.Consumed > bytes.size()) std::abort();
   if (r.Parsed.Body.size() > limits.BodyBytes) std::abort();
   if (r.Parsed.Method.empty() || r.Parsed.Target.empty()) std::abort();
@@ -46,7 +46,7 @@ void Check(std::string_view bytes, const HttpLimits& limits) {
   if (!Same(ParseRequest(own, limits), r)) std::abort();
   // Cut anywhere before its end (a place the input picks), it is not yet a request.
   const std::size_t cut = static_cast<unsigned char>(bytes[0]) * r.Consumed / 256;
-  if (ParseRequest(own.substr(0, cut), limits).Status != ParseStatus::Incomplete) std::abort();
+  if (ParseRequest(own.substr(0, cut), limits).Status != ParseStatus::INCOMPLETE) std::abort();
 }
 
 }  // namespace

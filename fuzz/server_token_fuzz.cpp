@@ -47,10 +47,10 @@ void CheckAccepted(const Key& key, const std::string& token, const TokenCheck& c
   if (!p.is_object() || !p.contains("sub") || p["sub"] != std::to_string(check.AccountId)) std::abort();
   if (!p.contains("exp") || !p["exp"].is_number_integer() || p["exp"].get<int64_t>() <= kNow) std::abort();
   // Another key, or one changed letter of the signature, and it is no longer valid.
-  if (ReadToken(MakeKey(2), token, kNow).Status == TokenStatus::Valid) std::abort();
+  if (ReadToken(MakeKey(2), token, kNow).Status == TokenStatus::VALID) std::abort();
   std::string changed = token;
   changed.back() = changed.back() == 'A' ? 'B' : 'A';
-  if (ReadToken(key, changed, kNow).Status == TokenStatus::Valid) std::abort();
+  if (ReadToken(key, changed, kNow).Status == TokenStatus::VALID) std::abort();
 }
 
 }  // namespace
@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     token = std::string(rest);
   }
   const TokenCheck check = ReadToken(key, token, kNow);
-  if (check.Status == TokenStatus::Valid) CheckAccepted(key, token, check);
-  if (token.size() > kMaxTokenLength && check.Status != TokenStatus::Malformed) std::abort();
+  if (check.Status == TokenStatus::VALID) CheckAccepted(key, token, check);
+  if (token.size() > kMaxTokenLength && check.Status != TokenStatus::MALFORMED) std::abort();
 
   // The Bearer header form: what it finds is the end of the value, without the spaces around it.
   const std::string_view bearer = BearerToken(rest);

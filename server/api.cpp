@@ -148,7 +148,7 @@ std::optional<int64_t> Api::Authorize(const Request& request, Response* refusal)
   const std::string_view token = BearerToken(request.Authorization);
   if (token.empty()) return refuse(request.Authorization.empty() ? "no token" : "not a bearer token");
   const TokenCheck check = ReadToken(config_.Keys.TokenKey, token, config_.NowMicros() / 1000000);
-  if (check.Status != TokenStatus::Valid) return refuse("token " + std::string(TokenStatusName(check.Status)));
+  if (check.Status != TokenStatus::VALID) return refuse("token " + std::string(TokenStatusName(check.Status)));
   return check.AccountId;
 }
 

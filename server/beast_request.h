@@ -24,10 +24,10 @@ inline void ApplyLimits(Parser& parser, const HttpLimits& limits) {
 // What a parser error means for the answer; network errors are not parser errors and give
 // Malformed too, so the caller tells those apart first.
 inline ParseStatus StatusOf(const boost::system::error_code& error) {
-  if (error == http::error::header_limit || error == boost::beast::http::error::buffer_overflow) return ParseStatus::HeadersTooLarge;
-  if (error == http::error::body_limit) return ParseStatus::BodyTooLarge;
-  if (error == http::error::need_more || error == http::error::partial_message) return ParseStatus::Incomplete;
-  return ParseStatus::Malformed;
+  if (error == http::error::header_limit || error == boost::beast::http::error::buffer_overflow) return ParseStatus::HEADERS_TOO_LARGE;
+  if (error == http::error::body_limit) return ParseStatus::BODY_TOO_LARGE;
+  if (error == http::error::need_more || error == http::error::partial_message) return ParseStatus::INCOMPLETE;
+  return ParseStatus::MALFORMED;
 }
 
 inline Request ToRequest(const http::request<http::string_body>& message) {

@@ -17,16 +17,39 @@ std::string HighScoreJson(const std::vector<ScoreRow>& rows) {
   return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+namespace {
+
+std::atomic<uint64_t> nextIdentity{1};
+
+// The answer this thread last handed out, and of which cache at which generation.
+struct ThreadCopy {
+  uint64_t cache = 0;
+  uint64_t generation = 0;
+  std::shared_ptr<const std::string> json;
+};
+thread_local ThreadCopy threadCopy;
+
+}  // namespace
+
+HighScoreCache::HighScoreCache(Storage& storage, int rows)
+    : storage_(storage), rows_(rows), identity_(nextIdentity.fetch_add(1, std::memory_order_relaxed)) {}
+
 std::shared_ptr<const std::string> HighScoreCache::Get() {
   const uint64_t now = storage_.TableGeneration();
-  if (auto entry = entry_.load(std::memory_order_acquire); entry && entry->generation == now) return entry->json;
-  // One thread rebuilds; the others wait for it rather than all reading the table at once.
-  std::lock_guard lock(rebuild_);
-  const uint64_t generation = storage_.TableGeneration();
-  if (auto entry = entry_.load(std::memory_order_acquire); entry && entry->generation == generation) return entry->json;
-  auto json = std::make_shared<const std::string>(HighScoreJson(storage_.TopScores(rows_)));
-  entry_.store(std::make_shared<const Entry>(Entry{generation, json}), std::memory_order_release);
-  return json;
+  if (threadCopy.cache == identity_ && threadCopy.generation == now) return threadCopy.json;
+  auto entry = entry_.load(std::memory_order_acquire);
+  if (!entry || entry->Generation != now) {
+    // One thread rebuilds; the others wait for it rather than all reading the table at once.
+    std::lock_guard lock(rebuild_);
+    const uint64_t generation = storage_.TableGeneration();
+    entry = entry_.load(std::memory_order_acquire);
+    if (!entry || entry->Generation != generation) {
+      entry = std::make_shared<const Entry>(Entry{generation, std::make_shared<const std::string>(HighScoreJson(storage_.TopScores(rows_)))});
+      entry_.store(entry, std::memory_order_release);
+    }
+  }
+  threadCopy = {identity_, entry->Generation, entry->Json};
+  return entry->Json;
 }
 
 }  // namespace Brannoc::Server

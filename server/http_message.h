@@ -10,6 +10,13 @@
 
 namespace Brannoc::Server {
 
+// A pointer to one empty text that owns nothing (an aliasing pointer without an owner), so
+// copying it touches no reference count shared by the threads.
+inline std::shared_ptr<const std::string> EmptyBody() {
+  static const std::string empty;
+  return std::shared_ptr<const std::string>(std::shared_ptr<const void>(), &empty);
+}
+
 // What the request parser keeps of a request: the header values the server reads, nothing else.
 struct Request {
   std::string Method;           // "GET", "HEAD", "POST", ... as sent
@@ -23,8 +30,8 @@ struct Response {
   int Status = 200;
   std::string ContentType;  // empty: no Content-Type header
   // Shared so that cached answers (the high-score table, settings files, bundles) are sent
-  // without a copy. Never null.
-  std::shared_ptr<const std::string> Body = std::make_shared<const std::string>();
+  // without a copy. Never null; by default the empty text, which costs no allocation.
+  std::shared_ptr<const std::string> Body = EmptyBody();
   std::vector<std::pair<std::string, std::string>> Headers;  // extra headers (Allow, WWW-Authenticate)
   // What the log line adds after the status (why a request was refused); never a secret.
   std::string Note;

@@ -1,22 +1,25 @@
 #include "server/http_server.h"
 
 #include <csignal>
-#include <map>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <openssl/ssl.h>
 
 #include "server/beast_request.h"
+#include "server/log_buffer.h"
 
 namespace Brannoc::Server {
 namespace {
@@ -28,7 +31,11 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-// Open connections per remote address.
+// How long a thread's request lines may wait in its buffer before they are written.
+constexpr auto kLogFlushInterval = std::chrono::milliseconds(100);
+
+// Open connections per remote address, over all threads. Taken once when a connection is
+// accepted and once when it ends, never per request.
 class AddressCounter {
  public:
   explicit AddressCounter(int limit) : limit_(limit) {}
@@ -50,7 +57,7 @@ class AddressCounter {
 
  private:
   std::mutex mutex_;
-  std::map<std::string, int> counts_;
+  std::unordered_map<std::string, int> counts_;
   int limit_;
 };
 
@@ -58,61 +65,107 @@ std::string StatusReason(int status) {
   return std::string(http::obsolete_reason(static_cast<http::status>(status)));
 }
 
+class Session;
+
+// One serving thread: its io_context, the connections living on it and its request lines.
+struct Worker {
+  // Declared before the io_context: connections still queued in it when it goes unlink themselves.
+  std::list<Session*> sessions;
+  LogBuffer log;
+  bool stopping = false;
+  bool flushPending = false;
+  net::io_context ioc{1};
+  net::steady_timer flushTimer{ioc};
+  // Keeps run() going while the worker has no connection; Stop lets it go.
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+};
+
 }  // namespace
 
-std::string LogSafe(std::string_view text, bool allowSpace) {
+void AppendLogSafe(std::string& out, std::string_view text, bool allowSpace) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
+  const std::size_t start = out.size();
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if ((c < 0x21 && !(allowSpace && c == ' ')) || c > 0x7E || c == '\\') {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      const char escaped[] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      out.append(escaped, sizeof escaped);
     } else {
       out += ch;
     }
-    if (out.size() >= 512) {
+    if (out.size() - start >= 512) {
       out += "...";
       break;
     }
   }
+}
+
+std::string LogSafe(std::string_view text, bool allowSpace) {
+  std::string out;
+  AppendLogSafe(out, text, allowSpace);
   return out;
 }
 
 struct HttpServer::Impl {
   HttpServerOptions options;
   RequestHandler handler;
-  LineLog log;
-  // Declared before the io_context: connections still queued in it when it goes refer to these.
+  LogOutput& log;
+  // Declared before the workers: connections still queued in them when they go refer to these.
   AddressCounter counter;
   ssl::context tls{ssl::context::tls_server};
   std::function<void(int)> onSignal;
-  net::io_context ioc;
-  tcp::acceptor acceptor{ioc};
-  net::signal_set signals{ioc};
+  std::vector<std::unique_ptr<Worker>> workers;
+  std::size_t nextWorker = 0;
+  // On the first worker's io_context.
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<net::signal_set> signals;
 
-  Impl(const HttpServerOptions& o, RequestHandler h, LineLog l)
-      : options(o), handler(std::move(h)), log(std::move(l)), counter(o.MaxConnectionsPerAddress) {}
-  ~Impl() { ioc.stop(); }
+  Impl(const HttpServerOptions& o, RequestHandler h, LogOutput& l)
+      : options(o), handler(std::move(h)), log(l), counter(o.MaxConnectionsPerAddress) {
+    const int threads = options.Threads > 0 ? options.Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 0; i < threads; ++i) workers.push_back(std::make_unique<Worker>());
+    acceptor.emplace(workers[0]->ioc);
+    signals.emplace(workers[0]->ioc);
+  }
+  ~Impl() {
+    // The first io_context goes first: a pending accept there holds a socket of another worker's.
+    // Handlers still queued hold connections; those go with their io_context.
+    signals.reset();
+    acceptor.reset();
+    for (auto& worker : workers) worker.reset();
+  }
 
   void Accept();
   void WaitSignal();
+  // After a line was added to worker's buffer: writes it out now when the buffer is full, else
+  // within kLogFlushInterval.
+  void LineAdded(Worker& worker);
 };
 
 namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(HttpServer::Impl& server, tcp::socket socket, std::string address)
-      : server_(server), stream_(std::move(socket), server.tls), address_(std::move(address)),
+  Session(HttpServer::Impl& server, Worker& worker, tcp::socket socket, std::string address)
+      : server_(server), worker_(worker), stream_(std::move(socket), server.tls), address_(std::move(address)),
         buffer_(server.options.Limits.HeaderBytes + server.options.Limits.BodyBytes + 1024) {}
-  ~Session() { server_.counter.Remove(address_); }
+  ~Session() {
+    if (listed_) worker_.sessions.erase(self_);
+    server_.counter.Remove(address_);
+  }
 
+  // On the worker's thread.
   void Start() {
+    if (worker_.stopping) return;  // accepted just before the stop: closed with the socket here
+    self_ = worker_.sessions.insert(worker_.sessions.end(), this);
+    listed_ = true;
     beast::get_lowest_layer(stream_).expires_after(server_.options.RequestTimeout);
     stream_.async_handshake(ssl::stream_base::server, beast::bind_front_handler(&Session::OnHandshake, shared_from_this()));
   }
+
+  // Ends the connection at once, without the TLS goodbye: every pending operation completes
+  // with an error and the session goes.
+  void CloseNow() { beast::get_lowest_layer(stream_).close(); }
 
  private:
   void OnHandshake(beast::error_code error) {
@@ -165,13 +218,16 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Send(const Request& request, Response response, bool keepAlive) {
-    method_ = request.Method.empty() ? "-" : request.Method;
-    path_ = request.Target.empty() ? "-" : std::string(TargetPath(request.Target));
-    version_ = request.SettingsVersion.empty() ? "-" : request.SettingsVersion;
+    method_.assign(request.Method.empty() ? "-" : request.Method);
+    if (request.Target.empty())
+      path_.assign("-");
+    else
+      path_.assign(TargetPath(request.Target));
+    version_.assign(request.SettingsVersion.empty() ? "-" : request.SettingsVersion);
     status_ = response.Status;
     note_ = std::move(response.Note);
     keepAlive_ = keepAlive;
-    body_ = response.Body;
+    body_ = std::move(response.Body);
 
     const bool head = request.Method == "HEAD";
     auto fill = [&](auto& message) {
@@ -188,49 +244,71 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::get_lowest_layer(stream_).expires_after(server_.options.RequestTimeout + std::chrono::seconds(sending / 16384));
     if (head) {
       // HEAD: the headers a GET would send, Content-Length included, and no body.
-      auto message = std::make_shared<http::response<http::empty_body>>();
-      fill(*message);
-      auto sr = std::make_shared<http::response_serializer<http::empty_body>>(*message);
-      sr->split(false);
-      headSerializer_ = sr;
-      headMessage_ = message;
-      http::async_write_header(stream_, *sr, beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
+      headMessage_.emplace();
+      fill(*headMessage_);
+      headSerializer_.emplace(*headMessage_);
+      headSerializer_->split(false);
+      http::async_write_header(stream_, *headSerializer_, beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
     } else {
-      auto message = std::make_shared<http::response<http::span_body<const char>>>();
-      fill(*message);
-      message->body() = http::span_body<const char>::value_type(body_->data(), body_->size());
-      message_ = message;
-      http::async_write(stream_, *message, beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
+      message_.emplace();
+      fill(*message_);
+      // The body is the shared bytes themselves: nothing is copied.
+      message_->body() = http::span_body<const char>::value_type(body_->data(), body_->size());
+      http::async_write(stream_, *message_, beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
     }
   }
 
   void OnWrite(beast::error_code error, std::size_t) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count();
-    std::string line = LogSafe(method_) + " " + LogSafe(path_) + " " + std::to_string(status_) + " " + std::to_string(micros) +
-                       "us SettingsVersion=" + LogSafe(version_.substr(0, 32));
-    if (!note_.empty()) line += " (" + LogSafe(note_, true) + ")";
-    if (error) line += " [not sent: " + error.message() + "]";
-    if (server_.log) server_.log(line);
+    worker_.log.Add(std::chrono::system_clock::now(), [&](std::string& line) {
+      AppendLogSafe(line, method_);
+      line += ' ';
+      AppendLogSafe(line, path_);
+      line += ' ';
+      line += std::to_string(status_);
+      line += ' ';
+      line += std::to_string(micros);
+      line += "us SettingsVersion=";
+      AppendLogSafe(line, std::string_view(version_).substr(0, 32));
+      if (!note_.empty()) {
+        line += " (";
+        AppendLogSafe(line, note_, true);
+        line += ')';
+      }
+      if (error) {
+        line += " [not sent: ";
+        line += error.message();
+        line += ']';
+      }
+    });
+    server_.LineAdded(worker_);
     message_.reset();
-    headMessage_.reset();
     headSerializer_.reset();
+    headMessage_.reset();
     body_.reset();
+    if (worker_.stopping) return CloseNow();
     if (error || !keepAlive_) return Close();
     Read();
   }
 
   void Close() {
+    if (worker_.stopping) return CloseNow();
     beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(2));
     stream_.async_shutdown([self = shared_from_this()](beast::error_code) { beast::get_lowest_layer(self->stream_).close(); });
   }
 
   HttpServer::Impl& server_;
+  Worker& worker_;
   beast::ssl_stream<beast::tcp_stream> stream_;
   std::string address_;
+  std::list<Session*>::iterator self_;
+  bool listed_ = false;
   beast::flat_buffer buffer_;
   std::optional<BeastRequest::Parser> parser_;
   std::shared_ptr<const std::string> body_;
-  std::shared_ptr<void> message_, headMessage_, headSerializer_;
+  std::optional<http::response<http::span_body<const char>>> message_;
+  std::optional<http::response<http::empty_body>> headMessage_;
+  std::optional<http::response_serializer<http::empty_body>> headSerializer_;
   Clock::time_point started_;
   std::string method_, path_, version_, note_;
   int status_ = 0;
@@ -240,15 +318,18 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void HttpServer::Impl::Accept() {
-  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code error, tcp::socket socket) {
-    if (error == net::error::operation_aborted) return;
+  // The new connection's socket belongs to the next worker's io_context; the connection runs there.
+  Worker& worker = *workers[nextWorker];
+  nextWorker = (nextWorker + 1) % workers.size();
+  acceptor->async_accept(worker.ioc, [this, &worker](beast::error_code error, tcp::socket socket) {
+    if (error == net::error::operation_aborted || !acceptor->is_open()) return;
     if (!error) {
       beast::error_code ignored;
       const auto remote = socket.remote_endpoint(ignored);
       const std::string address = ignored ? std::string() : remote.address().to_string();
       if (counter.TryAdd(address)) {
         socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Session>(*this, std::move(socket), address)->Start();
+        net::post(worker.ioc, [session = std::make_shared<Session>(*this, worker, std::move(socket), address)] { session->Start(); });
       } else {
         socket.close(ignored);
       }
@@ -258,15 +339,27 @@ void HttpServer::Impl::Accept() {
 }
 
 void HttpServer::Impl::WaitSignal() {
-  signals.async_wait([this](beast::error_code error, int number) {
+  signals->async_wait([this](beast::error_code error, int number) {
     if (error) return;
     if (onSignal) onSignal(number);
     WaitSignal();
   });
 }
 
-HttpServer::HttpServer(const HttpServerOptions& options, RequestHandler handler, LineLog log)
-    : impl_(std::make_unique<Impl>(options, std::move(handler), std::move(log))) {
+void HttpServer::Impl::LineAdded(Worker& worker) {
+  if (worker.log.Full() || worker.stopping) return worker.log.FlushTo(log);
+  if (worker.flushPending) return;
+  worker.flushPending = true;
+  worker.flushTimer.expires_after(kLogFlushInterval);
+  // Cancelled by Stop: the lines are written then too.
+  worker.flushTimer.async_wait([this, &worker](beast::error_code) {
+    worker.flushPending = false;
+    worker.log.FlushTo(log);
+  });
+}
+
+HttpServer::HttpServer(const HttpServerOptions& options, RequestHandler handler, LogOutput& log)
+    : impl_(std::make_unique<Impl>(options, std::move(handler), log)) {
   Impl& s = *impl_;
   s.tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
                     ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
@@ -281,41 +374,54 @@ HttpServer::HttpServer(const HttpServerOptions& options, RequestHandler handler,
   const auto address = net::ip::make_address(options.Address, error);
   if (error) throw HttpServerError("--listen " + options.Address + ": not an IP address");
   const tcp::endpoint endpoint(address, options.Port);
-  s.acceptor.open(endpoint.protocol(), error);
-  if (!error) s.acceptor.set_option(net::socket_base::reuse_address(true), error);
-  if (!error) s.acceptor.bind(endpoint, error);
-  if (!error) s.acceptor.listen(net::socket_base::max_listen_connections, error);
+  s.acceptor->open(endpoint.protocol(), error);
+  if (!error) s.acceptor->set_option(net::socket_base::reuse_address(true), error);
+  if (!error) s.acceptor->bind(endpoint, error);
+  if (!error) s.acceptor->listen(net::socket_base::max_listen_connections, error);
   if (error) throw HttpServerError("--listen " + options.Address + ":" + std::to_string(options.Port) + ": " + error.message());
 }
 
 HttpServer::~HttpServer() = default;
 
-uint16_t HttpServer::Port() const { return impl_->acceptor.local_endpoint().port(); }
+uint16_t HttpServer::Port() const { return impl_->acceptor->local_endpoint().port(); }
 
 void HttpServer::OnSignals(std::function<void(int)> onSignal) {
   impl_->onSignal = std::move(onSignal);
-  impl_->signals.add(SIGHUP);
-  impl_->signals.add(SIGINT);
-  impl_->signals.add(SIGTERM);
+  impl_->signals->add(SIGHUP);
+  impl_->signals->add(SIGINT);
+  impl_->signals->add(SIGTERM);
   impl_->WaitSignal();
 }
 
 void HttpServer::Run() {
-  impl_->Accept();
-  const int threads = impl_->options.Threads > 0 ? impl_->options.Threads : std::max(1u, std::thread::hardware_concurrency());
+  Impl& s = *impl_;
+  for (auto& worker : s.workers) worker->keepRunning.emplace(worker->ioc.get_executor());
+  s.Accept();
+  // Each io_context runs until it has nothing left to do: after Stop, once its connections are closed.
+  auto serve = [&s](Worker& worker) {
+    worker.ioc.run();
+    worker.log.FlushTo(s.log);
+  };
   std::vector<std::thread> pool;
-  for (int i = 1; i < threads; ++i) pool.emplace_back([this] { impl_->ioc.run(); });
-  impl_->ioc.run();
+  for (std::size_t i = 1; i < s.workers.size(); ++i) pool.emplace_back(serve, std::ref(*s.workers[i]));
+  serve(*s.workers[0]);
   for (auto& t : pool) t.join();
 }
 
 void HttpServer::Stop() {
-  net::post(impl_->ioc, [this] {
+  Impl& s = *impl_;
+  net::post(s.workers[0]->ioc, [&s] {
     beast::error_code ignored;
-    impl_->acceptor.close(ignored);
-    impl_->signals.cancel(ignored);
-    impl_->ioc.stop();
+    s.acceptor->close(ignored);
+    s.signals->cancel(ignored);
   });
+  for (auto& w : s.workers)
+    net::post(w->ioc, [&worker = *w] {
+      worker.stopping = true;
+      worker.keepRunning.reset();
+      worker.flushTimer.cancel();
+      for (Session* session : worker.sessions) session->CloseNow();
+    });
 }
 
 }  // namespace Brannoc::Server

@@ -1,14 +1,22 @@
 // HttpServer: the HTTPS transport (Boost.Beast over Asio and OpenSSL). It parses requests with the
 // limits of request_parser.h, hands each to the application as a plain Request, sends the
-// Response back, and writes one log line per request:
+// Response back, and writes one log line per request to the LogOutput:
 //   GET /api/HighScore 200 153us SettingsVersion=3
 // (method, path without query, status, microseconds from the request read to the answer sent,
 // the "SettingsVersion" header or "-", and for a refusal why). Nothing of the headers besides the
 // settings version, no body and no query is ever logged: tokens and passwords stay out of logs.
 //
+//   LogOutput log(sink);
 //   HttpServer server(options, [&](const Request& r) { return api.Handle(r); }, log);
 //   server.OnSignals([&](int sig) { if (sig == SIGHUP) Reload(); else server.Stop(); });
 //   server.Run();   // until Stop()
+//
+// Each serving thread runs an io_context of its own: one acceptor (on the first thread) deals
+// the connections out in turn, and a connection then lives on one thread, so its handlers need no
+// strand and the transport takes no lock shared with the other threads per request (only per
+// connection, for the count per address, which holds over all threads). The request lines gather in
+// a buffer per thread (log_buffer.h) that goes to the LogOutput when it is full, 100 ms after its
+// first line, and when the server stops; Run returns only after every line is handed over.
 //
 // TLS 1.2 or later only, keep-alive, any number of connections, but at most
 // MaxConnectionsPerAddress from one address (more are closed at once). A connection must complete
@@ -25,6 +33,7 @@
 #include <string>
 
 #include "server/http_message.h"
+#include "server/log_output.h"
 #include "server/request_parser.h"
 
 namespace Brannoc::Server {
@@ -45,14 +54,14 @@ struct HttpServerOptions {
   HttpLimits Limits;
 };
 
+// Called on the serving threads, several at once.
 using RequestHandler = std::function<Response(const Request&)>;
-using LineLog = std::function<void(const std::string& line)>;
 
 class HttpServer {
  public:
   // Loads the certificate and key and binds the address. Throws HttpServerError naming the file
-  // or the address and the reason (never the key's content).
-  HttpServer(const HttpServerOptions& options, RequestHandler handler, LineLog log);
+  // or the address and the reason (never the key's content). log must outlive the server.
+  HttpServer(const HttpServerOptions& options, RequestHandler handler, LogOutput& log);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -60,9 +69,11 @@ class HttpServer {
   uint16_t Port() const;
   // Calls onSignal(number) on a server thread for each SIGHUP, SIGINT and SIGTERM. Call before Run.
   void OnSignals(std::function<void(int)> onSignal);
-  // Serves on Threads threads (the caller's among them) until Stop; then returns.
+  // Serves on Threads threads (the caller's among them) until Stop; then returns, once every
+  // connection is closed and every request line is written.
   void Run();
-  // Stops accepting and ends every connection; Run returns. Safe from any thread.
+  // Stops accepting and closes every connection (an answer being sent is cut off); Run returns.
+  // Safe from any thread, also before Run (which then returns at once).
   void Stop();
 
   struct Impl;
@@ -74,5 +85,7 @@ class HttpServer {
 // The log line's text for a request path: bytes outside printable ASCII and "\" as \xNN (spaces
 // too unless allowSpace), cut to 512 characters, so a path cannot forge or break log lines.
 std::string LogSafe(std::string_view text, bool allowSpace = false);
+// The same, appended to out.
+void AppendLogSafe(std::string& out, std::string_view text, bool allowSpace = false);
 
 }  // namespace Brannoc::Server

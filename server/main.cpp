@@ -1,8 +1,7 @@
 // brannoc-server: see server/README.md and `brannoc-server --help`.
-#include <chrono>
-#include <ctime>
 #include <iostream>
-#include <mutex>
+#include <span>
+#include <string>
 
 #include "server/server_app.h"
 
@@ -20,18 +19,20 @@ int main(int argc, char** argv) {
     std::cout << ServerHelp();
     return 0;
   }
-  // One line per event on standard error, with the time in UTC.
-  auto log = [mutex = std::make_shared<std::mutex>()](const std::string& line) {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                  tm.tm_sec, static_cast<int>(millis));
-    std::lock_guard lock(*mutex);
-    std::cerr << stamp << " " << line << "\n";
+  // One line per event on standard error, with the time in UTC. A batch goes out in one write;
+  // LogOutput calls this by one thread at a time, so the text buffer needs no lock of its own.
+  auto log = [text = std::string()](std::span<const LogLine> lines) mutable {
+    text.clear();
+    for (const LogLine& line : lines) {
+      AppendUtcTime(text, line.Time);
+      text += ' ';
+      text += line.Text;
+      text += '\n';
+    }
+    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cerr.flush();
+    // A burst of long lines can make the buffer large; it does not keep more than 1 MiB between batches.
+    if (text.capacity() > 1024 * 1024) std::string().swap(text);
   };
   try {
     ServerApp app(options, log, std::cout);

@@ -17,7 +17,7 @@ ParseResult ParseRequest(std::string_view bytes, const HttpLimits& limits) {
     if (parser.is_header_done() && !headerChecked) {
       headerChecked = true;
       if (BeastRequest::HeaderTooLarge(used, limits)) {
-        result.Status = ParseStatus::HeadersTooLarge;
+        result.Status = ParseStatus::HEADERS_TOO_LARGE;
         return result;
       }
       parser.eager(true);
@@ -36,14 +36,14 @@ ParseResult ParseRequest(std::string_view bytes, const HttpLimits& limits) {
     }
   }
   if (parser.is_header_done() && !headerChecked && BeastRequest::HeaderTooLarge(used, limits)) {
-    result.Status = ParseStatus::HeadersTooLarge;
+    result.Status = ParseStatus::HEADERS_TOO_LARGE;
     return result;
   }
   if (!parser.is_done()) {
-    result.Status = ParseStatus::Incomplete;
+    result.Status = ParseStatus::INCOMPLETE;
     return result;
   }
-  result.Status = ParseStatus::Complete;
+  result.Status = ParseStatus::COMPLETE;
   result.Parsed = BeastRequest::ToRequest(parser.get());
   result.Consumed = used;
   return result;
@@ -51,11 +51,11 @@ ParseResult ParseRequest(std::string_view bytes, const HttpLimits& limits) {
 
 int ParseFailureStatus(ParseStatus status) {
   switch (status) {
-    case ParseStatus::HeadersTooLarge: return 431;
-    case ParseStatus::BodyTooLarge: return 413;
-    case ParseStatus::Malformed: return 400;
-    case ParseStatus::Complete:
-    case ParseStatus::Incomplete: return 0;
+    case ParseStatus::HEADERS_TOO_LARGE: return 431;
+    case ParseStatus::BODY_TOO_LARGE: return 413;
+    case ParseStatus::MALFORMED: return 400;
+    case ParseStatus::COMPLETE:
+    case ParseStatus::INCOMPLETE: return 0;
   }
   return 400;
 }

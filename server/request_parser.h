@@ -19,15 +19,15 @@ struct HttpLimits {
 };
 
 enum class ParseStatus {
-  Complete,         // one whole request; Parsed holds it
-  Incomplete,       // the bytes end before the request does
-  HeadersTooLarge,  // answered 431
-  BodyTooLarge,     // answered 413 (a Content-Length above the limit is refused before the body)
-  Malformed,        // answered 400
+  COMPLETE,         // one whole request; Parsed holds it
+  INCOMPLETE,       // the bytes end before the request does
+  HEADERS_TOO_LARGE,  // answered 431
+  BODY_TOO_LARGE,     // answered 413 (a Content-Length above the limit is refused before the body)
+  MALFORMED,        // answered 400
 };
 
 struct ParseResult {
-  ParseStatus Status = ParseStatus::Incomplete;
+  ParseStatus Status = ParseStatus::INCOMPLETE;
   Request Parsed;
   std::size_t Consumed = 0;  // bytes of the input the complete request took
 };

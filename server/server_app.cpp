@@ -14,7 +14,7 @@ namespace Brannoc::Server {
 
 struct ServerApp::Parts {
   ServerOptions options;
-  LineLog log;
+  std::unique_ptr<LogOutput> output;
   std::unique_ptr<Storage> storage;
   std::unique_ptr<SettingsContentHolder> content;
   std::unique_ptr<BundleStoreHolder> bundles;
@@ -23,14 +23,15 @@ struct ServerApp::Parts {
   std::mutex reload;
 };
 
-ServerApp::ServerApp(const ServerOptions& options, LineLog log, std::ostream& out) : parts_(std::make_unique<Parts>()) {
+ServerApp::ServerApp(const ServerOptions& options, LogSink log, std::ostream& out) : parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
   p.options = options;
-  p.log = log ? std::move(log) : LineLog([](const std::string&) {});
+  p.output = std::make_unique<LogOutput>(std::move(log));
+  auto logLine = [&p](const std::string& line) { p.output->Line(line); };
   try {
     bool created = false;
     ServerKeys keys = ServerKeys::LoadOrCreate(options.SecretFile, &created);
-    if (created) p.log("made the key file " + options.SecretFile + " (0600)");
+    if (created) logLine("made the key file " + options.SecretFile + " (0600)");
 
     std::shared_ptr<const SettingsContent> content;
     try {
@@ -38,7 +39,7 @@ ServerApp::ServerApp(const ServerOptions& options, LineLog log, std::ostream& ou
     } catch (const ContentError& e) {
       throw StartError("--content " + options.Content + ": " + e.what());
     }
-    p.log("settings: " + content->Summary() + " from " + options.Content);
+    logLine("settings: " + content->Summary() + " from " + options.Content);
     std::shared_ptr<const BundleStore> bundles;
     try {
       bundles = BundleStore::Load(options.Bundles);
@@ -47,12 +48,12 @@ ServerApp::ServerApp(const ServerOptions& options, LineLog log, std::ostream& ou
     } catch (const std::filesystem::filesystem_error& e) {
       throw StartError("--bundles " + options.Bundles + ": " + e.code().message());
     }
-    p.log("bundles: " + std::to_string(bundles->FileCount()) + " files from " + options.Bundles);
+    logLine("bundles: " + std::to_string(bundles->FileCount()) + " files from " + options.Bundles);
     p.content = std::make_unique<SettingsContentHolder>(content);
     p.bundles = std::make_unique<BundleStoreHolder>(bundles);
 
     p.storage = OpenStorage(options.Db);
-    p.log("database at schema version " + std::to_string(p.storage->SchemaVersion()));
+    logLine("database at schema version " + std::to_string(p.storage->SchemaVersion()));
 
     HttpServerOptions http{.Address = options.ListenAddress,
                            .Port = options.ListenPort,
@@ -69,7 +70,7 @@ ServerApp::ServerApp(const ServerOptions& options, LineLog log, std::ostream& ou
       out << "brannoc-server: development certificate authority: " << dev.CaFile.string() << "\n";
     }
     p.api = std::make_unique<Api>(ApiConfig{.SettingsVersion = options.SettingsVersion, .Keys = keys, .NowMicros = {}}, *p.storage, *p.content, *p.bundles);
-    p.http = std::make_unique<HttpServer>(http, [api = p.api.get()](const Request& r) { return api->Handle(r); }, p.log);
+    p.http = std::make_unique<HttpServer>(http, [api = p.api.get()](const Request& r) { return api->Handle(r); }, *p.output);
     const bool v6 = options.ListenAddress.find(':') != std::string::npos;
     out << "brannoc-server: listening on " << (v6 ? "[" : "") << options.ListenAddress << (v6 ? "]" : "") << ":" << p.http->Port() << "\n";
     out.flush();
@@ -89,7 +90,7 @@ void ServerApp::Run() {
     if (number == SIGHUP) {
       Reload();
     } else {
-      parts_->log(std::string("stopping (") + (number == SIGINT ? "SIGINT" : "SIGTERM") + ")");
+      parts_->output->Line(std::string("stopping (") + (number == SIGINT ? "SIGINT" : "SIGTERM") + ")");
       Stop();
     }
   });
@@ -106,18 +107,18 @@ bool ServerApp::Reload() {
   try {
     content = SettingsContent::Load(p.options.Content);
   } catch (const std::exception& e) {
-    p.log("reload refused, the old content stays: --content " + p.options.Content + ": " + e.what());
+    p.output->Line("reload refused, the old content stays: --content " + p.options.Content + ": " + e.what());
     return false;
   }
   try {
     bundles = BundleStore::Load(p.options.Bundles);
   } catch (const std::exception& e) {
-    p.log("reload refused, the old content stays: --bundles " + p.options.Bundles + ": " + e.what());
+    p.output->Line("reload refused, the old content stays: --bundles " + p.options.Bundles + ": " + e.what());
     return false;
   }
   p.content->Set(content);
   p.bundles->Set(bundles);
-  p.log("reloaded: settings: " + content->Summary() + "; bundles: " + std::to_string(bundles->FileCount()) + " files");
+  p.output->Line("reloaded: settings: " + content->Summary() + "; bundles: " + std::to_string(bundles->FileCount()) + " files");
   return true;
 }
 

@@ -1,13 +1,14 @@
 // ServerApp: brannoc-server put together from its options: keys, storage, settings content,
 // bundles, the API and the HTTPS transport. main() runs one; the tests run one in a thread.
 //
-//   ServerApp app(ParseServerOptions(args), log, std::cout);   // throws StartError
+//   ServerApp app(ParseServerOptions(args), log, std::cout);   // throws StartError; log: a LogSink
 //   std::thread t([&] { app.Run(); });
 //   ...; app.Stop(); t.join();
 //
 // Start-up prints to out where it listens ("brannoc-server: listening on 127.0.0.1:44381") and,
 // with --dev, the authority's file ("brannoc-server: development certificate authority: PATH").
-// Everything else goes to log, one line each: the content loaded, every request, every reload.
+// Everything else goes to log: the content loaded, every request, every reload, one line each;
+// the request lines come in batches from the serving threads (http_server.h).
 #pragma once
 
 #include <memory>
@@ -26,7 +27,7 @@ class StartError : public std::runtime_error {
 
 class ServerApp {
  public:
-  ServerApp(const ServerOptions& options, LineLog log, std::ostream& out);
+  ServerApp(const ServerOptions& options, LogSink log, std::ostream& out);
   ~ServerApp();
 
   uint16_t Port() const;

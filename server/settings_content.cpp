@@ -29,8 +29,8 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
 std::string Text(const CommonTypes::Text& text) { return text ? *text : std::string(); }
 
 struct Decoded {
-  std::string base64;
-  std::string md5;
+  std::string Base64;
+  std::string Md5;
 };
 
 // Decodes one settings file and checks its kind and its own name against the file's name.
@@ -47,10 +47,10 @@ Decoded DecodeFile(const std::filesystem::path& path, SettingsFileType expected,
   if (file->Type != expected)
     throw ContentError(name + ": holds " + std::string(SettingsFile::TypeName(file->Type)) + ", its name says " +
                        std::string(SettingsFile::TypeName(expected)));
-  if (file->Type == SettingsFileType::LevelPack) {
+  if (file->Type == SettingsFileType::LEVEL_PACK) {
     const auto& pack = std::get<std::shared_ptr<BrannocTypeDefs::Settings::LevelPack>>(file->Content);
     if ("LevelPack_" + std::to_string(pack->Num) != stem) throw ContentError(name + ": its Num is " + std::to_string(pack->Num));
-  } else if (file->Type == SettingsFileType::LocaleData) {
+  } else if (file->Type == SettingsFileType::LOCALE_DATA) {
     const auto& locale = std::get<std::shared_ptr<CommonTypes::Settings::LocaleData>>(file->Content);
     if ("Locale_" + Text(locale->LanguageCode) != stem) throw ContentError(name + ": its LanguageCode is \"" + Text(locale->LanguageCode) + "\"");
   }
@@ -111,22 +111,22 @@ std::shared_ptr<const SettingsContent> SettingsContent::Load(const std::filesyst
     if (path.extension() != ".bytes" || !entry.is_regular_file()) continue;
     const std::string stem = path.stem().string();
     const auto type = SettingsFile::TypeFromFileName(stem);
-    if (!type || *type == SettingsFileType::ResourcesSettingsMd5Info) continue;
+    if (!type || *type == SettingsFileType::RESOURCES_SETTINGS_MD5_INFO) continue;
     const auto promise = promised.find(stem);
     if (promise == promised.end()) throw ContentError(path.filename().string() + ": not in ResourcesSettingsInfo.json (the index is from another folder)");
     const Decoded decoded = DecodeFile(path, *type, stem);
-    if (decoded.md5 != promise->second)
-      throw ContentError(path.filename().string() + ": its digest is " + decoded.md5 + ", ResourcesSettingsInfo.json says " + promise->second +
+    if (decoded.Md5 != promise->second)
+      throw ContentError(path.filename().string() + ": its digest is " + decoded.Md5 + ", ResourcesSettingsInfo.json says " + promise->second +
                          " (the index is out of date)");
     found.insert(stem);
     switch (*type) {
-      case SettingsFileType::GeneralSettings: content->gameSettingsFiles_[stem] = decoded.base64; break;
-      case SettingsFileType::LevelPack: content->levelPackFiles_[stem.substr(10)] = decoded.base64; break;
-      case SettingsFileType::LocaleData:
-        content->localeFiles_[stem.substr(7)] = decoded.base64;
-        content->localeDigests_[stem.substr(7)] = decoded.md5;
+      case SettingsFileType::GENERAL_SETTINGS: content->gameSettingsFiles_[stem] = decoded.Base64; break;
+      case SettingsFileType::LEVEL_PACK: content->levelPackFiles_[stem.substr(10)] = decoded.Base64; break;
+      case SettingsFileType::LOCALE_DATA:
+        content->localeFiles_[stem.substr(7)] = decoded.Base64;
+        content->localeDigests_[stem.substr(7)] = decoded.Md5;
         break;
-      case SettingsFileType::ResourcesSettingsMd5Info: break;
+      case SettingsFileType::RESOURCES_SETTINGS_MD5_INFO: break;
     }
   }
   for (const auto& [stem, md5] : promised)

@@ -71,8 +71,8 @@ namespace {
 
 // Resets a statement however the scope is left.
 struct ResetOnExit {
-  std::function<void()> reset;
-  ~ResetOnExit() { reset(); }
+  std::function<void()> Reset;
+  ~ResetOnExit() { Reset(); }
 };
 
 std::unique_ptr<Storage> OpenSqlite(const std::string& url) {

@@ -7,8 +7,8 @@ namespace Brannoc::Server {
 namespace {
 
 struct Registry {
-  std::mutex mutex;
-  std::map<std::string, StorageFactory> factories;
+  std::mutex Mutex;
+  std::map<std::string, StorageFactory> Factories;
 };
 
 // Built on first use, so back ends may register from static initialisers in any order.
@@ -21,8 +21,8 @@ Registry& TheRegistry() {
 
 bool RegisterStorageScheme(std::string scheme, StorageFactory factory) {
   Registry& r = TheRegistry();
-  std::lock_guard lock(r.mutex);
-  r.factories[std::move(scheme)] = std::move(factory);
+  std::lock_guard lock(r.Mutex);
+  r.Factories[std::move(scheme)] = std::move(factory);
   return true;
 }
 
@@ -59,9 +59,9 @@ std::unique_ptr<Storage> OpenStorage(const std::string& url) {
   StorageFactory factory;
   {
     Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    const auto found = r.factories.find(scheme);
-    if (found != r.factories.end()) factory = found->second;
+    std::lock_guard lock(r.Mutex);
+    const auto found = r.Factories.find(scheme);
+    if (found != r.Factories.end()) factory = found->second;
   }
   if (!factory) {
     std::string known;
@@ -73,9 +73,9 @@ std::unique_ptr<Storage> OpenStorage(const std::string& url) {
 
 std::vector<std::string> StorageSchemes() {
   Registry& r = TheRegistry();
-  std::lock_guard lock(r.mutex);
+  std::lock_guard lock(r.Mutex);
   std::vector<std::string> out;
-  for (const auto& [scheme, factory] : r.factories) out.push_back(scheme);
+  for (const auto& [scheme, factory] : r.Factories) out.push_back(scheme);
   return out;
 }
 

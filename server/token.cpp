@@ -104,7 +104,7 @@ TokenCheck ReadToken(const Key& tokenKey, std::string_view token, int64_t nowSec
   if (!DecodeJsonObject(header, headerJson)) return check;
   const auto alg = headerJson.find("alg");
   if (alg == headerJson.end() || !alg->is_string() || alg->get_ref<const std::string&>() != "HS256") {
-    check.Status = TokenStatus::BadAlgorithm;
+    check.Status = TokenStatus::BAD_ALGORITHM;
     return check;
   }
 
@@ -114,7 +114,7 @@ TokenCheck ReadToken(const Key& tokenKey, std::string_view token, int64_t nowSec
   // The length is public (every HS256 signature has 32 bytes); the bytes are compared in
   // constant time so that the time taken says nothing about how much of a forgery was right.
   if (given.size() != expected.size() || CRYPTO_memcmp(given.data(), expected.data(), expected.size()) != 0) {
-    check.Status = TokenStatus::BadSignature;
+    check.Status = TokenStatus::BAD_SIGNATURE;
     return check;
   }
 
@@ -131,10 +131,10 @@ TokenCheck ReadToken(const Key& tokenKey, std::string_view token, int64_t nowSec
     id = id * 10 + (c - '0');
   }
   if (nowSeconds >= exp->get<int64_t>()) {
-    check.Status = TokenStatus::Expired;
+    check.Status = TokenStatus::EXPIRED;
     return check;
   }
-  check.Status = TokenStatus::Valid;
+  check.Status = TokenStatus::VALID;
   check.AccountId = id;
   return check;
 }
@@ -153,11 +153,11 @@ std::string_view BearerToken(std::string_view authorization) {
 
 std::string_view TokenStatusName(TokenStatus status) {
   switch (status) {
-    case TokenStatus::Valid: return "valid";
-    case TokenStatus::Malformed: return "malformed";
-    case TokenStatus::BadAlgorithm: return "bad algorithm";
-    case TokenStatus::BadSignature: return "bad signature";
-    case TokenStatus::Expired: return "expired";
+    case TokenStatus::VALID: return "valid";
+    case TokenStatus::MALFORMED: return "malformed";
+    case TokenStatus::BAD_ALGORITHM: return "bad algorithm";
+    case TokenStatus::BAD_SIGNATURE: return "bad signature";
+    case TokenStatus::EXPIRED: return "expired";
   }
   return "?";
 }

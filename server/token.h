@@ -26,15 +26,15 @@ inline constexpr int64_t kTokenLifetimeSeconds = 3600;
 inline constexpr std::size_t kMaxTokenLength = 1024;
 
 enum class TokenStatus {
-  Valid,
-  Malformed,     // not three Base64url parts, or the JSON is not what a token holds
-  BadAlgorithm,  // "alg" is not "HS256" (this includes "none")
-  BadSignature,  // signed with another key, or the header or payload changed after signing
-  Expired,       // now is at or past "exp"
+  VALID,
+  MALFORMED,     // not three Base64url parts, or the JSON is not what a token holds
+  BAD_ALGORITHM,  // "alg" is not "HS256" (this includes "none")
+  BAD_SIGNATURE,  // signed with another key, or the header or payload changed after signing
+  EXPIRED,       // now is at or past "exp"
 };
 
 struct TokenCheck {
-  TokenStatus Status = TokenStatus::Malformed;
+  TokenStatus Status = TokenStatus::MALFORMED;
   int64_t AccountId = 0;  // "sub", when Status is Valid
 };
 

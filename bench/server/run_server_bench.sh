@@ -11,6 +11,8 @@
 #
 # Settings (environment): CONNECTIONS=256 THREADS=4 (server threads, nginx workers, wrk threads)
 # READ_DURATION=60s WRITE_DURATION=15s ACCOUNTS=200 PORT=18460 (server; nginx takes the next).
+# BASELINE=OTHER_BUILD_DIR also runs the read run on the server built there (say, from an older
+# commit), on a database seeded the same way, right after this one's: before and after side by side.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -38,32 +40,47 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 755 "$tmp"
-mkdir -p "$tmp/bundles/Android" "$tmp/www/api" "$tmp/keys"
+mkdir -p "$tmp/www/api"
 
 # The server makes its development authority and certificate beside the secret file; nginx uses
 # the same certificate. All 256 connections come from one address, so the cap per address is raised.
-"$server" --listen "127.0.0.1:$port" --db "sqlite:$tmp/server.db" --content "$resources" --bundles "$tmp/bundles" \
-  --secret-file "$tmp/keys/secret.key" --settings-version 1 --dev --threads "$threads" \
-  --max-connections-per-address 4096 >"$tmp/server.log" 2>&1 &
-server_pid=$!
-pids+=("$server_pid")
+start_server() {  # program, port, folder; sets server_pid
+  mkdir -p "$3/bundles/Android" "$3/keys"
+  "$1" --listen "127.0.0.1:$2" --db "sqlite:$3/server.db" --content "$resources" --bundles "$3/bundles" \
+    --secret-file "$3/keys/secret.key" --settings-version 1 --dev --threads "$threads" \
+    --max-connections-per-address 4096 >"$3/server.log" 2>&1 &
+  server_pid=$!
+  pids+=("$server_pid")
+  local ca=$3/keys/brannoc-dev-ca.pem api=https://127.0.0.1:$2/api
+  for _ in $(seq 100); do
+    curl -sf --cacert "$ca" "$api/admin/Settings/Version" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  curl -sf --cacert "$ca" "$api/admin/Settings/Version" >/dev/null || { echo "run_server_bench: $1 did not start:" >&2; cat "$3/server.log" >&2; exit 1; }
+  # Accounts with a token and a score each: the table then holds 100 rows, like a live one.
+  for i in $(seq "$accounts"); do
+    auth=$(curl -sf --cacert "$ca" -X POST "$api/UserProfile/Create")
+    token=$(curl -sf --cacert "$ca" -H 'Content-Type: application/json' -d "$auth" "$api/UserProfile/GetToken")
+    curl -sf --cacert "$ca" -H "Authorization: Bearer $token" "$api/UserProfile/SetHighScore/$((i * 37))" >/dev/null
+    echo "$token" >>"$3/tokens"
+  done
+}
+
+start_server "$server" "$port" "$tmp"
 ca=$tmp/keys/brannoc-dev-ca.pem
 api=https://127.0.0.1:$port/api
-for _ in $(seq 100); do
-  curl -sf --cacert "$ca" "$api/admin/Settings/Version" >/dev/null 2>&1 && break
-  sleep 0.1
-done
-curl -sf --cacert "$ca" "$api/admin/Settings/Version" >/dev/null || { echo "run_server_bench: the server did not start:" >&2; cat "$tmp/server.log" >&2; exit 1; }
-
-# Accounts with a token and a score each: the table then holds 100 rows, like a live one.
-for i in $(seq "$accounts"); do
-  auth=$(curl -sf --cacert "$ca" -X POST "$api/UserProfile/Create")
-  token=$(curl -sf --cacert "$ca" -H 'Content-Type: application/json' -d "$auth" "$api/UserProfile/GetToken")
-  curl -sf --cacert "$ca" -H "Authorization: Bearer $token" "$api/UserProfile/SetHighScore/$((i * 37))" >/dev/null
-  echo "$token" >>"$tmp/tokens"
-done
 curl -sf --cacert "$ca" "$api/HighScore" -o "$tmp/www/api/HighScore"
 chmod -R a+rX "$tmp/www"
+if [ -n "${BASELINE:-}" ]; then
+  baseline_port=$((port + 2))
+  [ -x "$BASELINE/server/brannoc-server" ] || { echo "run_server_bench: $BASELINE/server/brannoc-server is not built" >&2; exit 1; }
+  main_pid=$server_pid
+  start_server "$BASELINE/server/brannoc-server" "$baseline_port" "$tmp/baseline"
+  baseline_pid=$server_pid
+  server_pid=$main_pid
+  curl -sf --cacert "$tmp/baseline/keys/brannoc-dev-ca.pem" "https://127.0.0.1:$baseline_port/api/HighScore" -o "$tmp/baseline.json"
+  cmp -s "$tmp/baseline.json" "$tmp/www/api/HighScore" || { echo "run_server_bench: the baseline serves another table" >&2; exit 1; }
+fi
 
 cat >"$tmp/nginx.conf" <<CONF
 worker_processes $threads;
@@ -111,26 +128,36 @@ summary() {  # name, wrk output file
 
 echo "run_server_bench: HighScore body $(wc -c <"$tmp/www/api/HighScore") bytes ($(grep -o '"Id"' "$tmp/www/api/HighScore" | wc -l) rows), $connections connections, $threads threads"
 wrk -t"$threads" -c"$connections" -d"$read_duration" --latency "https://127.0.0.1:$nginx_port/api/HighScore" >"$tmp/nginx.txt"
-# RSS of the server once a second while wrk reads from it.
-(
-  while kill -0 "$server_pid" 2>/dev/null; do
-    ps -o rss= -p "$server_pid" >>"$tmp/rss" || true
-    sleep 1
-  done
-) &
-sampler=$!
-wrk -t"$threads" -c"$connections" -d"$read_duration" --latency "https://127.0.0.1:$port/api/HighScore" >"$tmp/read.txt"
-kill "$sampler" 2>/dev/null || true
-wait "$sampler" 2>/dev/null || true
+read_run() {  # pid, url, wrk output file, RSS file: wrk on the url with the server's RSS once a second
+  (
+    while kill -0 "$1" 2>/dev/null; do
+      ps -o rss= -p "$1" >>"$4" || true
+      sleep 1
+    done
+  ) &
+  local sampler=$!
+  wrk -t"$threads" -c"$connections" -d"$read_duration" --latency "$2" >"$3"
+  kill "$sampler" 2>/dev/null || true
+  wait "$sampler" 2>/dev/null || true
+}
+read_run "$server_pid" "https://127.0.0.1:$port/api/HighScore" "$tmp/read.txt" "$tmp/rss"
+if [ -n "${BASELINE:-}" ]; then
+  read_run "$baseline_pid" "https://127.0.0.1:$baseline_port/api/HighScore" "$tmp/baseline-read.txt" "$tmp/baseline-rss"
+fi
 wrk -t"$threads" -c"$connections" -d"$write_duration" --latency -s bench/server/set_high_score.lua "https://127.0.0.1:$port" -- "$tmp/tokens" >"$tmp/write.txt"
 
 printf '%-22s %12s %8s %10s %10s %10s %10s\n' run requests/s errors lat_avg lat_p50 lat_p99 lat_max
 summary "nginx static HighScore" "$tmp/nginx.txt"
 summary "server HighScore" "$tmp/read.txt"
+if [ -n "${BASELINE:-}" ]; then summary "baseline HighScore" "$tmp/baseline-read.txt"; fi
 summary "server SetHighScore" "$tmp/write.txt"
-awk 'NR == 1 { first = $1; min = $1; max = $1 } { if ($1 < min) min = $1; if ($1 > max) max = $1; last = $1; n++ }
-     END { printf "server RSS during the read run (KiB, %d samples): first %d, min %d, max %d, last %d\n", n, first, min, max, last }' "$tmp/rss"
-echo "server RSS samples (KiB): $(tr '\n' ' ' <"$tmp/rss")"
+rss_summary() {  # name, RSS file
+  awk -v name="$1" 'NR == 1 { first = $1; min = $1; max = $1 } { if ($1 < min) min = $1; if ($1 > max) max = $1; last = $1; n++ }
+       END { printf "%s RSS during the read run (KiB, %d samples): first %d, min %d, max %d, last %d\n", name, n, first, min, max, last }' "$2"
+  echo "$1 RSS samples (KiB): $(tr '\n' ' ' <"$2")"
+}
+rss_summary server "$tmp/rss"
+if [ -n "${BASELINE:-}" ]; then rss_summary baseline "$tmp/baseline-rss"; fi
 best=$(curl -sf --cacert "$ca" "$api/HighScore" | grep -o '"Score":[0-9]*' | head -n 1)
 echo "best score after the write run: $best"
-if [ -n "${KEEP_WRK_OUTPUT:-}" ]; then mkdir -p "$KEEP_WRK_OUTPUT"; cp "$tmp"/*.txt "$tmp/rss" "$KEEP_WRK_OUTPUT"/; fi
+if [ -n "${KEEP_WRK_OUTPUT:-}" ]; then mkdir -p "$KEEP_WRK_OUTPUT"; cp "$tmp"/*.txt "$tmp"/*rss "$KEEP_WRK_OUTPUT"/; fi

@@ -14,7 +14,7 @@
 namespace engine {
 
 int AnimationTrack::Dimension() const {
-  switch (property) {
+  switch (Property) {
     case TrackProperty::POSITION:
     case TrackProperty::SCALE: return 3;
     case TrackProperty::ROTATION:
@@ -27,29 +27,29 @@ int AnimationTrack::Dimension() const {
 
 void AnimationTrack::Evaluate(float t, float* out) const {
   const int d = Dimension();
-  const size_t n = times.size();
+  const size_t n = Times.size();
   if (n == 0) return;
-  if (t <= times[0] || n == 1) {
-    std::copy_n(values.data(), d, out);
+  if (t <= Times[0] || n == 1) {
+    std::copy_n(Values.data(), d, out);
     return;
   }
-  if (t >= times[n - 1]) {
-    std::copy_n(values.data() + (n - 1) * size_t(d), d, out);
+  if (t >= Times[n - 1]) {
+    std::copy_n(Values.data() + (n - 1) * size_t(d), d, out);
     return;
   }
   // The stretch [i, i + 1] holding t.
-  size_t i = size_t(std::upper_bound(times.begin(), times.end(), t) - times.begin()) - 1;
-  const float* a = values.data() + i * size_t(d);
+  size_t i = size_t(std::upper_bound(Times.begin(), Times.end(), t) - Times.begin()) - 1;
+  const float* a = Values.data() + i * size_t(d);
   const float* b = a + d;
-  const float t0 = times[i], t1 = times[i + 1];
+  const float t0 = Times[i], t1 = Times[i + 1];
   const float span = t1 - t0;
   const float u = span > 0 ? (t - t0) / span : 1.0f;
-  switch (interpolation[i]) {
+  switch (Interpolation[i]) {
     case KeyInterpolation::STEP:
       std::copy_n(a, d, out);
       return;
     case KeyInterpolation::LINEAR:
-      if (property == TrackProperty::ROTATION) {
+      if (Property == TrackProperty::ROTATION) {
         Quaternion q = Quaternion::Slerp({a[0], a[1], a[2], a[3]}, {b[0], b[1], b[2], b[3]}, u);
         out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
       } else {
@@ -59,10 +59,10 @@ void AnimationTrack::Evaluate(float t, float* out) const {
     case KeyInterpolation::SMOOTH: {
       const float u2 = u * u, u3 = u2 * u;
       const float h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u, h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
-      const float* ma = tangents.data() + i * size_t(d);
+      const float* ma = Tangents.data() + i * size_t(d);
       const float* mb = ma + d;
       for (int k = 0; k < d; ++k) out[k] = h00 * a[k] + h10 * span * ma[k] + h01 * b[k] + h11 * span * mb[k];
-      if (property == TrackProperty::ROTATION) {
+      if (Property == TrackProperty::ROTATION) {
         // Hermite on the components of neighbouring keys on one hemisphere, back on the unit sphere.
         Quaternion q = Quaternion{out[0], out[1], out[2], out[3]}.Normalized();
         out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
@@ -95,18 +95,18 @@ bool ReadInterp(const json& j, KeyInterpolation& out) {
 // and limited so a stretch between two keys never leaves their range (Fritsch-Carlson).
 void ComputeTangents(AnimationTrack& t) {
   const int d = t.Dimension();
-  const size_t n = t.times.size();
-  t.tangents.assign(n * size_t(d), 0.0f);
+  const size_t n = t.Times.size();
+  t.Tangents.assign(n * size_t(d), 0.0f);
   for (size_t i = 1; i + 1 < n; ++i) {
-    float dt0 = t.times[i] - t.times[i - 1], dt1 = t.times[i + 1] - t.times[i];
+    float dt0 = t.Times[i] - t.Times[i - 1], dt1 = t.Times[i + 1] - t.Times[i];
     if (dt0 <= 0 || dt1 <= 0) continue;
     for (int k = 0; k < d; ++k) {
-      float p0 = t.values[(i - 1) * d + k], p1 = t.values[i * d + k], p2 = t.values[(i + 1) * d + k];
+      float p0 = t.Values[(i - 1) * d + k], p1 = t.Values[i * d + k], p2 = t.Values[(i + 1) * d + k];
       float s0 = (p1 - p0) / dt0, s1 = (p2 - p1) / dt1;
       if (s0 * s1 <= 0) continue;
       float m = (p2 - p0) / (dt0 + dt1);
       float limit = 3.0f * std::min(std::fabs(s0), std::fabs(s1));
-      t.tangents[i * d + k] = std::clamp(m, -limit, limit);
+      t.Tangents[i * d + k] = std::clamp(m, -limit, limit);
     }
   }
 }
@@ -133,20 +133,20 @@ Result<std::shared_ptr<AnimationClip>> ClipReader::Read(const json& j, std::stri
       AnimationTrack track;
       if (tj.contains("path")) {
         if (!tj["path"].is_string()) return fail(at + ": \"path\" is a text");
-        track.path = tj["path"].get<std::string>();
-        if (track.path == ".") track.path.clear();
+        track.Path = tj["path"].get<std::string>();
+        if (track.Path == ".") track.Path.clear();
       }
       if (!tj.contains("property") || !tj["property"].is_string()) return fail(at + " has no \"property\"");
       const std::string prop = tj["property"].get<std::string>();
       bool field = false;
-      if (prop == "position") track.property = TrackProperty::POSITION;
-      else if (prop == "rotation") track.property = TrackProperty::ROTATION;
-      else if (prop == "scale") track.property = TrackProperty::SCALE;
-      else if (prop == "active") track.property = TrackProperty::ACTIVE;
+      if (prop == "position") track.Property = TrackProperty::POSITION;
+      else if (prop == "rotation") track.Property = TrackProperty::ROTATION;
+      else if (prop == "scale") track.Property = TrackProperty::SCALE;
+      else if (prop == "active") track.Property = TrackProperty::ACTIVE;
       else if (auto dot = prop.find('.'); dot != std::string::npos && dot > 0 && dot + 1 < prop.size()) {
         field = true;
-        track.component = prop.substr(0, dot);
-        track.field = prop.substr(dot + 1);
+        track.Component = prop.substr(0, dot);
+        track.Field = prop.substr(dot + 1);
       } else {
         return fail(at + ": unknown property \"" + prop + "\" (position, rotation, scale, active or Component.Field)");
       }
@@ -158,7 +158,7 @@ Result<std::shared_ptr<AnimationClip>> ClipReader::Read(const json& j, std::stri
       if (field) {
         // The first key's value tells a float field from a colour field.
         const json& v = keys[0].is_object() && keys[0].contains("value") ? keys[0]["value"] : json();
-        track.property = v.is_number() ? TrackProperty::FLOAT_FIELD : TrackProperty::COLOR_FIELD;
+        track.Property = v.is_number() ? TrackProperty::FLOAT_FIELD : TrackProperty::COLOR_FIELD;
       }
       const int d = track.Dimension();
       struct Key {
@@ -178,7 +178,7 @@ Result<std::shared_ptr<AnimationClip>> ClipReader::Read(const json& j, std::stri
         const json& v = kj["value"];
         size_t count = 0;
         bool ok = true;
-        switch (track.property) {
+        switch (track.Property) {
           case TrackProperty::POSITION:
           case TrackProperty::SCALE: ok = detail::ReadFloats(v, k.v, 3, 3, nullptr); break;
           case TrackProperty::ROTATION: {
@@ -218,19 +218,19 @@ Result<std::shared_ptr<AnimationClip>> ClipReader::Read(const json& j, std::stri
       std::stable_sort(parsed.begin(), parsed.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
       for (size_t i = 0; i < parsed.size(); ++i) {
         Key& k = parsed[i];
-        if (track.property == TrackProperty::ROTATION && i > 0) {
+        if (track.Property == TrackProperty::ROTATION && i > 0) {
           // Neighbouring keys on one hemisphere: interpolation then takes the shorter arc.
           const Key& prev = parsed[i - 1];
           float dot = prev.v[0] * k.v[0] + prev.v[1] * k.v[1] + prev.v[2] * k.v[2] + prev.v[3] * k.v[3];
           if (dot < 0)
             for (float& x : k.v) x = -x;
         }
-        track.times.push_back(k.time);
-        track.values.insert(track.values.end(), k.v, k.v + d);
-        track.interpolation.push_back(k.interp);
+        track.Times.push_back(k.time);
+        track.Values.insert(track.Values.end(), k.v, k.v + d);
+        track.Interpolation.push_back(k.interp);
       }
       ComputeTangents(track);
-      last_key = std::max(last_key, track.times.back());
+      last_key = std::max(last_key, track.Times.back());
       clip->tracks_.push_back(std::move(track));
     }
   }
@@ -242,11 +242,11 @@ Result<std::shared_ptr<AnimationClip>> ClipReader::Read(const json& j, std::stri
           !ej["method"].is_string() || ej["method"].get<std::string>().empty())
         return fail("event " + std::to_string(ei) + " needs \"time\" and \"method\"");
       AnimationEvent e{ej["time"].get<float>(), ej["method"].get<std::string>()};
-      if (!std::isfinite(e.time) || e.time < 0) return fail("event " + std::to_string(ei) + ": the time is a number of seconds from 0");
+      if (!std::isfinite(e.Time) || e.Time < 0) return fail("event " + std::to_string(ei) + ": the time is a number of seconds from 0");
       clip->events_.push_back(std::move(e));
     }
     std::stable_sort(clip->events_.begin(), clip->events_.end(),
-                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.Time < b.Time; });
   }
   clip->length_ = last_key;
   if (j.contains("length")) {
@@ -255,7 +255,7 @@ Result<std::shared_ptr<AnimationClip>> ClipReader::Read(const json& j, std::stri
     clip->length_ = j["length"].get<float>();
   }
   // An event past the end would never be reached: it fires at the end.
-  for (AnimationEvent& e : clip->events_) e.time = std::min(e.time, clip->length_);
+  for (AnimationEvent& e : clip->events_) e.Time = std::min(e.Time, clip->length_);
   return clip;
 }
 

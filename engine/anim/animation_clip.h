@@ -53,24 +53,24 @@ enum class TrackProperty : uint8_t { POSITION, ROTATION, SCALE, ACTIVE, FLOAT_FI
 enum class KeyInterpolation : uint8_t { LINEAR, SMOOTH, STEP };
 
 struct AnimationTrack {
-  std::string path{};
-  TrackProperty property = TrackProperty::POSITION;
-  std::string component{};  // field tracks: the component type's registered name
-  std::string field{};      // field tracks: the field's registered name
-  std::vector<float> times{};                  // ascending
-  std::vector<float> values{};                 // Dimension() floats per key (rotations as x, y, z, w)
-  std::vector<float> tangents{};               // slopes per second, Dimension() per key
-  std::vector<KeyInterpolation> interpolation{};  // per key, for the stretch to the next key
+  std::string Path{};
+  TrackProperty Property = TrackProperty::POSITION;
+  std::string Component{};  // field tracks: the component type's registered name
+  std::string Field{};      // field tracks: the field's registered name
+  std::vector<float> Times{};                  // ascending
+  std::vector<float> Values{};                 // Dimension() floats per key (rotations as x, y, z, w)
+  std::vector<float> Tangents{};               // slopes per second, Dimension() per key
+  std::vector<KeyInterpolation> Interpolation{};  // per key, for the stretch to the next key
 
   int Dimension() const;
-  size_t KeyCount() const { return times.size(); }
+  size_t KeyCount() const { return Times.size(); }
   // The value at clip time `t` (clamped to the first and last key) into `out[Dimension()]`.
   void Evaluate(float t, float* out) const;
 };
 
 struct AnimationEvent {
-  float time = 0;
-  std::string method{};
+  float Time = 0;
+  std::string Method{};
 };
 
 class AnimationClip {

@@ -45,8 +45,8 @@ bool Animator::EnsureController() {
   current_ = next_ = Slot{};
   if (!Controller) return false;
   for (const AnimatorParameter& p : Controller->Parameters())
-    params_.push_back(ParamValue{p.default_float, p.default_int, p.default_bool});
-  current_.state = Controller->DefaultState();
+    params_.push_back(ParamValue{p.DefaultFloat, p.DefaultInt, p.DefaultBool});
+  current_.State = Controller->DefaultState();
   return true;
 }
 
@@ -60,7 +60,7 @@ Animator::ParamValue* Animator::Param(std::string_view name, AnimatorParameterTy
     Warn("Parameter '" + std::string(name) + "' does not exist.");
     return nullptr;
   }
-  AnimatorParameterType actual = Controller->Parameters()[size_t(i)].type;
+  AnimatorParameterType actual = Controller->Parameters()[size_t(i)].Type;
   // GetBool also reads whether a trigger waits; every other use needs the declared type.
   bool fits = actual == type || (!for_set && type == AnimatorParameterType::BOOL && actual == AnimatorParameterType::TRIGGER);
   if (!fits) {
@@ -75,38 +75,38 @@ const Animator::ParamValue* Animator::Param(std::string_view name, AnimatorParam
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
-  if (ParamValue* p = Param(name, AnimatorParameterType::FLOAT, true)) p->f = value;
+  if (ParamValue* p = Param(name, AnimatorParameterType::FLOAT, true)) p->F = value;
 }
 
 void Animator::SetInteger(std::string_view name, int value) {
-  if (ParamValue* p = Param(name, AnimatorParameterType::INT, true)) p->i = value;
+  if (ParamValue* p = Param(name, AnimatorParameterType::INT, true)) p->I = value;
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-  if (ParamValue* p = Param(name, AnimatorParameterType::BOOL, true)) p->b = value;
+  if (ParamValue* p = Param(name, AnimatorParameterType::BOOL, true)) p->B = value;
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  if (ParamValue* p = Param(name, AnimatorParameterType::TRIGGER, true)) p->b = true;
+  if (ParamValue* p = Param(name, AnimatorParameterType::TRIGGER, true)) p->B = true;
 }
 
 void Animator::ResetTrigger(std::string_view name) {
-  if (ParamValue* p = Param(name, AnimatorParameterType::TRIGGER, true)) p->b = false;
+  if (ParamValue* p = Param(name, AnimatorParameterType::TRIGGER, true)) p->B = false;
 }
 
 float Animator::GetFloat(std::string_view name) const {
   const ParamValue* p = Param(name, AnimatorParameterType::FLOAT);
-  return p ? p->f : 0.0f;
+  return p ? p->F : 0.0f;
 }
 
 int Animator::GetInteger(std::string_view name) const {
   const ParamValue* p = Param(name, AnimatorParameterType::INT);
-  return p ? p->i : 0;
+  return p ? p->I : 0;
 }
 
 bool Animator::GetBool(std::string_view name) const {
   const ParamValue* p = Param(name, AnimatorParameterType::BOOL);
-  return p && p->b;
+  return p && p->B;
 }
 
 bool Animator::HasParameter(std::string_view name) const {
@@ -116,23 +116,23 @@ bool Animator::HasParameter(std::string_view name) const {
 // ---- states ---------------------------------------------------------------------------------
 
 double Animator::StateLength(int state) const {
-  const AnimationClip* clip = Controller->States()[size_t(state)].clip.get();
+  const AnimationClip* clip = Controller->States()[size_t(state)].Clip.get();
   return clip && clip->Length() > 1e-6f ? double(clip->Length()) : 1.0;
 }
 
 AnimatorStateInfo Animator::InfoOf(const Slot& slot) const {
   AnimatorStateInfo info;
-  const AnimatorState& s = Controller->States()[size_t(slot.state)];
-  info.name = s.name;
-  info.normalized_time = float(slot.time / StateLength(slot.state));
-  info.length = s.clip ? s.clip->Length() : 0.0f;
-  info.loop = s.clip && s.clip->Loop();
-  info.speed = s.speed;
+  const AnimatorState& s = Controller->States()[size_t(slot.State)];
+  info.Name = s.Name;
+  info.NormalizedTime = float(slot.Time / StateLength(slot.State));
+  info.Length = s.Clip ? s.Clip->Length() : 0.0f;
+  info.Loop = s.Clip && s.Clip->Loop();
+  info.Speed = s.Speed;
   return info;
 }
 
 AnimatorStateInfo Animator::GetCurrentStateInfo() const {
-  if (!const_cast<Animator*>(this)->EnsureController() || current_.state < 0) return {};
+  if (!const_cast<Animator*>(this)->EnsureController() || current_.State < 0) return {};
   return InfoOf(current_);
 }
 
@@ -168,18 +168,18 @@ void Animator::CrossFade(std::string_view state, float seconds, float normalized
 }
 
 bool Animator::ConditionsHold(const AnimatorTransition& t) const {
-  for (const AnimatorCondition& c : t.conditions) {
-    const ParamValue& v = params_[size_t(c.parameter)];
-    const bool is_int = Controller->Parameters()[size_t(c.parameter)].type == AnimatorParameterType::INT;
-    const float x = is_int ? float(v.i) : v.f;
+  for (const AnimatorCondition& c : t.Conditions) {
+    const ParamValue& v = params_[size_t(c.Parameter)];
+    const bool is_int = Controller->Parameters()[size_t(c.Parameter)].Type == AnimatorParameterType::INT;
+    const float x = is_int ? float(v.I) : v.F;
     bool ok = false;
-    switch (c.mode) {
-      case ConditionMode::IF: ok = v.b; break;
-      case ConditionMode::IF_NOT: ok = !v.b; break;
-      case ConditionMode::GREATER: ok = x > c.threshold; break;
-      case ConditionMode::LESS: ok = x < c.threshold; break;
-      case ConditionMode::EQUALS: ok = v.i == int(c.threshold); break;
-      case ConditionMode::NOT_EQUAL: ok = v.i != int(c.threshold); break;
+    switch (c.Mode) {
+      case ConditionMode::IF: ok = v.B; break;
+      case ConditionMode::IF_NOT: ok = !v.B; break;
+      case ConditionMode::GREATER: ok = x > c.Threshold; break;
+      case ConditionMode::LESS: ok = x < c.Threshold; break;
+      case ConditionMode::EQUALS: ok = v.I == int(c.Threshold); break;
+      case ConditionMode::NOT_EQUAL: ok = v.I != int(c.Threshold); break;
     }
     if (!ok) return false;
   }
@@ -188,15 +188,15 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
 
 // From the playing state (or any state), not back into itself unless allowed, conditions holding.
 bool Animator::Eligible(const AnimatorTransition& t) const {
-  if (t.from >= 0 && t.from != current_.state) return false;
-  if (t.from < 0 && t.to == current_.state && !t.can_transition_to_self) return false;
+  if (t.From >= 0 && t.From != current_.State) return false;
+  if (t.From < 0 && t.To == current_.State && !t.CanTransitionToSelf) return false;
   return ConditionsHold(t);
 }
 
 void Animator::StartTransition(const AnimatorTransition& t) {
-  for (const AnimatorCondition& c : t.conditions)
-    if (Controller->Parameters()[size_t(c.parameter)].type == AnimatorParameterType::TRIGGER) params_[size_t(c.parameter)].b = false;
-  StartFade(t.to, t.duration, t.offset);
+  for (const AnimatorCondition& c : t.Conditions)
+    if (Controller->Parameters()[size_t(c.Parameter)].Type == AnimatorParameterType::TRIGGER) params_[size_t(c.Parameter)].B = false;
+  StartFade(t.To, t.Duration, t.Offset);
 }
 
 void Animator::StartFade(int state, float seconds, float normalized_offset) {
@@ -204,7 +204,7 @@ void Animator::StartFade(int state, float seconds, float normalized_offset) {
   // The state being left shows its pose at the moment it is left (within a frame, at its exit
   // time): a value the destination does not animate then keeps where the source ended, not where
   // the last frame had it (an empty state after a clip holds the clip's last pose exactly).
-  if (bound_ && !in_transition_ && current_.state >= 0) EvaluateSlot(current_, values_a_, nullptr);
+  if (bound_ && !in_transition_ && current_.State >= 0) EvaluateSlot(current_, values_a_, nullptr);
   if (seconds <= 0) {
     in_transition_ = false;
     current_ = dest;
@@ -216,27 +216,27 @@ void Animator::StartFade(int state, float seconds, float normalized_offset) {
   fade_elapsed_ = 0;
   fade_duration_ = seconds;
   if (bound_)
-    for (Property& p : properties_) ReadProperty(p, p.base);
+    for (Property& p : properties_) ReadProperty(p, p.Base);
 }
 
 // Moves a slot's clock to `to_time`, collecting the events passed on the way.
 void Animator::Step(Slot& slot, double to_time, double clock_at_start) {
-  if (slot.state < 0) return;
-  const AnimatorState& st = Controller->States()[size_t(slot.state)];
-  const double from = slot.time;
-  const bool inclusive = slot.fresh;
-  slot.time = to_time;
-  slot.fresh = false;
-  const AnimationClip* clip = st.clip.get();
+  if (slot.State < 0) return;
+  const AnimatorState& st = Controller->States()[size_t(slot.State)];
+  const double from = slot.Time;
+  const bool inclusive = slot.Fresh;
+  slot.Time = to_time;
+  slot.Fresh = false;
+  const AnimationClip* clip = st.Clip.get();
   if (!clip || clip->Events().empty()) return;
-  const double rate = double(st.speed);
+  const double rate = double(st.Speed);
   auto offset = [&](double at) { return clock_at_start + (rate > 0 ? (at - from) / rate : 0.0); };
   const double length = clip->Length();
   const bool loop = clip->Loop() && length > 1e-6;
   for (const AnimationEvent& e : clip->Events()) {
-    const double te = e.time;
+    const double te = e.Time;
     if (!loop) {
-      if ((inclusive ? te >= from : te > from) && te <= to_time) events_.push_back({offset(te), &e.method, clip});
+      if ((inclusive ? te >= from : te > from) && te <= to_time) events_.push_back({offset(te), &e.Method, clip});
       continue;
     }
     // Every pass: te, te + length, te + 2 length ...
@@ -244,14 +244,14 @@ void Animator::Step(Slot& slot, double to_time, double clock_at_start) {
     double at = te + k * length;
     if (at < from || (!inclusive && at <= from)) at += length;
     for (int passes = 0; at <= to_time && passes < kMaxPassesPerFrame; ++passes, at += length)
-      events_.push_back({offset(at), &e.method, clip});
+      events_.push_back({offset(at), &e.Method, clip});
   }
 }
 
 // ---- the frame ------------------------------------------------------------------------------
 
 void Animator::Advance(float dt) {
-  if (!EnsureController() || current_.state < 0) return;
+  if (!EnsureController() || current_.State < 0) return;
   if (!bound_) Bind();
   events_.clear();
   // Holds the clips the pending events point into, whatever the event handlers do to Controller.
@@ -260,13 +260,13 @@ void Animator::Advance(float dt) {
   double remaining = std::max(0.0, double(dt) * double(Speed));
   double clock = 0;
   bool started = false;
-  auto rate_of = [&](const Slot& s) { return double(states[size_t(s.state)].speed); };
+  auto rate_of = [&](const Slot& s) { return double(states[size_t(s.State)].Speed); };
 
   for (int guard = 0; guard < 4; ++guard) {
     if (in_transition_) {
       double step = std::min(remaining, std::max(0.0, fade_duration_ - fade_elapsed_));
-      Step(current_, current_.time + step * rate_of(current_), clock);
-      Step(next_, next_.time + step * rate_of(next_), clock);
+      Step(current_, current_.Time + step * rate_of(current_), clock);
+      Step(next_, next_.Time + step * rate_of(next_), clock);
       fade_elapsed_ += step;
       remaining -= step;
       clock += step;
@@ -277,20 +277,20 @@ void Animator::Advance(float dt) {
     }
     if (!started) {
       // A transition that may start now: conditions hold and its exit time (if any) has come.
-      const double length = StateLength(current_.state);
-      const double n0 = current_.time / length;
-      const bool looping = states[size_t(current_.state)].clip && states[size_t(current_.state)].clip->Loop();
+      const double length = StateLength(current_.State);
+      const double n0 = current_.Time / length;
+      const bool looping = states[size_t(current_.State)].Clip && states[size_t(current_.State)].Clip->Loop();
       const AnimatorTransition* now = nullptr;
       const AnimatorTransition* later = nullptr;
       double later_at = 0, later_time = 0;
       const double rate = rate_of(current_);
       for (const AnimatorTransition& t : Controller->Transitions()) {
         if (!Eligible(t)) continue;
-        if (!t.has_exit_time) {
+        if (!t.HasExitTime) {
           now = &t;
           break;
         }
-        const double e = t.exit_time;
+        const double e = t.ExitTime;
         const bool per_pass = looping && e < 1.0;
         if (!per_pass && n0 >= e - 1e-9) {
           now = &t;
@@ -303,9 +303,9 @@ void Animator::Advance(float dt) {
           x = e + std::max(0.0, std::floor(n0 - e) + 1.0);
           if (x <= n0) x += 1.0;
         }
-        const double n1 = (current_.time + remaining * rate) / length;
+        const double n1 = (current_.Time + remaining * rate) / length;
         if (x > n1) continue;
-        const double at = std::max(0.0, (x * length - current_.time) / rate);
+        const double at = std::max(0.0, (x * length - current_.Time) / rate);
         if (!later || at < later_at) {
           later = &t;
           later_at = at;
@@ -328,14 +328,14 @@ void Animator::Advance(float dt) {
         continue;
       }
     }
-    Step(current_, current_.time + remaining * rate_of(current_), clock);
+    Step(current_, current_.Time + remaining * rate_of(current_), clock);
     remaining = 0;
     break;
   }
   ApplyPose();
 
   if (events_.empty()) return;
-  std::stable_sort(events_.begin(), events_.end(), [](const PendingEvent& a, const PendingEvent& b) { return a.at < b.at; });
+  std::stable_sort(events_.begin(), events_.end(), [](const PendingEvent& a, const PendingEvent& b) { return a.At < b.At; });
   std::vector<PendingEvent> due;
   due.swap(events_);
   std::weak_ptr<Component> self = weak_from_this();
@@ -343,8 +343,8 @@ void Animator::Advance(float dt) {
     auto alive = self.lock();
     // A handler may disable or destroy the animator: the rest of its events wait with it.
     if (!alive || IsDestroyed() || !IsActiveAndEnabled()) break;
-    if (GetObject().SendMessage(*e.method) == 0)
-      Warn("Animation event '" + *e.method + "' of clip '" + e.clip->Name() + "' has no receiver on '" + GetObject().Name() + "'");
+    if (GetObject().SendMessage(*e.Method) == 0)
+      Warn("Animation event '" + *e.Method + "' of clip '" + e.Clip->Name() + "' has no receiver on '" + GetObject().Name() + "'");
   }
 }
 
@@ -356,45 +356,45 @@ void Animator::Bind() {
   track_properties_.assign(Controller->States().size(), {});
   Transform& root = GetTransform();
   for (size_t si = 0; si < Controller->States().size(); ++si) {
-    const AnimationClip* clip = Controller->States()[si].clip.get();
+    const AnimationClip* clip = Controller->States()[si].Clip.get();
     if (!clip) continue;
     auto& map = track_properties_[si];
     for (const AnimationTrack& track : clip->Tracks()) {
       map.push_back(-1);
-      Transform* target = root.Find(track.path);
+      Transform* target = root.Find(track.Path);
       if (!target) {
-        Warn("Animation clip '" + clip->Name() + "': no object '" + track.path + "' under '" + GetObject().Name() + "'; its track is skipped");
+        Warn("Animation clip '" + clip->Name() + "': no object '" + track.Path + "' under '" + GetObject().Name() + "'; its track is skipped");
         continue;
       }
       Component* component = nullptr;
       const FieldInfo* field = nullptr;
-      if (track.property == TrackProperty::FLOAT_FIELD || track.property == TrackProperty::COLOR_FIELD) {
-        const std::string what = track.component + "." + track.field;
+      if (track.Property == TrackProperty::FLOAT_FIELD || track.Property == TrackProperty::COLOR_FIELD) {
+        const std::string what = track.Component + "." + track.Field;
         for (const auto& c : target->GetObject().Components())
-          if (!c->IsDestroyed() && c->Type().Name() == track.component) {
+          if (!c->IsDestroyed() && c->Type().Name() == track.Component) {
             component = c.get();
             break;
           }
-        if (component) field = component->Type().FindField(track.field);
-        const bool fits = field && (track.property == TrackProperty::FLOAT_FIELD ? field->Is<float>() : field->Is<Color>());
+        if (component) field = component->Type().FindField(track.Field);
+        const bool fits = field && (track.Property == TrackProperty::FLOAT_FIELD ? field->Is<float>() : field->Is<Color>());
         if (!fits) {
-          Warn("Animation clip '" + clip->Name() + "': '" + (track.path.empty() ? GetObject().Name() : track.path) + "' has no " +
-               (track.property == TrackProperty::FLOAT_FIELD ? "float" : "colour") + " field " + what + "; its track is skipped");
+          Warn("Animation clip '" + clip->Name() + "': '" + (track.Path.empty() ? GetObject().Name() : track.Path) + "' has no " +
+               (track.Property == TrackProperty::FLOAT_FIELD ? "float" : "colour") + " field " + what + "; its track is skipped");
           continue;
         }
       }
       int index = -1;
       for (size_t pi = 0; pi < properties_.size(); ++pi) {
         const Property& p = properties_[pi];
-        if (p.kind == track.property && p.transform.Get() == target && p.field == field && p.component.Get() == component) {
+        if (p.Kind == track.Property && p.Transform.Get() == target && p.Field == field && p.Component.Get() == component) {
           index = int(pi);
           break;
         }
       }
       if (index < 0) {
         index = int(properties_.size());
-        Property p{track.property, Ref<Transform>(target), Ref<Component>(component), field};
-        ReadProperty(p, p.base);
+        Property p{track.Property, Ref<Transform>(target), Ref<Component>(component), field};
+        ReadProperty(p, p.Base);
         properties_.push_back(std::move(p));
       }
       map.back() = index;
@@ -407,9 +407,9 @@ void Animator::Bind() {
 }
 
 void Animator::ReadProperty(Property& p, float* out) const {
-  Transform* t = p.transform.Get();
+  Transform* t = p.Transform.Get();
   if (!t) return;
-  switch (p.kind) {
+  switch (p.Kind) {
     case TrackProperty::POSITION: {
       Vector3 v = t->LocalPosition();
       out[0] = v.x, out[1] = v.y, out[2] = v.z;
@@ -427,11 +427,11 @@ void Animator::ReadProperty(Property& p, float* out) const {
     }
     case TrackProperty::ACTIVE: out[0] = t->GetObject().ActiveSelf() ? 1.0f : 0.0f; break;
     case TrackProperty::FLOAT_FIELD:
-      if (Component* c = p.component.Get()) out[0] = p.field->Get<float>(*c);
+      if (Component* c = p.Component.Get()) out[0] = p.Field->Get<float>(*c);
       break;
     case TrackProperty::COLOR_FIELD:
-      if (Component* c = p.component.Get()) {
-        Color col = p.field->Get<Color>(*c);
+      if (Component* c = p.Component.Get()) {
+        Color col = p.Field->Get<Color>(*c);
         out[0] = col.r, out[1] = col.g, out[2] = col.b, out[3] = col.a;
       }
       break;
@@ -439,29 +439,29 @@ void Animator::ReadProperty(Property& p, float* out) const {
 }
 
 void Animator::WriteProperty(Property& p, const float* v) const {
-  Transform* t = p.transform.Get();
+  Transform* t = p.Transform.Get();
   if (!t) return;
-  switch (p.kind) {
+  switch (p.Kind) {
     case TrackProperty::POSITION: t->SetLocalPosition({v[0], v[1], v[2]}); break;
     case TrackProperty::ROTATION: t->SetLocalRotation({v[0], v[1], v[2], v[3]}); break;
     case TrackProperty::SCALE: t->SetLocalScale({v[0], v[1], v[2]}); break;
     case TrackProperty::ACTIVE: t->GetObject().SetActive(v[0] >= 0.5f); break;
     case TrackProperty::FLOAT_FIELD:
-      if (Component* c = p.component.Get()) p.field->Set<float>(*c, v[0]);
+      if (Component* c = p.Component.Get()) p.Field->Set<float>(*c, v[0]);
       break;
     case TrackProperty::COLOR_FIELD:
-      if (Component* c = p.component.Get()) p.field->Set<Color>(*c, Color{v[0], v[1], v[2], v[3]});
+      if (Component* c = p.Component.Get()) p.Field->Set<Color>(*c, Color{v[0], v[1], v[2], v[3]});
       break;
   }
 }
 
 void Animator::EvaluateSlot(const Slot& slot, std::vector<float>& values, std::vector<uint8_t>* has) {
-  const AnimatorState& st = Controller->States()[size_t(slot.state)];
-  const AnimationClip* clip = st.clip.get();
+  const AnimatorState& st = Controller->States()[size_t(slot.State)];
+  const AnimationClip* clip = st.Clip.get();
   if (!clip) return;
   const double length = clip->Length();
-  const float t = float(clip->Loop() && length > 1e-6 ? std::fmod(slot.time, length) : std::min(slot.time, length));
-  const auto& map = track_properties_[size_t(slot.state)];
+  const float t = float(clip->Loop() && length > 1e-6 ? std::fmod(slot.Time, length) : std::min(slot.Time, length));
+  const auto& map = track_properties_[size_t(slot.State)];
   const auto& tracks = clip->Tracks();
   for (size_t i = 0; i < tracks.size(); ++i) {
     const int p = map[i];
@@ -486,10 +486,10 @@ void Animator::ApplyPose() {
   for (size_t i = 0; i < properties_.size(); ++i) {
     if (!has_a_[i] && !has_b_[i]) continue;
     Property& p = properties_[i];
-    const float* a = has_a_[i] ? &values_a_[i * 4] : p.base;
-    const float* b = has_b_[i] ? &values_b_[i * 4] : p.base;
+    const float* a = has_a_[i] ? &values_a_[i * 4] : p.Base;
+    const float* b = has_b_[i] ? &values_b_[i * 4] : p.Base;
     float mixed[4];
-    if (p.kind == TrackProperty::ROTATION) {
+    if (p.Kind == TrackProperty::ROTATION) {
       Quaternion q = Quaternion::Slerp({a[0], a[1], a[2], a[3]}, {b[0], b[1], b[2], b[3]}, w);
       mixed[0] = q.x, mixed[1] = q.y, mixed[2] = q.z, mixed[3] = q.w;
     } else {

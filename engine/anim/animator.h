@@ -40,11 +40,11 @@ class Transform;
 struct FieldInfo;
 
 struct AnimatorStateInfo {
-  std::string name{};         // empty when there is no state
-  float normalized_time = 0;  // 1 per pass of the clip; grows past 1
-  float length = 0;           // the clip's seconds
-  bool loop = false;
-  float speed = 1;
+  std::string Name{};         // empty when there is no state
+  float NormalizedTime = 0;  // 1 per pass of the clip; grows past 1
+  float Length = 0;           // the clip's seconds
+  bool Loop = false;
+  float Speed = 1;
 };
 
 class Animator : public Component {
@@ -87,26 +87,26 @@ class Animator : public Component {
   void OnDisable() override;
 
   struct Slot {
-    int state = -1;
-    double time = 0;    // seconds of the state's clip played since it was entered, unwrapped
-    bool fresh = true;  // the next step includes its starting time (events at it fire)
+    int State = -1;
+    double Time = 0;    // seconds of the state's clip played since it was entered, unwrapped
+    bool Fresh = true;  // the next step includes its starting time (events at it fire)
   };
   struct ParamValue {
-    float f = 0;
-    int i = 0;
-    bool b = false;
+    float F = 0;
+    int I = 0;
+    bool B = false;
   };
   struct Property {
-    TrackProperty kind{};
-    Ref<Transform> transform{};
-    Ref<Component> component{};
-    const FieldInfo* field = nullptr;
-    float base[4] = {0, 0, 0, 0};  // the value when the running fade began
+    TrackProperty Kind{};
+    Ref<engine::Transform> Transform{};
+    Ref<engine::Component> Component{};
+    const FieldInfo* Field = nullptr;
+    float Base[4] = {0, 0, 0, 0};  // the value when the running fade began
   };
   struct PendingEvent {
-    double at = 0;  // seconds into the frame
-    const std::string* method = nullptr;
-    const AnimationClip* clip = nullptr;
+    double At = 0;  // seconds into the frame
+    const std::string* Method = nullptr;
+    const AnimationClip* Clip = nullptr;
   };
 
   bool EnsureController();

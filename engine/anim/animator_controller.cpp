@@ -12,13 +12,13 @@ namespace engine {
 
 int AnimatorController::FindState(std::string_view name) const {
   for (size_t i = 0; i < states_.size(); ++i)
-    if (states_[i].name == name) return int(i);
+    if (states_[i].Name == name) return int(i);
   return -1;
 }
 
 int AnimatorController::FindParameter(std::string_view name) const {
   for (size_t i = 0; i < parameters_.size(); ++i)
-    if (parameters_[i].name == name) return int(i);
+    if (parameters_[i].Name == name) return int(i);
   return -1;
 }
 
@@ -46,25 +46,25 @@ Result<std::shared_ptr<AnimatorController>> AnimatorController::Parse(std::strin
       if (!pj.is_object() || !pj.contains("name") || !pj["name"].is_string() || !pj.contains("type") || !pj["type"].is_string())
         return fail("a parameter needs \"name\" and \"type\"");
       AnimatorParameter p;
-      p.name = pj["name"].get<std::string>();
+      p.Name = pj["name"].get<std::string>();
       const std::string type = pj["type"].get<std::string>();
-      if (c->FindParameter(p.name) >= 0) return fail("parameter \"" + p.name + "\" is declared twice");
+      if (c->FindParameter(p.Name) >= 0) return fail("parameter \"" + p.Name + "\" is declared twice");
       const json def = pj.contains("default") ? pj["default"] : json();
       if (type == "float") {
-        p.type = AnimatorParameterType::FLOAT;
-        if (!def.is_null() && !number(def, p.default_float)) return fail("parameter \"" + p.name + "\": the default is a number");
+        p.Type = AnimatorParameterType::FLOAT;
+        if (!def.is_null() && !number(def, p.DefaultFloat)) return fail("parameter \"" + p.Name + "\": the default is a number");
       } else if (type == "int") {
-        p.type = AnimatorParameterType::INT;
-        if (!def.is_null() && !def.is_number_integer()) return fail("parameter \"" + p.name + "\": the default is an integer");
-        if (!def.is_null()) p.default_int = def.get<int>();
+        p.Type = AnimatorParameterType::INT;
+        if (!def.is_null() && !def.is_number_integer()) return fail("parameter \"" + p.Name + "\": the default is an integer");
+        if (!def.is_null()) p.DefaultInt = def.get<int>();
       } else if (type == "bool") {
-        p.type = AnimatorParameterType::BOOL;
-        if (!def.is_null() && !def.is_boolean()) return fail("parameter \"" + p.name + "\": the default is true or false");
-        if (!def.is_null()) p.default_bool = def.get<bool>();
+        p.Type = AnimatorParameterType::BOOL;
+        if (!def.is_null() && !def.is_boolean()) return fail("parameter \"" + p.Name + "\": the default is true or false");
+        if (!def.is_null()) p.DefaultBool = def.get<bool>();
       } else if (type == "trigger") {
-        p.type = AnimatorParameterType::TRIGGER;
+        p.Type = AnimatorParameterType::TRIGGER;
       } else {
-        return fail("parameter \"" + p.name + "\": the type is int, float, bool or trigger, not \"" + type + "\"");
+        return fail("parameter \"" + p.Name + "\": the type is int, float, bool or trigger, not \"" + type + "\"");
       }
       c->parameters_.push_back(std::move(p));
     }
@@ -74,10 +74,10 @@ Result<std::shared_ptr<AnimatorController>> AnimatorController::Parse(std::strin
   for (const json& sj : j["states"]) {
     if (!sj.is_object() || !sj.contains("name") || !sj["name"].is_string()) return fail("a state needs a \"name\"");
     AnimatorState s;
-    s.name = sj["name"].get<std::string>();
-    const std::string at = "state \"" + s.name + "\"";
-    if (c->FindState(s.name) >= 0) return fail(at + " is declared twice");
-    if (sj.contains("speed") && (!number(sj["speed"], s.speed) || s.speed < 0))
+    s.Name = sj["name"].get<std::string>();
+    const std::string at = "state \"" + s.Name + "\"";
+    if (c->FindState(s.Name) >= 0) return fail(at + " is declared twice");
+    if (sj.contains("speed") && (!number(sj["speed"], s.Speed) || s.Speed < 0))
       return fail(at + ": the speed is a number from 0");
     if (sj.contains("clip") && !sj["clip"].is_null()) {
       const json& cj = sj["clip"];
@@ -87,11 +87,11 @@ Result<std::shared_ptr<AnimatorController>> AnimatorController::Parse(std::strin
         if (local_assets) found = local_assets(typeid(AnimationClip), clip_name);
         if (!found) found = AssetTable::FindErased(typeid(AnimationClip), clip_name);
         if (!found) return fail(at + ": clip \"" + clip_name + "\" not found");
-        s.clip = std::static_pointer_cast<AnimationClip>(found);
+        s.Clip = std::static_pointer_cast<AnimationClip>(found);
       } else if (cj.is_object()) {
-        auto clip = ClipReader::Read(cj, s.name, doc + ": " + at);
+        auto clip = ClipReader::Read(cj, s.Name, doc + ": " + at);
         if (!clip.Ok()) return R::Failure(clip.Error());
-        s.clip = clip.Value();
+        s.Clip = clip.Value();
       } else {
         return fail(at + ": \"clip\" is a clip's name or a clip");
       }
@@ -114,21 +114,21 @@ Result<std::shared_ptr<AnimatorController>> AnimatorController::Parse(std::strin
         return fail(at + " needs \"from\" and \"to\"");
       AnimatorTransition t;
       const std::string from = tj["from"].get<std::string>(), to = tj["to"].get<std::string>();
-      t.from = from == "any" ? -1 : c->FindState(from);
-      if (from != "any" && t.from < 0) return fail(at + ": no state \"" + from + "\"");
-      t.to = c->FindState(to);
-      if (t.to < 0) return fail(at + ": no state \"" + to + "\"");
+      t.From = from == "any" ? -1 : c->FindState(from);
+      if (from != "any" && t.From < 0) return fail(at + ": no state \"" + from + "\"");
+      t.To = c->FindState(to);
+      if (t.To < 0) return fail(at + ": no state \"" + to + "\"");
       if (tj.contains("exit_time")) {
-        t.has_exit_time = true;
-        if (!number(tj["exit_time"], t.exit_time) || t.exit_time < 0) return fail(at + ": \"exit_time\" is a number from 0");
+        t.HasExitTime = true;
+        if (!number(tj["exit_time"], t.ExitTime) || t.ExitTime < 0) return fail(at + ": \"exit_time\" is a number from 0");
       }
-      if (tj.contains("duration") && (!number(tj["duration"], t.duration) || t.duration < 0))
+      if (tj.contains("duration") && (!number(tj["duration"], t.Duration) || t.Duration < 0))
         return fail(at + ": \"duration\" is a number of seconds");
-      if (tj.contains("offset") && (!number(tj["offset"], t.offset) || t.offset < 0))
+      if (tj.contains("offset") && (!number(tj["offset"], t.Offset) || t.Offset < 0))
         return fail(at + ": \"offset\" is a number from 0");
       if (tj.contains("can_transition_to_self")) {
         if (!tj["can_transition_to_self"].is_boolean()) return fail(at + ": \"can_transition_to_self\" is true or false");
-        t.can_transition_to_self = tj["can_transition_to_self"].get<bool>();
+        t.CanTransitionToSelf = tj["can_transition_to_self"].get<bool>();
       }
       if (tj.contains("conditions")) {
         if (!tj["conditions"].is_array()) return fail(at + ": \"conditions\" is a list");
@@ -136,40 +136,40 @@ Result<std::shared_ptr<AnimatorController>> AnimatorController::Parse(std::strin
           if (!cj.is_object() || !cj.contains("param") || !cj["param"].is_string()) return fail(at + ": a condition needs a \"param\"");
           const std::string pname = cj["param"].get<std::string>();
           AnimatorCondition cond;
-          cond.parameter = c->FindParameter(pname);
-          if (cond.parameter < 0) return fail(at + ": no parameter \"" + pname + "\"");
-          const AnimatorParameter& p = c->parameters_[size_t(cond.parameter)];
+          cond.Parameter = c->FindParameter(pname);
+          if (cond.Parameter < 0) return fail(at + ": no parameter \"" + pname + "\"");
+          const AnimatorParameter& p = c->parameters_[size_t(cond.Parameter)];
           const std::string op = cj.contains("op") && cj["op"].is_string() ? cj["op"].get<std::string>() : "";
           if (cj.contains("op") && !cj["op"].is_string()) return fail(at + ": \"op\" is a text");
-          switch (p.type) {
+          switch (p.Type) {
             case AnimatorParameterType::TRIGGER:
               if (!op.empty() || cj.contains("value")) return fail(at + ": trigger \"" + pname + "\" takes no \"op\" or \"value\"");
-              cond.mode = ConditionMode::IF;
+              cond.Mode = ConditionMode::IF;
               break;
             case AnimatorParameterType::BOOL:
               if (!op.empty()) return fail(at + ": bool \"" + pname + "\" takes a \"value\", not an \"op\"");
               if (cj.contains("value") && !cj["value"].is_boolean()) return fail(at + ": bool \"" + pname + "\": the value is true or false");
-              cond.mode = !cj.contains("value") || cj["value"].get<bool>() ? ConditionMode::IF : ConditionMode::IF_NOT;
+              cond.Mode = !cj.contains("value") || cj["value"].get<bool>() ? ConditionMode::IF : ConditionMode::IF_NOT;
               break;
             case AnimatorParameterType::INT:
             case AnimatorParameterType::FLOAT: {
-              const bool is_int = p.type == AnimatorParameterType::INT;
-              if (op == ">") cond.mode = ConditionMode::GREATER;
-              else if (op == "<") cond.mode = ConditionMode::LESS;
-              else if (is_int && op == "==") cond.mode = ConditionMode::EQUALS;
-              else if (is_int && op == "!=") cond.mode = ConditionMode::NOT_EQUAL;
+              const bool is_int = p.Type == AnimatorParameterType::INT;
+              if (op == ">") cond.Mode = ConditionMode::GREATER;
+              else if (op == "<") cond.Mode = ConditionMode::LESS;
+              else if (is_int && op == "==") cond.Mode = ConditionMode::EQUALS;
+              else if (is_int && op == "!=") cond.Mode = ConditionMode::NOT_EQUAL;
               else return fail(at + ": \"" + pname + "\" compares with " + (is_int ? "\"==\", \"!=\", " : "") + "\">\" or \"<\"");
-              if (!cj.contains("value") || (is_int ? !cj["value"].is_number_integer() : !number(cj["value"], cond.threshold)))
+              if (!cj.contains("value") || (is_int ? !cj["value"].is_number_integer() : !number(cj["value"], cond.Threshold)))
                 return fail(at + ": \"" + pname + "\" needs a " + (is_int ? "whole number" : "number") + " \"value\"");
-              if (is_int) cond.threshold = float(cj["value"].get<int>());
+              if (is_int) cond.Threshold = float(cj["value"].get<int>());
               break;
             }
           }
-          t.conditions.push_back(cond);
+          t.Conditions.push_back(cond);
         }
       }
-      if (t.conditions.empty() && !t.has_exit_time) return fail(at + " needs a condition or an exit time");
-      (t.from < 0 ? from_any : from_states).push_back(std::move(t));
+      if (t.Conditions.empty() && !t.HasExitTime) return fail(at + " needs a condition or an exit time");
+      (t.From < 0 ? from_any : from_states).push_back(std::move(t));
     }
   }
   c->transitions_ = std::move(from_any);

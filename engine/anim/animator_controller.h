@@ -42,36 +42,36 @@ namespace engine {
 enum class AnimatorParameterType : uint8_t { FLOAT, INT, BOOL, TRIGGER };
 
 struct AnimatorParameter {
-  std::string name{};
-  AnimatorParameterType type = AnimatorParameterType::FLOAT;
-  float default_float = 0;
-  int default_int = 0;
-  bool default_bool = false;
+  std::string Name{};
+  AnimatorParameterType Type = AnimatorParameterType::FLOAT;
+  float DefaultFloat = 0;
+  int DefaultInt = 0;
+  bool DefaultBool = false;
 };
 
 enum class ConditionMode : uint8_t { IF, IF_NOT, GREATER, LESS, EQUALS, NOT_EQUAL };
 
 struct AnimatorCondition {
-  int parameter = 0;  // index into Parameters()
-  ConditionMode mode = ConditionMode::IF;
-  float threshold = 0;
+  int Parameter = 0;  // index into Parameters()
+  ConditionMode Mode = ConditionMode::IF;
+  float Threshold = 0;
 };
 
 struct AnimatorState {
-  std::string name{};
-  std::shared_ptr<AnimationClip> clip{};  // may be empty
-  float speed = 1;
+  std::string Name{};
+  std::shared_ptr<AnimationClip> Clip{};  // may be empty
+  float Speed = 1;
 };
 
 struct AnimatorTransition {
-  int from = -1;  // state index; -1 for any state
-  int to = 0;
-  std::vector<AnimatorCondition> conditions{};
-  bool has_exit_time = false;
-  float exit_time = 1;
-  float duration = 0;  // seconds
-  float offset = 0;    // normalised start time of the destination
-  bool can_transition_to_self = false;
+  int From = -1;  // state index; -1 for any state
+  int To = 0;
+  std::vector<AnimatorCondition> Conditions{};
+  bool HasExitTime = false;
+  float ExitTime = 1;
+  float Duration = 0;  // seconds
+  float Offset = 0;    // normalised start time of the destination
+  bool CanTransitionToSelf = false;
 };
 
 class AnimatorController {

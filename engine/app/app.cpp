@@ -12,7 +12,7 @@ namespace engine {
 
 int App::Run() {
   Runtime runtime(config_);
-  std::string first = config_.start_scene.empty() ? FirstRegisteredScene() : config_.start_scene;
+  std::string first = config_.StartScene.empty() ? FirstRegisteredScene() : config_.StartScene;
   if (!first.empty()) {
     // A scene asked for by name that does not exist is a failed run, not an empty one.
     if (!SceneManager::IsRegistered(first)) {
@@ -23,14 +23,14 @@ int App::Run() {
   }
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
-  const float headless_dt = config_.fixed_frame_time;
+  const float headless_dt = config_.FixedFrameTime;
   // A screenshot without a frame limit ends the run with the frame it is written in.
-  int64_t frames = config_.frames;
-  if (frames < 0 && !config_.screenshot.empty()) frames = config_.screenshot_frame;
+  int64_t frames = config_.Frames;
+  if (frames < 0 && !config_.Screenshot.empty()) frames = config_.ScreenshotFrame;
   for (int64_t frame = 0; frames < 0 || frame < frames; ++frame) {
     if (runtime.QuitRequested()) break;
     float dt = headless_dt;
-    if (!config_.headless) {
+    if (!config_.Headless) {
       auto now = clock::now();
       dt = frame == 0 ? headless_dt : std::chrono::duration<float>(now - last).count();
       // Without vsync a frame never runs faster than 240 per second.

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-HeadlessRunner::HeadlessRunner(HeadlessOptions options) : frame_time_(options.frame_time) {
+HeadlessRunner::HeadlessRunner(HeadlessOptions options) : frame_time_(options.FrameTime) {
   // A frame that takes no time would never let time pass: AdvanceSeconds would not return.
   if (!(frame_time_ > 0.0f) || !std::isfinite(frame_time_))
     throw std::invalid_argument("HeadlessRunner: frame time must be a positive number of seconds, not " + std::to_string(frame_time_));
@@ -16,14 +16,14 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options) : frame_time_(options.fr
   std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/brannoc-test-XXXXXX";
   if (char* made = mkdtemp(tmpl.data())) data_dir_ = made;
   AppConfig config;
-  config.headless = true;
-  config.data_dir = data_dir_;
-  config.seed = options.seed;
-  config.width = options.width;
-  config.height = options.height;
-  config.fixed_frame_time = options.frame_time;
-  config.lang = options.lang;
-  config.server = options.server;
+  config.Headless = true;
+  config.DataDir = data_dir_;
+  config.Seed = options.Seed;
+  config.Width = options.Width;
+  config.Height = options.Height;
+  config.FixedFrameTime = options.FrameTime;
+  config.Lang = options.Lang;
+  config.Server = options.Server;
   runtime_ = std::make_unique<Runtime>(config);
 }
 
@@ -47,9 +47,9 @@ void HeadlessRunner::Step(int frames) {
 }
 
 int HeadlessRunner::AdvanceSeconds(float seconds) {
-  double end = runtime_->GetClock().unscaled_time + double(seconds) - 1e-6;
+  double end = runtime_->GetClock().UnscaledTime + double(seconds) - 1e-6;
   int frames = 0;
-  while (runtime_->GetClock().unscaled_time < end) {
+  while (runtime_->GetClock().UnscaledTime < end) {
     Step();
     ++frames;
   }

@@ -21,11 +21,11 @@
 namespace engine {
 
 struct HeadlessOptions {
-  uint64_t seed = 1;
-  int width = 540, height = 960;
-  float frame_time = 1.0f / 60.0f;
-  std::string lang{};
-  std::string server{};
+  uint64_t Seed = 1;
+  int Width = 540, Height = 960;
+  float FrameTime = 1.0f / 60.0f;
+  std::string Lang{};
+  std::string Server{};
 };
 
 class HeadlessRunner {

@@ -23,10 +23,10 @@ Runtime::Runtime(AppConfig config) : Host(std::move(config)) {
   g_current = this;
   Time::SetCurrent(&clock_);
   Input::SetState(&input_);
-  if (config_.seed) Random::InitState(*config_.seed);
-  Screen::SetSize(config_.width, config_.height);
+  if (config_.Seed) Random::InitState(*config_.Seed);
+  Screen::SetSize(config_.Width, config_.Height);
   scenes_ = std::make_unique<SceneManager>();
-  for (const SystemFactory& f : SystemRegistry::All()) systems_.push_back(f.make());
+  for (const SystemFactory& f : SystemRegistry::All()) systems_.push_back(f.Make());
   for (auto& s : systems_) s->OnStart();
 }
 
@@ -70,27 +70,27 @@ void Runtime::Frame(float unscaled_dt) {
 
   // 2. Time.
   Clock& c = clock_;
-  ++c.frame_count;
-  float dt = std::clamp(unscaled_dt, 0.0f, c.maximum_delta_time);
-  c.unscaled_delta_time = dt;
-  c.delta_time = dt * c.time_scale;
-  c.unscaled_time += dt;
-  c.time += double(c.delta_time);
+  ++c.FrameCount;
+  float dt = std::clamp(unscaled_dt, 0.0f, c.MaximumDeltaTime);
+  c.UnscaledDeltaTime = dt;
+  c.DeltaTime = dt * c.TimeScale;
+  c.UnscaledTime += dt;
+  c.Time += double(c.DeltaTime);
 
   // 3. Physics steps while the scaled time allows; the step may change between steps.
-  fixed_accumulator_ += double(c.delta_time);
+  fixed_accumulator_ += double(c.DeltaTime);
   int steps = 0;
-  while (fixed_accumulator_ + 1e-9 >= double(c.fixed_delta_time)) {
+  while (fixed_accumulator_ + 1e-9 >= double(c.FixedDeltaTime)) {
     if (steps == kMaxFixedStepsPerFrame) {
       fixed_accumulator_ = 0;
       break;
     }
-    float step = c.fixed_delta_time;
-    c.in_fixed_step = true;
-    c.fixed_time += step;
+    float step = c.FixedDeltaTime;
+    c.InFixedStep = true;
+    c.FixedTime += step;
     scenes_->FixedUpdate();
     for (auto& s : systems_) s->OnFixedStep(step);
-    c.in_fixed_step = false;
+    c.InFixedStep = false;
     fixed_accumulator_ -= double(step);
     ++steps;
   }
@@ -100,9 +100,9 @@ void Runtime::Frame(float unscaled_dt) {
 
   // 5. Start and Update, then routines, delayed calls and the systems that animate.
   scenes_->Update();
-  scenes_->Routines().Tick(c.frame_count, c.time, c.unscaled_time);
-  scenes_->Delayed().Tick(c.time);
-  for (auto& s : systems_) s->OnUpdate(c.delta_time);
+  scenes_->Routines().Tick(c.FrameCount, c.Time, c.UnscaledTime);
+  scenes_->Delayed().Tick(c.Time);
+  for (auto& s : systems_) s->OnUpdate(c.DeltaTime);
 
   // 6. LateUpdate.
   scenes_->LateUpdate();
@@ -116,7 +116,7 @@ void Runtime::Frame(float unscaled_dt) {
 }
 
 void Runtime::EndOfFrame() {
-  scenes_->EndOfFrame(clock_.time);
+  scenes_->EndOfFrame(clock_.Time);
   for (auto& s : systems_) s->OnEndOfFrame();
   in_frame_ = false;
   if (scenes_->LoadRequested()) LoadSceneNow(scenes_->TakeRequestedLoad());
@@ -141,7 +141,7 @@ void Runtime::LoadSceneNow(const std::string& name) {
   }
   if (Scene* active = scenes_->Active()) UnloadScene(*active);
   scenes_->ReplaceActive(name);
-  clock_.scene_load_time = clock_.time;
+  clock_.SceneLoadTime = clock_.Time;
   (*build)();
   for (auto& s : systems_) s->OnSceneLoaded(*scenes_->Active());
   scenes_->SceneLoadedEvent().Invoke(name);

@@ -61,38 +61,38 @@ std::string NotAFileReason(zip_t* za, zip_uint64_t index) {
 
 struct BundleArchive {
   struct Entry {
-    zip_uint64_t index;
-    zip_uint64_t size;       // unpacked
-    zip_uint64_t comp_size;  // as stored
-    zip_uint32_t crc;
-    zip_uint16_t method;
+    zip_uint64_t Index;
+    zip_uint64_t Size;       // unpacked
+    zip_uint64_t CompSize;  // as stored
+    zip_uint32_t Crc;
+    zip_uint16_t Method;
   };
-  std::string bytes;  // the archive; the zip reads it in place
-  zip_t* zip = nullptr;
-  std::mutex mutex;   // libzip handles are not shared between threads
-  std::map<std::string, Entry, std::less<>> entries;
+  std::string Bytes;  // the archive; the zip reads it in place
+  zip_t* Zip = nullptr;
+  std::mutex Mutex;   // libzip handles are not shared between threads
+  std::map<std::string, Entry, std::less<>> Entries;
 
   ~BundleArchive() {
-    if (zip) zip_discard(zip);
+    if (Zip) zip_discard(Zip);
   }
 
-  // Reads one entry; the caller holds `mutex`.
+  // Reads one entry; the caller holds `Mutex`.
   std::optional<std::string> Read(std::string_view asset, std::string& error) {
-    if (!zip) {
+    if (!Zip) {
       error = "the bundle was unloaded";
       return std::nullopt;
     }
-    auto it = entries.find(asset);
-    if (it == entries.end()) {
+    auto it = Entries.find(asset);
+    if (it == Entries.end()) {
       error = "no such asset";
       return std::nullopt;
     }
-    zip_file_t* f = zip_fopen_index(zip, it->second.index, 0);
+    zip_file_t* f = zip_fopen_index(Zip, it->second.Index, 0);
     if (!f) {
-      error = zip_strerror(zip);
+      error = zip_strerror(Zip);
       return std::nullopt;
     }
-    const zip_uint64_t declared = it->second.size;
+    const zip_uint64_t declared = it->second.Size;
     std::string out(size_t(declared), '\0');
     size_t at = 0;
     zip_int64_t n = 1;
@@ -123,11 +123,11 @@ struct BundleArchive {
     return out;
   }
 
-  // Feeds the entry's bytes as stored (packed) to `state`; the caller holds `mutex`.
+  // Feeds the entry's bytes as stored (packed) to `state`; the caller holds `Mutex`.
   bool HashStored(const Entry& entry, crypto_generichash_state& state, std::string& error) {
-    zip_file_t* f = zip_fopen_index(zip, entry.index, ZIP_FL_COMPRESSED);
+    zip_file_t* f = zip_fopen_index(Zip, entry.Index, ZIP_FL_COMPRESSED);
     if (!f) {
-      error = zip_strerror(zip);
+      error = zip_strerror(Zip);
       return false;
     }
     unsigned char chunk[65536];
@@ -138,8 +138,8 @@ struct BundleArchive {
       at += zip_uint64_t(n);
     }
     if (n < 0) error = zip_file_strerror(f);
-    else if (at != entry.comp_size)
-      error = "it stores " + std::to_string(at) + " bytes, not the " + std::to_string(entry.comp_size) + " it declares";
+    else if (at != entry.CompSize)
+      error = "it stores " + std::to_string(at) + " bytes, not the " + std::to_string(entry.CompSize) + " it declares";
     zip_fclose(f);
     return error.empty();
   }
@@ -153,10 +153,10 @@ std::shared_ptr<BundleArchive> AssetBundle::OpenArchive(std::string bytes, std::
     return nullptr;
   }
   auto archive = std::make_shared<BundleArchive>();
-  archive->bytes = std::move(bytes);
+  archive->Bytes = std::move(bytes);
   zip_error_t zerr;
   zip_error_init(&zerr);
-  zip_source_t* src = zip_source_buffer_create(archive->bytes.data(), archive->bytes.size(), 0, &zerr);
+  zip_source_t* src = zip_source_buffer_create(archive->Bytes.data(), archive->Bytes.size(), 0, &zerr);
   zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr) : nullptr;
   if (!za) {
     error = std::string("not a readable bundle archive: ") + zip_error_strerror(&zerr);
@@ -165,7 +165,7 @@ std::shared_ptr<BundleArchive> AssetBundle::OpenArchive(std::string bytes, std::
     return nullptr;
   }
   zip_error_fini(&zerr);
-  archive->zip = za;
+  archive->Zip = za;
   zip_int64_t count = zip_get_num_entries(za, 0);
   if (count < 0 || zip_uint64_t(count) > kMaxAssets) {
     error = "it holds " + std::to_string(count) + " entries, more than the limit of " + std::to_string(kMaxAssets);
@@ -207,7 +207,7 @@ std::shared_ptr<BundleArchive> AssetBundle::OpenArchive(std::string bytes, std::
     }
     total += st.size;  // no overflow: at most kMaxAssets entries of at most kMaxAssetBytes
     BundleArchive::Entry facts{zip_uint64_t(i), st.size, st.comp_size, st.crc, zip_uint16_t(st.comp_method)};
-    if (!archive->entries.emplace(entry, facts).second) {
+    if (!archive->Entries.emplace(entry, facts).second) {
       error = "asset " + Quoted(entry) + " appears twice";
       return nullptr;
     }
@@ -265,34 +265,34 @@ AssetBundle::~AssetBundle() = default;
 std::vector<std::string> AssetBundle::AssetNames() const {
   std::vector<std::string> out;
   if (!archive_) return out;
-  std::lock_guard<std::mutex> lock(archive_->mutex);
-  if (!archive_->zip) return out;
-  for (auto& [name, entry] : archive_->entries) out.push_back(name);
+  std::lock_guard<std::mutex> lock(archive_->Mutex);
+  if (!archive_->Zip) return out;
+  for (auto& [name, entry] : archive_->Entries) out.push_back(name);
   return out;
 }
 
 bool AssetBundle::Contains(std::string_view asset) const {
   if (!archive_) return false;
-  std::lock_guard<std::mutex> lock(archive_->mutex);
-  return archive_->zip && archive_->entries.find(asset) != archive_->entries.end();
+  std::lock_guard<std::mutex> lock(archive_->Mutex);
+  return archive_->Zip && archive_->Entries.find(asset) != archive_->Entries.end();
 }
 
 bool AssetBundle::IsLoaded() const {
   if (!archive_) return false;
-  std::lock_guard<std::mutex> lock(archive_->mutex);
-  return archive_->zip != nullptr;
+  std::lock_guard<std::mutex> lock(archive_->Mutex);
+  return archive_->Zip != nullptr;
 }
 
 int64_t AssetBundle::AssetSize(std::string_view asset) const {
   if (!archive_) return -1;
-  std::lock_guard<std::mutex> lock(archive_->mutex);
-  auto it = archive_->entries.find(asset);
-  if (!archive_->zip || it == archive_->entries.end()) return -1;
-  return int64_t(it->second.size);
+  std::lock_guard<std::mutex> lock(archive_->Mutex);
+  auto it = archive_->Entries.find(asset);
+  if (!archive_->Zip || it == archive_->Entries.end()) return -1;
+  return int64_t(it->second.Size);
 }
 
 std::optional<std::string> AssetBundle::ReadEntry(BundleArchive& archive, std::string_view asset, std::string& error) {
-  std::lock_guard<std::mutex> lock(archive.mutex);
+  std::lock_guard<std::mutex> lock(archive.Mutex);
   return archive.Read(asset, error);
 }
 
@@ -368,18 +368,18 @@ std::shared_ptr<void> AssetBundle::LoadErased(std::string_view asset, std::type_
 
 void AssetBundle::Unload() {
   if (archive_) {
-    std::lock_guard<std::mutex> lock(archive_->mutex);
-    if (archive_->zip) zip_discard(archive_->zip);
-    archive_->zip = nullptr;
-    archive_->entries.clear();
+    std::lock_guard<std::mutex> lock(archive_->Mutex);
+    if (archive_->Zip) zip_discard(archive_->Zip);
+    archive_->Zip = nullptr;
+    archive_->Entries.clear();
   }
   made_.clear();
 }
 
 bool AssetBundle::IsUnloaded() const {
   if (!archive_) return true;
-  std::lock_guard<std::mutex> lock(archive_->mutex);
-  return archive_->zip == nullptr;
+  std::lock_guard<std::mutex> lock(archive_->Mutex);
+  return archive_->Zip == nullptr;
 }
 
 std::string AssetBundle::HashArchive(BundleArchive& archive, std::string& error) {
@@ -387,8 +387,8 @@ std::string AssetBundle::HashArchive(BundleArchive& archive, std::string& error)
     error = "libsodium could not start";
     return {};
   }
-  std::lock_guard<std::mutex> lock(archive.mutex);
-  if (!archive.zip) {
+  std::lock_guard<std::mutex> lock(archive.Mutex);
+  if (!archive.Zip) {
     error = "the bundle was unloaded";
     return {};
   }
@@ -404,12 +404,12 @@ std::string AssetBundle::HashArchive(BundleArchive& archive, std::string& error)
     for (int i = 0; i < bytes; ++i) le[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xff);
     crypto_generichash_update(&state, le, size_t(bytes));
   };
-  for (auto& [asset, entry] : archive.entries) {
+  for (auto& [asset, entry] : archive.Entries) {
     crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(asset.data()), asset.size() + 1);  // with its NUL
-    update_number(entry.method, 2);
-    update_number(entry.crc, 4);
-    update_number(entry.size, 8);
-    update_number(entry.comp_size, 8);
+    update_number(entry.Method, 2);
+    update_number(entry.Crc, 4);
+    update_number(entry.Size, 8);
+    update_number(entry.CompSize, 8);
     std::string why;
     if (!archive.HashStored(entry, state, why)) {
       error = "asset " + Quoted(asset) + ": " + why;

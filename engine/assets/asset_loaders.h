@@ -47,11 +47,11 @@ AssetKind KindOfAssetName(std::string_view name);
 const char* AssetKindName(AssetKind kind);
 
 struct AssetLoadContext {
-  const AssetBundle& bundle;
-  std::string name{};  // the asset's name in the bundle ("Panels/Settings.json")
-  std::string stem{};  // the file name without folders and kind ending ("Settings")
+  const AssetBundle& Bundle;
+  std::string Name{};  // the asset's name in the bundle ("Panels/Settings.json")
+  std::string Stem{};  // the file name without folders and kind ending ("Settings")
   // Finds other assets of the same bundle by type and name, for documents that name them.
-  AssetTable::Resolver local_assets{};
+  AssetTable::Resolver LocalAssets{};
 };
 
 using AssetLoader = std::function<Result<std::shared_ptr<void>>(std::string bytes, const AssetLoadContext& ctx)>;

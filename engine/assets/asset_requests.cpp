@@ -114,7 +114,7 @@ size_t AssetJobs::Pending() const {
 void AssetBundleSystem::OnStart() {
   // Headless runs are deterministic: a load is seen done at the first frame after it was asked
   // for, the frame waiting for the worker when it is slower. Windowed runs never wait for it.
-  jobs_.SetWaitEachPoll(Host::Current().Config().headless);
+  jobs_.SetWaitEachPoll(Host::Current().Config().Headless);
 }
 
 AssetBundleSystem& AssetBundleSystem::Current() {

@@ -10,12 +10,12 @@
 namespace engine {
 
 namespace {
-std::string DocumentName(const AssetLoadContext& ctx) { return ctx.bundle.Name() + ":" + ctx.name; }
+std::string DocumentName(const AssetLoadContext& ctx) { return ctx.Bundle.Name() + ":" + ctx.Name; }
 }  // namespace
 
 BRANNOC_REGISTER_ASSET_LOADER(Template, AssetKind::TEMPLATE,
                               [](std::string bytes, const AssetLoadContext& ctx) -> Result<std::shared_ptr<Template>> {
-                                Result<Template> t = Template::Parse(bytes, DocumentName(ctx), ctx.local_assets);
+                                Result<Template> t = Template::Parse(bytes, DocumentName(ctx), ctx.LocalAssets);
                                 if (!t.Ok()) return Result<std::shared_ptr<Template>>::Failure(t.Error());
                                 return std::make_shared<Template>(std::move(t.Value()));
                               });

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Version {
-  std::string hash;
-  timespec mtime;
+  std::string Hash;
+  timespec Mtime;
 };
 
 bool Newer(const timespec& a, const timespec& b) {
@@ -38,9 +38,9 @@ std::vector<Version> Versions(const std::string& folder) {
     out.push_back({hash, st.st_mtim});
   }
   std::sort(out.begin(), out.end(), [](const Version& a, const Version& b) {
-    if (Newer(a.mtime, b.mtime)) return true;
-    if (Newer(b.mtime, a.mtime)) return false;
-    return a.hash < b.hash;
+    if (Newer(a.Mtime, b.Mtime)) return true;
+    if (Newer(b.Mtime, a.Mtime)) return false;
+    return a.Hash < b.Hash;
   });
   return out;
 }
@@ -65,7 +65,7 @@ std::string BundleCache::PathOf(std::string_view name, std::string_view hash) co
 std::vector<std::string> BundleCache::CachedVersions(std::string_view name) const {
   std::vector<std::string> out;
   if (!IsValidBundleName(name)) return out;
-  for (auto& v : Versions(folder_ + "/" + std::string(name))) out.push_back(v.hash);
+  for (auto& v : Versions(folder_ + "/" + std::string(name))) out.push_back(v.Hash);
   return out;
 }
 
@@ -79,9 +79,9 @@ void BundleCache::Touch(const std::string& path) const {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   for (auto& v : Versions(fs::path(path).parent_path().string())) {
-    if (v.hash == fs::path(path).filename().string()) continue;
-    if (!Newer(now, v.mtime)) {
-      now = v.mtime;
+    if (v.Hash == fs::path(path).filename().string()) continue;
+    if (!Newer(now, v.Mtime)) {
+      now = v.Mtime;
       if (++now.tv_nsec >= 1000000000) {
         now.tv_nsec = 0;
         ++now.tv_sec;

@@ -76,16 +76,16 @@ Result<BundleManifest> BundleManifest::Parse(std::string_view json_text, const s
     if (!b.is_object() || !b.value("name", json()).is_string() || !b.value("hash", json()).is_string())
       return fail(at + " needs a name and a hash");
     BundleInfo info{b["name"].get<std::string>(), b["hash"].get<std::string>(), {}};
-    if (!IsValidBundleName(info.name)) return fail(at + ": \"" + info.name + "\" is no bundle name");
-    if (!IsValidBundleHash(info.hash)) return fail(at + ": \"" + info.hash + "\" is no version hash");
+    if (!IsValidBundleName(info.Name)) return fail(at + ": \"" + info.Name + "\" is no bundle name");
+    if (!IsValidBundleHash(info.Hash)) return fail(at + ": \"" + info.Hash + "\" is no version hash");
     if (b.contains("dependencies")) {
       if (!b["dependencies"].is_array()) return fail(at + ".dependencies is not a list");
       for (auto& d : b["dependencies"]) {
         if (!d.is_string() || !IsValidBundleName(d.get<std::string>())) return fail(at + ".dependencies holds no bundle name");
-        info.dependencies.push_back(d.get<std::string>());
+        info.Dependencies.push_back(d.get<std::string>());
       }
     }
-    if (m.Find(info.name)) return fail("bundle \"" + info.name + "\" is listed twice");
+    if (m.Find(info.Name)) return fail("bundle \"" + info.Name + "\" is listed twice");
     m.Add(std::move(info));
   }
   return m;
@@ -93,37 +93,37 @@ Result<BundleManifest> BundleManifest::Parse(std::string_view json_text, const s
 
 std::string BundleManifest::ToJson() const {
   json doc = {{"format", 1}, {"bundles", json::array()}};
-  for (auto& b : bundles_) doc["bundles"].push_back({{"name", b.name}, {"hash", b.hash}, {"dependencies", b.dependencies}});
+  for (auto& b : bundles_) doc["bundles"].push_back({{"name", b.Name}, {"hash", b.Hash}, {"dependencies", b.Dependencies}});
   return doc.dump(2) + "\n";
 }
 
 void BundleManifest::Add(BundleInfo info) {
-  auto it = std::lower_bound(bundles_.begin(), bundles_.end(), info.name,
-                             [](const BundleInfo& b, const std::string& n) { return b.name < n; });
-  if (it != bundles_.end() && it->name == info.name) *it = std::move(info);
+  auto it = std::lower_bound(bundles_.begin(), bundles_.end(), info.Name,
+                             [](const BundleInfo& b, const std::string& n) { return b.Name < n; });
+  if (it != bundles_.end() && it->Name == info.Name) *it = std::move(info);
   else bundles_.insert(it, std::move(info));
 }
 
 std::vector<std::string> BundleManifest::AllBundles() const {
   std::vector<std::string> out;
-  for (auto& b : bundles_) out.push_back(b.name);
+  for (auto& b : bundles_) out.push_back(b.Name);
   return out;
 }
 
 const BundleInfo* BundleManifest::Find(std::string_view name) const {
   for (auto& b : bundles_)
-    if (b.name == name) return &b;
+    if (b.Name == name) return &b;
   return nullptr;
 }
 
 std::string BundleManifest::Hash(std::string_view name) const {
   const BundleInfo* b = Find(name);
-  return b ? b->hash : std::string();
+  return b ? b->Hash : std::string();
 }
 
 std::vector<std::string> BundleManifest::Dependencies(std::string_view name) const {
   const BundleInfo* b = Find(name);
-  return b ? b->dependencies : std::vector<std::string>();
+  return b ? b->Dependencies : std::vector<std::string>();
 }
 
 std::vector<std::string> BundleManifest::AllDependencies(std::string_view name) const {
@@ -144,15 +144,15 @@ std::vector<std::string> BundleManifest::AllDependencies(std::string_view name) 
 
 std::string TextManifest::ToText() const {
   std::string deps;
-  for (size_t i = 0; i < dependencies.size(); ++i) deps += (i ? ", " : "") + dependencies[i];
+  for (size_t i = 0; i < Dependencies.size(); ++i) deps += (i ? ", " : "") + Dependencies[i];
   std::string out = "BrannocBundleManifest: 1\n";
-  out += "Name: " + name + "\n";
+  out += "Name: " + Name + "\n";
   out += "Format: zip\n";
-  out += "Size: " + std::to_string(size) + "\n";
+  out += "Size: " + std::to_string(Size) + "\n";
   out += "Dependencies: " + deps + "\n";
-  out += "Hash: " + hash + "\n";
-  out += "Assets: " + std::to_string(assets.size()) + "\n";
-  for (auto& a : assets) out += "- " + a + "\n";
+  out += "Hash: " + Hash + "\n";
+  out += "Assets: " + std::to_string(Assets.size()) + "\n";
+  for (auto& a : Assets) out += "- " + a + "\n";
   return out;
 }
 
@@ -171,26 +171,26 @@ Result<TextManifest> TextManifest::Parse(std::string_view text, const std::strin
   if (values[0] != "1") return fail("version " + values[0] + " is not 1");
   if (values[2] != "zip") return fail("format " + values[2] + " is not zip");
   TextManifest m;
-  m.name = values[1];
-  if (!IsValidBundleName(m.name)) return fail("\"" + m.name + "\" is no bundle name");
-  if (!ParseCount(values[3], m.size)) return fail("size \"" + values[3] + "\" is no number");
+  m.Name = values[1];
+  if (!IsValidBundleName(m.Name)) return fail("\"" + m.Name + "\" is no bundle name");
+  if (!ParseCount(values[3], m.Size)) return fail("size \"" + values[3] + "\" is no number");
   for (size_t at = 0; !values[4].empty() && at <= values[4].size();) {
     size_t comma = values[4].find(',', at);
     std::string dep = Trim(std::string_view(values[4]).substr(at, comma == std::string::npos ? std::string::npos : comma - at));
     if (!IsValidBundleName(dep)) return fail("dependency \"" + dep + "\" is no bundle name");
-    m.dependencies.push_back(dep);
+    m.Dependencies.push_back(dep);
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
-  m.hash = values[5];
-  if (!IsValidBundleHash(m.hash)) return fail("\"" + m.hash + "\" is no version hash");
+  m.Hash = values[5];
+  if (!IsValidBundleHash(m.Hash)) return fail("\"" + m.Hash + "\" is no version hash");
   uint64_t count = 0;
   if (!ParseCount(values[6], count)) return fail("asset count \"" + values[6] + "\" is no number");
   if (count > lines.size() - 7) return fail("lists fewer assets than it says");
   for (size_t i = 0; i < size_t(count); ++i) {
     std::string_view line = lines[7 + i];
     if (line.substr(0, 2) != "- ") return fail("line " + std::to_string(8 + i) + " is no asset line");
-    m.assets.emplace_back(line.substr(2));
+    m.Assets.emplace_back(line.substr(2));
   }
   return m;
 }

@@ -36,9 +36,9 @@
 namespace engine {
 
 struct BundleInfo {
-  std::string name{};
-  std::string hash{};
-  std::vector<std::string> dependencies{};
+  std::string Name{};
+  std::string Hash{};
+  std::vector<std::string> Dependencies{};
 };
 
 class BundleManifest {
@@ -63,11 +63,11 @@ class BundleManifest {
 };
 
 struct TextManifest {
-  std::string name{};
-  uint64_t size = 0;
-  std::vector<std::string> dependencies{};
-  std::string hash{};
-  std::vector<std::string> assets{};
+  std::string Name{};
+  uint64_t Size = 0;
+  std::vector<std::string> Dependencies{};
+  std::string Hash{};
+  std::vector<std::string> Assets{};
 
   std::string ToText() const;
   static Result<TextManifest> Parse(std::string_view text, const std::string& where);

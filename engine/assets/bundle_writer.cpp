@@ -48,13 +48,13 @@ Result<TextManifest> Describe(const std::string& file, const std::string& name, 
   auto bundle = AssetBundle::LoadFromFile(file, name, &error);
   if (!bundle) return Result<TextManifest>::Failure(error);
   TextManifest m;
-  m.name = name;
+  m.Name = name;
   std::error_code ec;
-  m.size = fs::file_size(file, ec);
-  m.dependencies = std::move(dependencies);
-  m.hash = bundle->ContentHash();
-  m.assets = bundle->AssetNames();
-  if (m.hash.empty()) return Result<TextManifest>::Failure(file + ": the written bundle does not read back");
+  m.Size = fs::file_size(file, ec);
+  m.Dependencies = std::move(dependencies);
+  m.Hash = bundle->ContentHash();
+  m.Assets = bundle->AssetNames();
+  if (m.Hash.empty()) return Result<TextManifest>::Failure(file + ": the written bundle does not read back");
   return m;
 }
 
@@ -158,19 +158,19 @@ Result<TextManifest> WriteManifestBundle(const std::string& dir, std::string nam
     if (!text) return fail(path.string() + ": cannot be read");
     Result<TextManifest> m = TextManifest::Parse(*text, path.string());
     if (!m.Ok()) return fail(m.Error());
-    std::string bundle_file = (fs::path(dir) / m.Value().name).string();
-    if (m.Value().name != path.stem().string())
-      return fail(path.string() + ": names bundle \"" + m.Value().name + "\"");
+    std::string bundle_file = (fs::path(dir) / m.Value().Name).string();
+    if (m.Value().Name != path.stem().string())
+      return fail(path.string() + ": names bundle \"" + m.Value().Name + "\"");
     std::string error;
-    auto bundle = AssetBundle::LoadFromFile(bundle_file, m.Value().name, &error);
+    auto bundle = AssetBundle::LoadFromFile(bundle_file, m.Value().Name, &error);
     if (!bundle) return fail(error);
-    if (bundle->ContentHash() != m.Value().hash)
+    if (bundle->ContentHash() != m.Value().Hash)
       return fail(bundle_file + ": its contents do not match " + path.string() + " (pack it again)");
-    manifest.Add({m.Value().name, m.Value().hash, m.Value().dependencies});
+    manifest.Add({m.Value().Name, m.Value().Hash, m.Value().Dependencies});
   }
   for (auto& b : manifest.Bundles())
-    for (auto& d : b.dependencies)
-      if (!manifest.Find(d)) return fail("bundle \"" + b.name + "\" depends on \"" + d + "\", which is not in " + dir);
+    for (auto& d : b.Dependencies)
+      if (!manifest.Find(d)) return fail("bundle \"" + b.Name + "\" depends on \"" + d + "\", which is not in " + dir);
   std::string out_file = (fs::path(dir) / name).string();
   std::string err = WriteBundleFile(out_file, {{BundleManifest::kAssetName, manifest.ToJson()}});
   if (!err.empty()) return fail(err);

@@ -17,10 +17,10 @@ class AudioClip;
 using VoiceId = uint64_t;
 
 struct VoiceRequest {
-  std::shared_ptr<const AudioClip> clip{};
-  float volume = 1;    // 0..1, before the listener's volume
-  bool loop = false;
-  bool music = false;  // streamed; a new music voice replaces the one playing
+  std::shared_ptr<const AudioClip> Clip{};
+  float Volume = 1;    // 0..1, before the listener's volume
+  bool Loop = false;
+  bool Music = false;  // streamed; a new music voice replaces the one playing
 };
 
 enum class VoiceState { GONE, PLAYING, PAUSED };

@@ -15,10 +15,10 @@ namespace engine {
 namespace {
 
 struct Facts {
-  AudioClip::Format format = AudioClip::Format::WAV;
-  int channels = 0;
-  int frequency = 0;
-  int64_t samples = 0;
+  AudioClip::Format Format = AudioClip::Format::WAV;
+  int Channels = 0;
+  int Frequency = 0;
+  int64_t Samples = 0;
 };
 
 bool StartsWith(const std::vector<uint8_t>& b, size_t at, const char* magic) {
@@ -36,41 +36,41 @@ std::string ReadWav(const std::vector<uint8_t>& bytes, Facts& facts) {
   Uint32 length = 0;
   if (!SDL_LoadWAV_RW(rw, 1, &spec, &pcm, &length)) return SDL_GetError();
   int frame_bytes = int(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-  facts.format = AudioClip::Format::WAV;
-  facts.channels = spec.channels;
-  facts.frequency = spec.freq;
-  facts.samples = frame_bytes > 0 ? int64_t(length) / frame_bytes : 0;
+  facts.Format = AudioClip::Format::WAV;
+  facts.Channels = spec.channels;
+  facts.Frequency = spec.freq;
+  facts.Samples = frame_bytes > 0 ? int64_t(length) / frame_bytes : 0;
   SDL_FreeWAV(pcm);
-  if (facts.frequency <= 0 || facts.channels <= 0) return "no sample format";
+  if (facts.Frequency <= 0 || facts.Channels <= 0) return "no sample format";
   return {};
 }
 
 // OGG Vorbis through libvorbisfile, reading from memory.
 struct MemoryStream {
-  const std::vector<uint8_t>* bytes;
-  size_t at = 0;
+  const std::vector<uint8_t>* Bytes;
+  size_t At = 0;
 };
 
 size_t MemRead(void* out, size_t size, size_t count, void* source) {
   auto* s = static_cast<MemoryStream*>(source);
   if (size == 0) return 0;
-  size_t left = s->bytes->size() - s->at;
+  size_t left = s->Bytes->size() - s->At;
   size_t n = std::min(count, left / size);
-  std::memcpy(out, s->bytes->data() + s->at, n * size);
-  s->at += n * size;
+  std::memcpy(out, s->Bytes->data() + s->At, n * size);
+  s->At += n * size;
   return n;
 }
 
 int MemSeek(void* source, ogg_int64_t offset, int whence) {
   auto* s = static_cast<MemoryStream*>(source);
-  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(s->at) : ogg_int64_t(s->bytes->size());
+  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(s->At) : ogg_int64_t(s->Bytes->size());
   ogg_int64_t to = base + offset;
-  if (to < 0 || to > ogg_int64_t(s->bytes->size())) return -1;
-  s->at = size_t(to);
+  if (to < 0 || to > ogg_int64_t(s->Bytes->size())) return -1;
+  s->At = size_t(to);
   return 0;
 }
 
-long MemTell(void* source) { return long(static_cast<MemoryStream*>(source)->at); }
+long MemTell(void* source) { return long(static_cast<MemoryStream*>(source)->At); }
 
 std::string ReadOgg(const std::vector<uint8_t>& bytes, Facts& facts) {
   MemoryStream stream{&bytes};
@@ -83,10 +83,10 @@ std::string ReadOgg(const std::vector<uint8_t>& bytes, Facts& facts) {
   if (!info || info->rate <= 0 || info->channels <= 0) error = "no sample format";
   else if (total < 0) error = "the stream's length cannot be read";
   else {
-    facts.format = AudioClip::Format::OGG;
-    facts.channels = info->channels;
-    facts.frequency = int(info->rate);
-    facts.samples = total;
+    facts.Format = AudioClip::Format::OGG;
+    facts.Channels = info->channels;
+    facts.Frequency = int(info->rate);
+    facts.Samples = total;
   }
   ov_clear(&file);
   return error;
@@ -106,11 +106,11 @@ std::shared_ptr<AudioClip> AudioClip::FromBytes(std::vector<uint8_t> bytes, std:
   }
   std::shared_ptr<AudioClip> clip(new AudioClip());
   clip->name_ = std::move(name);
-  clip->format_ = facts.format;
-  clip->channels_ = facts.channels;
-  clip->frequency_ = facts.frequency;
-  clip->samples_ = facts.samples;
-  clip->length_ = float(double(facts.samples) / double(facts.frequency));
+  clip->format_ = facts.Format;
+  clip->channels_ = facts.Channels;
+  clip->frequency_ = facts.Frequency;
+  clip->samples_ = facts.Samples;
+  clip->length_ = float(double(facts.Samples) / double(facts.Frequency));
   clip->bytes_ = std::move(bytes);
   return clip;
 }

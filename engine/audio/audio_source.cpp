@@ -70,7 +70,7 @@ void AudioSource::Stop() {
   if (!audio) return;
   AudioBackend& backend = audio->Backend();
   if (main_) backend.Stop(main_);
-  for (const OneShot& s : one_shots_) backend.Stop(s.id);
+  for (const OneShot& s : one_shots_) backend.Stop(s.Id);
   main_ = 0;
   one_shots_.clear();
 }
@@ -79,14 +79,14 @@ void AudioSource::Pause() {
   AudioSystem* audio = AudioSystem::Get();
   if (!audio) return;
   if (main_) audio->Backend().SetPaused(main_, true);
-  for (const OneShot& s : one_shots_) audio->Backend().SetPaused(s.id, true);
+  for (const OneShot& s : one_shots_) audio->Backend().SetPaused(s.Id, true);
 }
 
 void AudioSource::UnPause() {
   AudioSystem* audio = AudioSystem::Get();
   if (!audio) return;
   if (main_) audio->Backend().SetPaused(main_, false);
-  for (const OneShot& s : one_shots_) audio->Backend().SetPaused(s.id, false);
+  for (const OneShot& s : one_shots_) audio->Backend().SetPaused(s.Id, false);
 }
 
 bool AudioSource::IsPlaying() const {
@@ -95,7 +95,7 @@ bool AudioSource::IsPlaying() const {
   const AudioBackend& backend = audio->Backend();
   if (main_ && backend.State(main_) == VoiceState::PLAYING) return true;
   for (const OneShot& s : one_shots_)
-    if (backend.State(s.id) == VoiceState::PLAYING) return true;
+    if (backend.State(s.Id) == VoiceState::PLAYING) return true;
   return false;
 }
 
@@ -108,7 +108,7 @@ int AudioSource::VoiceCount() const {
   AudioSystem* audio = AudioSystem::Get();
   if (!audio) return 0;
   int n = main_ && audio->Backend().State(main_) != VoiceState::GONE ? 1 : 0;
-  for (const OneShot& s : one_shots_) n += audio->Backend().State(s.id) != VoiceState::GONE ? 1 : 0;
+  for (const OneShot& s : one_shots_) n += audio->Backend().State(s.Id) != VoiceState::GONE ? 1 : 0;
   return n;
 }
 
@@ -119,12 +119,12 @@ float AudioSource::SoundingVolume() const {
 
 void AudioSource::Sync(AudioBackend& backend) {
   if (main_ && backend.State(main_) == VoiceState::GONE) main_ = 0;
-  std::erase_if(one_shots_, [&](const OneShot& s) { return backend.State(s.id) == VoiceState::GONE; });
+  std::erase_if(one_shots_, [&](const OneShot& s) { return backend.State(s.Id) == VoiceState::GONE; });
   if (applied_volume_ != Volume || applied_mute_ != Mute) {
     applied_volume_ = Volume;
     applied_mute_ = Mute;
     if (main_) backend.SetVolume(main_, EffectiveVolume(1));
-    for (const OneShot& s : one_shots_) backend.SetVolume(s.id, EffectiveVolume(s.scale));
+    for (const OneShot& s : one_shots_) backend.SetVolume(s.Id, EffectiveVolume(s.Scale));
   }
 }
 

@@ -67,8 +67,8 @@ class AudioSource : public Component {
 
   VoiceId main_ = 0;
   struct OneShot {
-    VoiceId id = 0;
-    float scale = 0;
+    VoiceId Id = 0;
+    float Scale = 0;
   };
   std::vector<OneShot> one_shots_;
   float applied_volume_ = -1;

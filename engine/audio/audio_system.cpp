@@ -19,7 +19,7 @@ constexpr size_t kMaxRecords = 100000;
 AudioSystem* AudioSystem::Get() { return Host::Exists() ? Host::Current().GetSystem<AudioSystem>() : nullptr; }
 
 void AudioSystem::OnStart() {
-  if (!Host::Current().Config().headless) {
+  if (!Host::Current().Config().Headless) {
     std::string error;
     backend_ = MakeSdlAudioBackend(error);
     if (!backend_) Log::Warning("Audio: no sound device (" + error + "); the game runs silent");
@@ -46,15 +46,15 @@ void AudioSystem::OnShutdown() {
 
 VoiceId AudioSystem::Start(AudioSource& source, const VoiceRequest& request, bool one_shot) {
   if (played_.size() >= kMaxRecords) played_.erase(played_.begin(), played_.begin() + kMaxRecords / 2);
-  played_.push_back(PlayRecord{request.clip->Name(), source.GetObject().Name(), request.volume, one_shot,
-                               request.loop, request.music, Time::FrameCount()});
+  played_.push_back(PlayRecord{request.Clip->Name(), source.GetObject().Name(), request.Volume, one_shot,
+                               request.Loop, request.Music, Time::FrameCount()});
   VoiceId id = backend_->Start(request);
   if (id) Register(&source);
   return id;
 }
 
 int AudioSystem::CountPlayed(std::string_view clip) const {
-  return int(std::count_if(played_.begin(), played_.end(), [&](const PlayRecord& r) { return r.clip == clip; }));
+  return int(std::count_if(played_.begin(), played_.end(), [&](const PlayRecord& r) { return r.Clip == clip; }));
 }
 
 void AudioSystem::Register(AudioSource* source) {

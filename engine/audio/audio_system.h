@@ -29,13 +29,13 @@ class AudioSource;
 
 // One play request, as a source made it.
 struct PlayRecord {
-  std::string clip{};    // the clip's name
-  std::string source{};  // the name of the source's object
-  float volume = 1;      // the source's volume times the one-shot's scale (0 when the source is muted)
-  bool one_shot = false;
-  bool loop = false;
-  bool music = false;
-  uint64_t frame = 0;  // Time::FrameCount() when it was asked for
+  std::string Clip{};    // the clip's name
+  std::string Source{};  // the name of the source's object
+  float Volume = 1;      // the source's volume times the one-shot's scale (0 when the source is muted)
+  bool OneShot = false;
+  bool Loop = false;
+  bool Music = false;
+  uint64_t Frame = 0;  // Time::FrameCount() when it was asked for
 };
 
 class AudioSystem : public System {

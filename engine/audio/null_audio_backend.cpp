@@ -16,39 +16,39 @@ class NullAudioBackend : public AudioBackend {
   const char* Name() const override { return "null"; }
 
   VoiceId Start(const VoiceRequest& request) override {
-    if (!request.clip) return 0;
-    if (request.music)
+    if (!request.Clip) return 0;
+    if (request.Music)
       for (auto it = voices_.begin(); it != voices_.end();)
-        it = it->second.music ? voices_.erase(it) : std::next(it);
+        it = it->second.Music ? voices_.erase(it) : std::next(it);
     VoiceId id = ++next_id_;
-    voices_[id] = Voice{request.clip->Length(), 0, request.volume, request.loop, false, request.music, Time::FrameCount()};
+    voices_[id] = Voice{request.Clip->Length(), 0, request.Volume, request.Loop, false, request.Music, Time::FrameCount()};
     return id;
   }
 
   void Stop(VoiceId voice) override { voices_.erase(voice); }
 
   void SetPaused(VoiceId voice, bool paused) override {
-    if (auto it = voices_.find(voice); it != voices_.end()) it->second.paused = paused;
+    if (auto it = voices_.find(voice); it != voices_.end()) it->second.Paused = paused;
   }
 
   void SetVolume(VoiceId voice, float volume) override {
-    if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = volume;
+    if (auto it = voices_.find(voice); it != voices_.end()) it->second.Volume = volume;
   }
 
   float Volume(VoiceId voice) const override {
     auto it = voices_.find(voice);
-    return it == voices_.end() ? 0.0f : it->second.volume * listener_;
+    return it == voices_.end() ? 0.0f : it->second.Volume * listener_;
   }
 
   VoiceState State(VoiceId voice) const override {
     auto it = voices_.find(voice);
     if (it == voices_.end()) return VoiceState::GONE;
-    return it->second.paused || all_paused_ ? VoiceState::PAUSED : VoiceState::PLAYING;
+    return it->second.Paused || all_paused_ ? VoiceState::PAUSED : VoiceState::PLAYING;
   }
 
   float Position(VoiceId voice) const override {
     auto it = voices_.find(voice);
-    return it == voices_.end() ? 0.0f : float(it->second.position);
+    return it == voices_.end() ? 0.0f : float(it->second.Position);
   }
 
   void SetListenerVolume(float volume) override { listener_ = volume; }
@@ -60,18 +60,18 @@ class NullAudioBackend : public AudioBackend {
     for (auto it = voices_.begin(); it != voices_.end();) {
       Voice& v = it->second;
       // A voice started during this frame has not sounded yet: its time starts with the next frame.
-      if (!v.paused && v.started_frame != frame) {
-        v.position += unscaled_dt;
-        if (v.length <= 0) {
+      if (!v.Paused && v.StartedFrame != frame) {
+        v.Position += unscaled_dt;
+        if (v.Length <= 0) {
           it = voices_.erase(it);
           continue;
         }
-        if (v.position >= v.length - 1e-6) {
-          if (!v.loop) {
+        if (v.Position >= v.Length - 1e-6) {
+          if (!v.Loop) {
             it = voices_.erase(it);
             continue;
           }
-          v.position = std::fmod(v.position, double(v.length));
+          v.Position = std::fmod(v.Position, double(v.Length));
         }
       }
       ++it;
@@ -80,13 +80,13 @@ class NullAudioBackend : public AudioBackend {
 
  private:
   struct Voice {
-    float length;
-    double position;
-    float volume;
-    bool loop;
-    bool paused;
-    bool music;
-    uint64_t started_frame;
+    float Length;
+    double Position;
+    float Volume;
+    bool Loop;
+    bool Paused;
+    bool Music;
+    uint64_t StartedFrame;
   };
   std::unordered_map<VoiceId, Voice> voices_;
   VoiceId next_id_ = 0;

@@ -51,8 +51,8 @@ class SdlAudioBackend : public AudioBackend {
   ~SdlAudioBackend() override {
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
-    if (music_.music) Mix_FreeMusic(music_.music);
-    for (auto& [clip, entry] : chunks_) Mix_FreeChunk(entry.chunk);
+    if (music_.Data) Mix_FreeMusic(music_.Data);
+    for (auto& [clip, entry] : chunks_) Mix_FreeChunk(entry.Data);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -61,83 +61,83 @@ class SdlAudioBackend : public AudioBackend {
   const char* Name() const override { return "SDL_mixer"; }
 
   VoiceId Start(const VoiceRequest& request) override {
-    if (!request.clip) return 0;
-    return request.music ? StartMusic(request) : StartChannel(request);
+    if (!request.Clip) return 0;
+    return request.Music ? StartMusic(request) : StartChannel(request);
   }
 
   void Stop(VoiceId voice) override {
-    if (voice != 0 && voice == music_.id) {
+    if (voice != 0 && voice == music_.Id) {
       Mix_HaltMusic();
       ReleaseMusic();
       return;
     }
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
-    if (Owns(it->second.channel, voice)) {
-      Mix_HaltChannel(it->second.channel);
-      owners_[size_t(it->second.channel)] = 0;
+    if (Owns(it->second.Channel, voice)) {
+      Mix_HaltChannel(it->second.Channel);
+      owners_[size_t(it->second.Channel)] = 0;
     }
     voices_.erase(it);
   }
 
   void SetPaused(VoiceId voice, bool paused) override {
-    if (voice != 0 && voice == music_.id) {
-      music_.paused = paused;
+    if (voice != 0 && voice == music_.Id) {
+      music_.Paused = paused;
       if (!all_paused_) paused ? Mix_PauseMusic() : Mix_ResumeMusic();
       return;
     }
     auto it = voices_.find(voice);
-    if (it == voices_.end() || !Owns(it->second.channel, voice)) return;
-    it->second.paused = paused;
-    if (!all_paused_) paused ? Mix_Pause(it->second.channel) : Mix_Resume(it->second.channel);
+    if (it == voices_.end() || !Owns(it->second.Channel, voice)) return;
+    it->second.Paused = paused;
+    if (!all_paused_) paused ? Mix_Pause(it->second.Channel) : Mix_Resume(it->second.Channel);
   }
 
   void SetVolume(VoiceId voice, float volume) override {
-    if (voice != 0 && voice == music_.id) {
-      music_.volume = volume;
+    if (voice != 0 && voice == music_.Id) {
+      music_.Volume = volume;
       Mix_VolumeMusic(MixerVolume(volume * listener_));
       return;
     }
     auto it = voices_.find(voice);
-    if (it == voices_.end() || !Owns(it->second.channel, voice)) return;
-    it->second.volume = volume;
-    Mix_Volume(it->second.channel, MixerVolume(volume * listener_));
+    if (it == voices_.end() || !Owns(it->second.Channel, voice)) return;
+    it->second.Volume = volume;
+    Mix_Volume(it->second.Channel, MixerVolume(volume * listener_));
   }
 
   VoiceState State(VoiceId voice) const override {
-    if (voice != 0 && voice == music_.id) {
+    if (voice != 0 && voice == music_.Id) {
       if (!Mix_PlayingMusic()) return VoiceState::GONE;
-      return music_.paused || all_paused_ ? VoiceState::PAUSED : VoiceState::PLAYING;
+      return music_.Paused || all_paused_ ? VoiceState::PAUSED : VoiceState::PLAYING;
     }
     auto it = voices_.find(voice);
-    if (it == voices_.end() || !Owns(it->second.channel, voice) || !Mix_Playing(it->second.channel))
+    if (it == voices_.end() || !Owns(it->second.Channel, voice) || !Mix_Playing(it->second.Channel))
       return VoiceState::GONE;
-    return it->second.paused || all_paused_ ? VoiceState::PAUSED : VoiceState::PLAYING;
+    return it->second.Paused || all_paused_ ? VoiceState::PAUSED : VoiceState::PLAYING;
   }
 
   float Volume(VoiceId voice) const override {
     if (State(voice) == VoiceState::GONE) return 0.0f;
-    if (voice == music_.id) return float(Mix_VolumeMusic(-1)) / MIX_MAX_VOLUME;
-    return float(Mix_Volume(voices_.at(voice).channel, -1)) / MIX_MAX_VOLUME;
+    if (voice == music_.Id) return float(Mix_VolumeMusic(-1)) / MIX_MAX_VOLUME;
+    return float(Mix_Volume(voices_.at(voice).Channel, -1)) / MIX_MAX_VOLUME;
   }
 
   float Position(VoiceId voice) const override {
-    if (voice != 0 && voice == music_.id) {
-      double p = Mix_GetMusicPosition(music_.music);
+    if (voice != 0 && voice == music_.Id) {
+      double p = Mix_GetMusicPosition(music_.Data);
       return p < 0 ? 0.0f : float(p);
     }
     auto it = voices_.find(voice);
     if (it == voices_.end()) return 0.0f;
-    float length = it->second.clip->Length();
-    double p = it->second.position;
-    return float(it->second.loop && length > 0 ? std::fmod(p, double(length)) : std::min(p, double(length)));
+    float length = it->second.Clip->Length();
+    double p = it->second.Position;
+    return float(it->second.Loop && length > 0 ? std::fmod(p, double(length)) : std::min(p, double(length)));
   }
 
   void SetListenerVolume(float volume) override {
     listener_ = volume;
     for (auto& [id, v] : voices_)
-      if (Owns(v.channel, id)) Mix_Volume(v.channel, MixerVolume(v.volume * listener_));
-    if (music_.music) Mix_VolumeMusic(MixerVolume(music_.volume * listener_));
+      if (Owns(v.Channel, id)) Mix_Volume(v.Channel, MixerVolume(v.Volume * listener_));
+    if (music_.Data) Mix_VolumeMusic(MixerVolume(music_.Volume * listener_));
   }
 
   void PauseAll(bool paused) override {
@@ -145,28 +145,28 @@ class SdlAudioBackend : public AudioBackend {
     all_paused_ = paused;
     // Coming back resumes only what was not paused on its own.
     for (auto& [id, v] : voices_) {
-      if (!Owns(v.channel, id) || v.paused) continue;
-      paused ? Mix_Pause(v.channel) : Mix_Resume(v.channel);
+      if (!Owns(v.Channel, id) || v.Paused) continue;
+      paused ? Mix_Pause(v.Channel) : Mix_Resume(v.Channel);
     }
-    if (music_.music && !music_.paused) paused ? Mix_PauseMusic() : Mix_ResumeMusic();
+    if (music_.Data && !music_.Paused) paused ? Mix_PauseMusic() : Mix_ResumeMusic();
   }
 
   void Update(float unscaled_dt) override {
     for (auto it = voices_.begin(); it != voices_.end();) {
       Voice& v = it->second;
-      if (!Owns(v.channel, it->first) || !Mix_Playing(v.channel)) {
-        if (Owns(v.channel, it->first)) owners_[size_t(v.channel)] = 0;
+      if (!Owns(v.Channel, it->first) || !Mix_Playing(v.Channel)) {
+        if (Owns(v.Channel, it->first)) owners_[size_t(v.Channel)] = 0;
         it = voices_.erase(it);
         continue;
       }
-      if (!v.paused && !all_paused_) v.position += unscaled_dt;
+      if (!v.Paused && !all_paused_) v.Position += unscaled_dt;
       ++it;
     }
-    if (music_.music && !Mix_PlayingMusic()) ReleaseMusic();
+    if (music_.Data && !Mix_PlayingMusic()) ReleaseMusic();
     // Chunks of clips nobody holds any more (no voice holds them either).
     for (auto it = chunks_.begin(); it != chunks_.end();) {
-      if (it->second.clip.expired()) {
-        Mix_FreeChunk(it->second.chunk);
+      if (it->second.Clip.expired()) {
+        Mix_FreeChunk(it->second.Data);
         it = chunks_.erase(it);
       } else {
         ++it;
@@ -176,23 +176,23 @@ class SdlAudioBackend : public AudioBackend {
 
  private:
   struct Voice {
-    int channel;
-    float volume;
-    bool loop;
-    bool paused = false;
-    double position = 0;
-    std::shared_ptr<const AudioClip> clip;  // keeps the chunk while it sounds
+    int Channel;
+    float Volume;
+    bool Loop;
+    bool Paused = false;
+    double Position = 0;
+    std::shared_ptr<const AudioClip> Clip;  // keeps the chunk while it sounds
   };
   struct Chunk {
-    std::weak_ptr<const AudioClip> clip;
-    Mix_Chunk* chunk;
+    std::weak_ptr<const AudioClip> Clip;
+    Mix_Chunk* Data;
   };
   struct Music {
-    VoiceId id = 0;
-    Mix_Music* music = nullptr;
-    float volume = 1;
-    bool paused = false;
-    std::shared_ptr<const AudioClip> clip;  // the stream reads its bytes while it plays
+    VoiceId Id = 0;
+    Mix_Music* Data = nullptr;
+    float Volume = 1;
+    bool Paused = false;
+    std::shared_ptr<const AudioClip> Clip;  // the stream reads its bytes while it plays
   };
 
   SdlAudioBackend() = default;
@@ -204,9 +204,9 @@ class SdlAudioBackend : public AudioBackend {
   Mix_Chunk* ChunkFor(const std::shared_ptr<const AudioClip>& clip) {
     auto it = chunks_.find(clip.get());
     if (it != chunks_.end()) {
-      if (!it->second.clip.expired()) return it->second.chunk;
+      if (!it->second.Clip.expired()) return it->second.Data;
       // The address belongs to a new clip now.
-      Mix_FreeChunk(it->second.chunk);
+      Mix_FreeChunk(it->second.Data);
       chunks_.erase(it);
     }
     const auto& bytes = clip->Bytes();
@@ -229,7 +229,7 @@ class SdlAudioBackend : public AudioBackend {
   }
 
   VoiceId StartChannel(const VoiceRequest& request) {
-    Mix_Chunk* chunk = ChunkFor(request.clip);
+    Mix_Chunk* chunk = ChunkFor(request.Clip);
     if (!chunk) return 0;
     int channel = FreeChannel();
     if (channel < 0) {
@@ -237,40 +237,40 @@ class SdlAudioBackend : public AudioBackend {
       warned_full_ = true;
       return 0;
     }
-    Mix_Volume(channel, MixerVolume(request.volume * listener_));
-    if (Mix_PlayChannel(channel, chunk, request.loop ? -1 : 0) < 0) {
-      Log::Error("Audio clip '" + request.clip->Name() + "' cannot be played: " + Mix_GetError());
+    Mix_Volume(channel, MixerVolume(request.Volume * listener_));
+    if (Mix_PlayChannel(channel, chunk, request.Loop ? -1 : 0) < 0) {
+      Log::Error("Audio clip '" + request.Clip->Name() + "' cannot be played: " + Mix_GetError());
       return 0;
     }
     if (all_paused_) Mix_Pause(channel);
     VoiceId id = ++next_id_;
     owners_[size_t(channel)] = id;
-    voices_[id] = Voice{channel, request.volume, request.loop, false, 0, request.clip};
+    voices_[id] = Voice{channel, request.Volume, request.Loop, false, 0, request.Clip};
     return id;
   }
 
   VoiceId StartMusic(const VoiceRequest& request) {
     Mix_HaltMusic();
     ReleaseMusic();
-    const auto& bytes = request.clip->Bytes();
+    const auto& bytes = request.Clip->Bytes();
     Mix_Music* music = Mix_LoadMUS_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
     if (!music) {
-      Log::Error("Audio clip '" + request.clip->Name() + "' cannot be played as music: " + Mix_GetError());
+      Log::Error("Audio clip '" + request.Clip->Name() + "' cannot be played as music: " + Mix_GetError());
       return 0;
     }
-    Mix_VolumeMusic(MixerVolume(request.volume * listener_));
-    if (Mix_PlayMusic(music, request.loop ? -1 : 0) != 0) {
-      Log::Error("Audio clip '" + request.clip->Name() + "' cannot be played as music: " + Mix_GetError());
+    Mix_VolumeMusic(MixerVolume(request.Volume * listener_));
+    if (Mix_PlayMusic(music, request.Loop ? -1 : 0) != 0) {
+      Log::Error("Audio clip '" + request.Clip->Name() + "' cannot be played as music: " + Mix_GetError());
       Mix_FreeMusic(music);
       return 0;
     }
     if (all_paused_) Mix_PauseMusic();
-    music_ = Music{++next_id_, music, request.volume, false, request.clip};
-    return music_.id;
+    music_ = Music{++next_id_, music, request.Volume, false, request.Clip};
+    return music_.Id;
   }
 
   void ReleaseMusic() {
-    if (music_.music) Mix_FreeMusic(music_.music);
+    if (music_.Data) Mix_FreeMusic(music_.Data);
     music_ = Music{};
   }
 

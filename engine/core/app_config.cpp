@@ -70,51 +70,51 @@ AppConfig AppConfig::Parse(int argc, const char* const* argv, std::string& error
       return argv[++i];
     };
     int64_t n = 0;
-    if (a == "--headless") c.headless = true;
-    else if (a == "--bot") c.bot = true;
-    else if (a == "--deliver-notifications") c.deliver_notifications = true;
+    if (a == "--headless") c.Headless = true;
+    else if (a == "--bot") c.Bot = true;
+    else if (a == "--deliver-notifications") c.DeliverNotifications = true;
     else if (a == "--frames") {
       const char* v = value("a number of frames");
       if (!v) break;
       if (!ParseInt(v, n) || n < 0) { error = "--frames needs a number of frames, not '" + std::string(v) + "'"; break; }
-      c.frames = n;
+      c.Frames = n;
     } else if (a == "--seed") {
       const char* v = value("a number");
       if (!v) break;
       uint64_t seed = 0;
       if (!ParseSeed(v, seed)) { error = "--seed needs a number, not '" + std::string(v) + "'"; break; }
-      c.seed = seed;
+      c.Seed = seed;
     } else if (a == "--at-frame") {
       const char* v = value("a frame number");
       if (!v) break;
       // Frames count from 1: a screenshot of frame 0 would never be taken.
       if (!ParseInt(v, n) || n < 1) { error = "--at-frame needs a frame number, not '" + std::string(v) + "'"; break; }
-      c.screenshot_frame = n;
+      c.ScreenshotFrame = n;
     } else if (a == "--data-dir") {
       const char* v = value("a folder");
       if (!v) break;
-      c.data_dir = v;
+      c.DataDir = v;
     } else if (a == "--server") {
       const char* v = value("an address");
       if (!v) break;
-      c.server = v;
+      c.Server = v;
     } else if (a == "--lang") {
       const char* v = value("ru or en");
       if (!v) break;
       if (std::strcmp(v, "ru") != 0 && std::strcmp(v, "en") != 0) { error = "--lang takes ru or en, not '" + std::string(v) + "'"; break; }
-      c.lang = v;
+      c.Lang = v;
     } else if (a == "--screenshot") {
       const char* v = value("a file name");
       if (!v) break;
-      c.screenshot = v;
+      c.Screenshot = v;
     } else if (a == "--script") {
       const char* v = value("a file name");
       if (!v) break;
-      c.script = v;
+      c.Script = v;
     } else if (a == "--scene") {
       const char* v = value("a scene name");
       if (!v) break;
-      c.start_scene = v;
+      c.StartScene = v;
     } else if (a == "--size") {
       const char* v = value("WIDTHxHEIGHT");
       if (!v) break;
@@ -124,8 +124,8 @@ AppConfig AppConfig::Parse(int argc, const char* const* argv, std::string& error
         error = "--size takes WIDTHxHEIGHT, like 540x960, not '" + std::string(v) + "'";
         break;
       }
-      c.width = w;
-      c.height = h;
+      c.Width = w;
+      c.Height = h;
     } else if (a == "--help" || a == "-h") {
       error = "help";
       break;
@@ -134,7 +134,7 @@ AppConfig AppConfig::Parse(int argc, const char* const* argv, std::string& error
       break;
     }
   }
-  if (error.empty() && !c.screenshot.empty() && c.screenshot_frame < 0) c.screenshot_frame = 60;
+  if (error.empty() && !c.Screenshot.empty() && c.ScreenshotFrame < 0) c.ScreenshotFrame = 60;
   return c;
 }
 

@@ -25,10 +25,10 @@ void Log::Write(LogLevel level, std::string_view text, std::string_view context)
     silenced = silenced || c->silence_;
   }
   if (!silenced) {
-    if (entry.context.empty())
-      std::fprintf(stderr, "[%s] %s\n", LevelName(level), entry.text.c_str());
+    if (entry.Context.empty())
+      std::fprintf(stderr, "[%s] %s\n", LevelName(level), entry.Text.c_str());
     else
-      std::fprintf(stderr, "[%s] %s (%s)\n", LevelName(level), entry.text.c_str(), entry.context.c_str());
+      std::fprintf(stderr, "[%s] %s (%s)\n", LevelName(level), entry.Text.c_str(), entry.Context.c_str());
   }
 }
 
@@ -45,14 +45,14 @@ LogCapture::~LogCapture() {
 
 std::vector<std::string> LogCapture::Lines() const {
   std::vector<std::string> out;
-  for (const auto& e : entries_) out.push_back(e.text);
+  for (const auto& e : entries_) out.push_back(e.Text);
   return out;
 }
 
 std::vector<std::string> LogCapture::Lines(LogLevel level) const {
   std::vector<std::string> out;
   for (const auto& e : entries_)
-    if (e.level == level) out.push_back(e.text);
+    if (e.Level == level) out.push_back(e.Text);
   return out;
 }
 
@@ -60,14 +60,14 @@ bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0;
 
 bool LogCapture::ContainsSubstring(std::string_view part) const {
   for (const auto& e : entries_)
-    if (e.text.find(part) != std::string::npos) return true;
+    if (e.Text.find(part) != std::string::npos) return true;
   return false;
 }
 
 size_t LogCapture::Count(std::string_view text) const {
   size_t n = 0;
   for (const auto& e : entries_)
-    if (e.text == text) ++n;
+    if (e.Text == text) ++n;
   return n;
 }
 

@@ -20,9 +20,9 @@ namespace engine {
 enum class LogLevel { INFO, WARNING, ERROR };
 
 struct LogEntry {
-  LogLevel level = LogLevel::INFO;
-  std::string text{};
-  std::string context{};  // what the line is about, empty when nothing in particular
+  LogLevel Level = LogLevel::INFO;
+  std::string Text{};
+  std::string Context{};  // what the line is about, empty when nothing in particular
 };
 
 namespace Log {

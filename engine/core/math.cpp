@@ -219,10 +219,10 @@ Matrix4x4 Matrix4x4::TRS(Vector3 t, Quaternion q, Vector3 s) {
   return r;
 }
 
-Matrix4x4 Matrix4x4::Perspective(float fovY, float aspect, float n, float f) {
+Matrix4x4 Matrix4x4::Perspective(float fov_y_degrees, float aspect, float n, float f) {
   Matrix4x4 r;
   for (float& v : r.m) v = 0;
-  float t = 1.0f / std::tan(fovY * Mathf::Deg2Rad * 0.5f);
+  float t = 1.0f / std::tan(fov_y_degrees * Mathf::Deg2Rad * 0.5f);
   r.At(0, 0) = t / aspect;
   r.At(1, 1) = t;
   // View space looks along +z (left-handed): z_ndc = (f+n)/(f-n) - 2fn/((f-n) z).

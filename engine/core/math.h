@@ -39,9 +39,9 @@ inline float DeltaAngle(float a, float b) {
   if (d <= -180.0f) d += 360.0f;
   return d;
 }
-inline float MoveTowards(float current, float target, float maxDelta) {
-  if (std::fabs(target - current) <= maxDelta) return target;
-  return current + (target > current ? maxDelta : -maxDelta);
+inline float MoveTowards(float current, float target, float max_delta) {
+  if (std::fabs(target - current) <= max_delta) return target;
+  return current + (target > current ? max_delta : -max_delta);
 }
 }  // namespace Mathf
 
@@ -107,11 +107,11 @@ struct Vector3 {
   static Vector3 Lerp(Vector3 a, Vector3 b, float t) { t = Mathf::Clamp01(t); return a + (b - a) * t; }
   static constexpr Vector3 LerpUnclamped(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
   static float Distance(Vector3 a, Vector3 b) { return (a - b).Magnitude(); }
-  static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDelta) {
+  static Vector3 MoveTowards(Vector3 current, Vector3 target, float max_delta) {
     Vector3 d = target - current;
     float m = d.Magnitude();
-    if (m <= maxDelta || m == 0) return target;
-    return current + d / m * maxDelta;
+    if (m <= max_delta || m == 0) return target;
+    return current + d / m * max_delta;
   }
   static bool Approximately(Vector3 a, Vector3 b, float eps = 1e-4f) { return (a - b).SqrMagnitude() <= eps * eps; }
 };
@@ -225,8 +225,8 @@ struct Matrix4x4 {
   static Matrix4x4 Scale(Vector3 s);
   static Matrix4x4 TRS(Vector3 t, Quaternion r, Vector3 s);
   // Left-handed perspective projection to OpenGL clip space (z in -1..1), looking along +z.
-  static Matrix4x4 Perspective(float fovYDegrees, float aspect, float zNear, float zFar);
-  static Matrix4x4 Ortho(float left, float right, float bottom, float top, float zNear, float zFar);
+  static Matrix4x4 Perspective(float fov_y_degrees, float aspect, float z_near, float z_far);
+  static Matrix4x4 Ortho(float left, float right, float bottom, float top, float z_near, float z_far);
 };
 
 }  // namespace engine

@@ -19,7 +19,7 @@ bool SystemRegistry::Add(std::string name, int order, std::function<std::unique_
 std::vector<SystemFactory> SystemRegistry::All() {
   auto all = Factories();
   std::stable_sort(all.begin(), all.end(), [](const SystemFactory& a, const SystemFactory& b) {
-    return a.order != b.order ? a.order < b.order : a.name < b.name;
+    return a.Order != b.Order ? a.Order < b.Order : a.Name < b.Name;
   });
   return all;
 }

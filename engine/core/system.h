@@ -41,9 +41,9 @@ class System {
 };
 
 struct SystemFactory {
-  std::string name{};
-  int order = 0;
-  std::function<std::unique_ptr<System>()> make;
+  std::string Name{};
+  int Order = 0;
+  std::function<std::unique_ptr<System>()> Make;
 };
 
 class SystemRegistry {

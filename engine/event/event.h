@@ -40,8 +40,8 @@ using EventHandle = uint64_t;
 // released, and `gone` (given the locked storage) says whether it was destroyed before that.
 // Empty: the subscriber is not watched.
 struct EventSubscriberLife {
-  std::weak_ptr<const void> storage{};
-  bool (*gone)(const void* subscriber) = nullptr;
+  std::weak_ptr<const void> Storage{};
+  bool (*Gone)(const void* subscriber) = nullptr;
 };
 
 template <class... Args>
@@ -66,7 +66,7 @@ class Event {
 
   bool Remove(EventHandle handle) {
     for (auto& e : entries_)
-      if (Live(*e) && e->handle == handle) return Kill(e);
+      if (Live(*e) && e->Handle == handle) return Kill(e);
     return false;
   }
 
@@ -75,21 +75,21 @@ class Event {
   bool Remove(T* object, void (T::*method)(Args...)) {
     auto key = MethodKey(method);
     for (auto& e : entries_)
-      if (Live(*e) && e->object == object && e->method == key) return Kill(e);
+      if (Live(*e) && e->Object == object && e->Method == key) return Kill(e);
     return false;
   }
 
   // Removes every subscription made with this object.
   void RemoveAll(const void* object) {
     for (auto& e : entries_)
-      if (e->object == object) e->alive = false;
+      if (e->Object == object) e->Alive = false;
     if (depth_ == 0) Compact();
   }
 
   // Safe inside a call: the subscribers not yet called are skipped, and the list is emptied
   // when the outermost call ends.
   void Clear() {
-    for (auto& e : entries_) e->alive = false;
+    for (auto& e : entries_) e->Alive = false;
     if (depth_ == 0) Compact();
   }
 
@@ -104,7 +104,7 @@ class Event {
   bool Contains(T* object, void (T::*method)(Args...)) const {
     auto key = MethodKey(method);
     for (auto& e : entries_)
-      if (Live(*e) && e->object == object && e->method == key) return true;
+      if (Live(*e) && e->Object == object && e->Method == key) return true;
     return false;
   }
 
@@ -113,18 +113,18 @@ class Event {
     const size_t n = entries_.size();
     for (size_t i = 0; i < n; ++i) {
       std::shared_ptr<Entry> e = entries_[i];  // kept alive while it runs, even if removed
-      if (!e->alive) continue;
-      if (!e->life.gone) {
-        e->fn(args...);
+      if (!e->Alive) continue;
+      if (!e->Life.Gone) {
+        e->Fn(args...);
         continue;
       }
       // The subscriber's memory is held while its callback runs (it may destroy itself).
-      std::shared_ptr<const void> subscriber = e->life.storage.lock();
-      if (!subscriber || e->life.gone(subscriber.get())) {
-        e->alive = false;
+      std::shared_ptr<const void> subscriber = e->Life.Storage.lock();
+      if (!subscriber || e->Life.Gone(subscriber.get())) {
+        e->Alive = false;
         continue;
       }
-      e->fn(args...);
+      e->Fn(args...);
     }
     if (--depth_ == 0) Compact();
   }
@@ -133,12 +133,12 @@ class Event {
  private:
   using Key = std::array<unsigned char, 2 * sizeof(void*)>;
   struct Entry {
-    Callback fn{};
-    const void* object = nullptr;
-    Key method{};
-    EventHandle handle = 0;
-    bool alive = false;
-    EventSubscriberLife life{};
+    Callback Fn{};
+    const void* Object = nullptr;
+    Key Method{};
+    EventHandle Handle = 0;
+    bool Alive = false;
+    EventSubscriberLife Life{};
   };
 
   template <class T>
@@ -151,10 +151,10 @@ class Event {
 
   // Not removed, and its subscriber (when watched) neither destroyed nor released.
   static bool Live(const Entry& e) {
-    if (!e.alive) return false;
-    if (!e.life.gone) return true;
-    std::shared_ptr<const void> s = e.life.storage.lock();
-    return s && !e.life.gone(s.get());
+    if (!e.Alive) return false;
+    if (!e.Life.Gone) return true;
+    std::shared_ptr<const void> s = e.Life.Storage.lock();
+    return s && !e.Life.Gone(s.get());
   }
 
   template <class M>
@@ -178,13 +178,13 @@ class Event {
   }
 
   bool Kill(std::shared_ptr<Entry>& e) {
-    e->alive = false;
+    e->Alive = false;
     if (depth_ == 0) Compact();
     return true;
   }
 
   void Compact() {
-    std::erase_if(entries_, [](const std::shared_ptr<Entry>& e) { return !e->alive; });
+    std::erase_if(entries_, [](const std::shared_ptr<Entry>& e) { return !e->Alive; });
   }
 
   static constexpr size_t kFirstSweep = 16;

@@ -57,10 +57,10 @@ void InputState::Clear() {
 
 void InputState::BeginFrame() {
   // Touches that ended last frame go; the rest start the frame stationary.
-  std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::ENDED || t.phase == TouchPhase::CANCELED; });
+  std::erase_if(touches_, [](const Touch& t) { return t.Phase == TouchPhase::ENDED || t.Phase == TouchPhase::CANCELED; });
   for (Touch& t : touches_) {
-    t.phase = TouchPhase::STATIONARY;
-    t.delta_position = {};
+    t.Phase = TouchPhase::STATIONARY;
+    t.DeltaPosition = {};
   }
   frame_events_.clear();
   std::fill(std::begin(pressed_), std::end(pressed_), false);
@@ -77,99 +77,99 @@ void InputState::BeginFrame() {
   later.clear();
   auto find = [this](int id) -> Touch* {
     for (Touch& t : touches_)
-      if (t.finger_id == id) return &t;
+      if (t.FingerId == id) return &t;
     return nullptr;
   };
   for (size_t i = 0; i < pending_.size(); ++i) {
     Pending& e = pending_[i];
-    switch (e.kind) {
+    switch (e.EventKind) {
       case Pending::DOWN:
       case Pending::TAP: {
-        Touch* t = find(e.id);
-        if (t && (t->phase == TouchPhase::ENDED || t->phase == TouchPhase::CANCELED)) {
+        Touch* t = find(e.Id);
+        if (t && (t->Phase == TouchPhase::ENDED || t->Phase == TouchPhase::CANCELED)) {
           // The finger was lifted earlier in this batch: this frame shows that end, and the new
           // touch (with everything after it, in order) begins on the next frame.
           for (size_t k = i; k < pending_.size(); ++k) later.push_back(pending_[k]);
           i = pending_.size();
           break;
         }
-        if (t && t->phase == TouchPhase::BEGAN) {
+        if (t && t->Phase == TouchPhase::BEGAN) {
           later.push_back(e);
           break;
         }
-        if (t) t->phase = TouchPhase::BEGAN, t->position = e.v;
-        else touches_.push_back(Touch{e.id, e.v, {}, TouchPhase::BEGAN});
-        frame_events_.push_back({PointerEventKind::DOWN, e.id, e.v});
-        last_pointer_ = e.v;
-        if (e.kind == Pending::TAP) {
+        if (t) t->Phase = TouchPhase::BEGAN, t->Position = e.V;
+        else touches_.push_back(Touch{e.Id, e.V, {}, TouchPhase::BEGAN});
+        frame_events_.push_back({PointerEventKind::DOWN, e.Id, e.V});
+        last_pointer_ = e.V;
+        if (e.EventKind == Pending::TAP) {
           // The interface has the whole tap now; the touch shows its end next frame.
-          frame_events_.push_back({PointerEventKind::UP, e.id, e.v});
-          later.push_back({Pending::TAP_END, e.id, e.v});
+          frame_events_.push_back({PointerEventKind::UP, e.Id, e.V});
+          later.push_back({Pending::TAP_END, e.Id, e.V});
         }
         break;
       }
       case Pending::TAP_END: {
-        Touch* t = find(e.id);
-        if (t) t->phase = TouchPhase::ENDED;
+        Touch* t = find(e.Id);
+        if (t) t->Phase = TouchPhase::ENDED;
         break;
       }
       case Pending::MOVE: {
-        Touch* t = find(e.id);
-        if (!t || t->phase == TouchPhase::ENDED) {
+        Touch* t = find(e.Id);
+        if (!t || t->Phase == TouchPhase::ENDED) {
           if (t) later.push_back(e);
-          last_pointer_ = e.v;
+          last_pointer_ = e.V;
           break;
         }
-        Vector2 d = e.v - t->position;
-        t->delta_position += d;
-        t->position = e.v;
-        if (t->phase != TouchPhase::BEGAN) t->phase = TouchPhase::MOVED;
+        Vector2 d = e.V - t->Position;
+        t->DeltaPosition += d;
+        t->Position = e.V;
+        if (t->Phase != TouchPhase::BEGAN) t->Phase = TouchPhase::MOVED;
         if (!motion_reported) pointer_delta_ += d;
-        frame_events_.push_back({PointerEventKind::MOVE, e.id, e.v});
-        last_pointer_ = e.v;
+        frame_events_.push_back({PointerEventKind::MOVE, e.Id, e.V});
+        last_pointer_ = e.V;
         break;
       }
       case Pending::UP:
       case Pending::CANCEL: {
-        Touch* t = find(e.id);
+        Touch* t = find(e.Id);
         if (!t) break;
-        if (t->phase == TouchPhase::BEGAN) {
+        if (t->Phase == TouchPhase::BEGAN) {
           // Keep everything after this event for the next frame too, in order.
           for (size_t k = i; k < pending_.size(); ++k) later.push_back(pending_[k]);
           i = pending_.size();
           break;
         }
-        if (e.kind == Pending::UP) {
-          t->delta_position += e.v - t->position;
-          t->position = e.v;
+        if (e.EventKind == Pending::UP) {
+          t->DeltaPosition += e.V - t->Position;
+          t->Position = e.V;
         }
-        t->phase = e.kind == Pending::UP ? TouchPhase::ENDED : TouchPhase::CANCELED;
-        frame_events_.push_back({e.kind == Pending::UP ? PointerEventKind::UP : PointerEventKind::CANCEL, e.id, t->position});
+        t->Phase = e.EventKind == Pending::UP ? TouchPhase::ENDED : TouchPhase::CANCELED;
+        frame_events_.push_back({e.EventKind == Pending::UP ? PointerEventKind::UP : PointerEventKind::CANCEL, e.Id, t->Position});
         break;
       }
       case Pending::KEY_DOWN:
-        if (!held_[size_t(e.key)]) pressed_[size_t(e.key)] = true;
-        held_[size_t(e.key)] = true;
+        if (!held_[size_t(e.Key)]) pressed_[size_t(e.Key)] = true;
+        held_[size_t(e.Key)] = true;
         break;
       case Pending::KEY_UP:
-        if (held_[size_t(e.key)]) released_[size_t(e.key)] = true;
-        held_[size_t(e.key)] = false;
+        if (held_[size_t(e.Key)]) released_[size_t(e.Key)] = true;
+        held_[size_t(e.Key)] = false;
         break;
       case Pending::KEY_REPEAT:
-        if (held_[size_t(e.key)] && repeats_[size_t(e.key)] < 255) ++repeats_[size_t(e.key)];
+        if (held_[size_t(e.Key)] && repeats_[size_t(e.Key)] < 255) ++repeats_[size_t(e.Key)];
         break;
       case Pending::TEXT:
-        text_ += e.text;
+        text_ += e.Text;
         break;
       case Pending::MOTION:
         // Relative motion from the platform (a mouse without a button held) replaces touch deltas.
         if (!motion_reported) pointer_delta_ = {};
         motion_reported = true;
-        pointer_delta_ += e.v;
+        pointer_delta_ += e.V;
         break;
       case Pending::SCROLL:
-        scroll_delta_ += e.v;
-        scroll_position_ = e.has_at ? e.at : last_pointer_;
+        scroll_delta_ += e.V;
+        scroll_position_ = e.HasAt ? e.At : last_pointer_;
         break;
     }
   }
@@ -198,26 +198,26 @@ const std::vector<Touch>& Input::Touches() { return State().Touches(); }
 namespace {
 const Touch* Primary() {
   for (const Touch& t : Input::Touches())
-    if (t.finger_id == 0) return &t;
+    if (t.FingerId == 0) return &t;
   return Input::Touches().empty() ? nullptr : &Input::Touches().front();
 }
 }  // namespace
 
 bool Input::GetMouseButton(int button) {
   const Touch* t = button == 0 ? Primary() : nullptr;
-  return t && t->phase != TouchPhase::ENDED && t->phase != TouchPhase::CANCELED;
+  return t && t->Phase != TouchPhase::ENDED && t->Phase != TouchPhase::CANCELED;
 }
 bool Input::GetMouseButtonDown(int button) {
   const Touch* t = button == 0 ? Primary() : nullptr;
-  return t && t->phase == TouchPhase::BEGAN;
+  return t && t->Phase == TouchPhase::BEGAN;
 }
 bool Input::GetMouseButtonUp(int button) {
   const Touch* t = button == 0 ? Primary() : nullptr;
-  return t && t->phase == TouchPhase::ENDED;
+  return t && t->Phase == TouchPhase::ENDED;
 }
 Vector3 Input::MousePosition() {
   const Touch* t = Primary();
-  Vector2 p = t ? t->position : State().LastPointerPosition();
+  Vector2 p = t ? t->Position : State().LastPointerPosition();
   return {p.x, p.y, 0};
 }
 Vector2 Input::MouseScrollDelta() { return State().ScrollDelta(); }

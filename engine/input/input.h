@@ -23,10 +23,10 @@ namespace engine {
 enum class TouchPhase { BEGAN, MOVED, STATIONARY, ENDED, CANCELED };
 
 struct Touch {
-  int finger_id = 0;
-  Vector2 position{};
-  Vector2 delta_position{};
-  TouchPhase phase = TouchPhase::BEGAN;
+  int FingerId = 0;
+  Vector2 Position{};
+  Vector2 DeltaPosition{};
+  TouchPhase Phase = TouchPhase::BEGAN;
 };
 
 enum class KeyCode {
@@ -44,9 +44,9 @@ enum class PointerEventKind { DOWN, MOVE, UP, CANCEL };
 
 // One raw pointer event of this frame, for the interface's routing.
 struct PointerEvent {
-  PointerEventKind kind{};
-  int pointer_id = 0;
-  Vector2 position{};
+  PointerEventKind Kind{};
+  int PointerId = 0;
+  Vector2 Position{};
 };
 
 // The writable side, fed by the platform back end or a script between frames.
@@ -89,13 +89,13 @@ class InputState {
  private:
   struct Pending {
     // TAP_END: the end of a tap whose release the interface already had.
-    enum Kind { DOWN, MOVE, UP, CANCEL, TAP, TAP_END, KEY_DOWN, KEY_UP, KEY_REPEAT, TEXT, MOTION, SCROLL } kind;
-    int id = 0;
-    Vector2 v = {};
-    KeyCode key = KeyCode::NONE;
-    std::string text = {};
-    bool has_at = false;  // SCROLL: `at` holds where the pointer was
-    Vector2 at = {};
+    enum Kind { DOWN, MOVE, UP, CANCEL, TAP, TAP_END, KEY_DOWN, KEY_UP, KEY_REPEAT, TEXT, MOTION, SCROLL } EventKind;
+    int Id = 0;
+    Vector2 V = {};
+    KeyCode Key = KeyCode::NONE;
+    std::string Text = {};
+    bool HasAt = false;  // SCROLL: `at` holds where the pointer was
+    Vector2 At = {};
   };
   // Codes outside the table (a back end's unmapped key) are ignored rather than indexed.
   static bool Known(KeyCode k) { return int(k) > int(KeyCode::NONE) && int(k) < int(KeyCode::COUNT); }

@@ -24,11 +24,11 @@ namespace engine {
 namespace {
 
 struct ScriptEvent {
-  enum Kind { DOWN, MOVE, UP, KEY_DOWN, KEY_UP, TEXT, QUIT } kind;
-  int id = 0;
-  Vector2 pos;
-  KeyCode key = KeyCode::NONE;
-  std::string text;
+  enum Kind { DOWN, MOVE, UP, KEY_DOWN, KEY_UP, TEXT, QUIT } Kind;
+  int Id = 0;
+  Vector2 Pos;
+  KeyCode Key = KeyCode::NONE;
+  std::string Text;
 };
 
 bool ParseCoord(const std::string& s, float full, float& out) {
@@ -48,7 +48,7 @@ bool ParseCoord(const std::string& s, float full, float& out) {
 class InputScriptSystem : public System {
  public:
   void OnStart() override {
-    const std::string& path = Host::Current().Config().script;
+    const std::string& path = Host::Current().Config().Script;
     if (path.empty()) return;
     std::ifstream in(path);
     if (!in) {
@@ -81,31 +81,31 @@ class InputScriptSystem : public System {
       ScriptEvent e{};
       std::string xs, ys;
       if (verb == "tap") {
-        if (!(ls >> xs >> ys) || !ParseCoord(xs, float(Screen::Width()), e.pos.x) || !ParseCoord(ys, float(Screen::Height()), e.pos.y) || !rest_is_empty()) return bad();
-        e.kind = ScriptEvent::DOWN;
+        if (!(ls >> xs >> ys) || !ParseCoord(xs, float(Screen::Width()), e.Pos.x) || !ParseCoord(ys, float(Screen::Height()), e.Pos.y) || !rest_is_empty()) return bad();
+        e.Kind = ScriptEvent::DOWN;
         events_[uint64_t(frame)].push_back(e);
-        e.kind = ScriptEvent::UP;
+        e.Kind = ScriptEvent::UP;
         events_[uint64_t(frame) + 1].push_back(e);
       } else if (verb == "down" || verb == "move" || verb == "up") {
-        if (!(ls >> e.id >> xs >> ys) || !ParseCoord(xs, float(Screen::Width()), e.pos.x) || !ParseCoord(ys, float(Screen::Height()), e.pos.y) || !rest_is_empty()) return bad();
-        e.kind = verb == "down" ? ScriptEvent::DOWN : verb == "move" ? ScriptEvent::MOVE : ScriptEvent::UP;
+        if (!(ls >> e.Id >> xs >> ys) || !ParseCoord(xs, float(Screen::Width()), e.Pos.x) || !ParseCoord(ys, float(Screen::Height()), e.Pos.y) || !rest_is_empty()) return bad();
+        e.Kind = verb == "down" ? ScriptEvent::DOWN : verb == "move" ? ScriptEvent::MOVE : ScriptEvent::UP;
         events_[uint64_t(frame)].push_back(e);
       } else if (verb == "key") {
         std::string name;
         ls >> name;
-        e.key = KeyCodeFromName(name);
-        if (e.key == KeyCode::NONE || !rest_is_empty()) return bad();
-        e.kind = ScriptEvent::KEY_DOWN;
+        e.Key = KeyCodeFromName(name);
+        if (e.Key == KeyCode::NONE || !rest_is_empty()) return bad();
+        e.Kind = ScriptEvent::KEY_DOWN;
         events_[uint64_t(frame)].push_back(e);
-        e.kind = ScriptEvent::KEY_UP;
+        e.Kind = ScriptEvent::KEY_UP;
         events_[uint64_t(frame) + 1].push_back(e);
       } else if (verb == "text") {
-        std::getline(ls >> std::ws, e.text);
-        e.kind = ScriptEvent::TEXT;
+        std::getline(ls >> std::ws, e.Text);
+        e.Kind = ScriptEvent::TEXT;
         events_[uint64_t(frame)].push_back(e);
       } else if (verb == "quit") {
         if (!rest_is_empty()) return bad();
-        e.kind = ScriptEvent::QUIT;
+        e.Kind = ScriptEvent::QUIT;
         events_[uint64_t(frame)].push_back(e);
       } else {
         return bad();
@@ -115,18 +115,18 @@ class InputScriptSystem : public System {
 
   void OnPlatformEvents() override {
     if (events_.empty()) return;
-    uint64_t frame = Time::Current().frame_count + 1;  // the frame about to run
+    uint64_t frame = Time::Current().FrameCount + 1;  // the frame about to run
     auto it = events_.find(frame);
     if (it == events_.end()) return;
     InputState& in = Input::State();
     for (const ScriptEvent& e : it->second) {
-      switch (e.kind) {
-        case ScriptEvent::DOWN: in.PointerDown(e.id, e.pos); break;
-        case ScriptEvent::MOVE: in.PointerMove(e.id, e.pos); break;
-        case ScriptEvent::UP: in.PointerUp(e.id, e.pos); break;
-        case ScriptEvent::KEY_DOWN: in.KeyDown(e.key); break;
-        case ScriptEvent::KEY_UP: in.KeyUp(e.key); break;
-        case ScriptEvent::TEXT: in.TextInput(e.text); break;
+      switch (e.Kind) {
+        case ScriptEvent::DOWN: in.PointerDown(e.Id, e.Pos); break;
+        case ScriptEvent::MOVE: in.PointerMove(e.Id, e.Pos); break;
+        case ScriptEvent::UP: in.PointerUp(e.Id, e.Pos); break;
+        case ScriptEvent::KEY_DOWN: in.KeyDown(e.Key); break;
+        case ScriptEvent::KEY_UP: in.KeyUp(e.Key); break;
+        case ScriptEvent::TEXT: in.TextInput(e.Text); break;
         case ScriptEvent::QUIT: Host::Current().RequestQuit(0); break;
       }
     }

@@ -4,8 +4,8 @@ namespace engine {
 
 namespace {
 struct State {
-  bool active = false;
-  TextInput::Backend backend;
+  bool Active = false;
+  TextInput::Backend Backend;
 };
 State& S() {
   static State s;
@@ -14,24 +14,24 @@ State& S() {
 }  // namespace
 
 void TextInput::Start(const Rect* area) {
-  S().active = true;
-  if (S().backend.start) S().backend.start(area);
+  S().Active = true;
+  if (S().Backend.Start) S().Backend.Start(area);
 }
 
 void TextInput::Stop() {
-  if (!S().active) return;
-  S().active = false;
-  if (S().backend.stop) S().backend.stop();
+  if (!S().Active) return;
+  S().Active = false;
+  if (S().Backend.Stop) S().Backend.Stop();
 }
 
-bool TextInput::Active() { return S().active; }
+bool TextInput::Active() { return S().Active; }
 
 void TextInput::SetBackend(Backend backend) {
-  S().backend = std::move(backend);
+  S().Backend = std::move(backend);
   // A field focused before the window existed gets its text entry now.
-  if (S().active && S().backend.start) S().backend.start(nullptr);
+  if (S().Active && S().Backend.Start) S().Backend.Start(nullptr);
 }
 
-void TextInput::ClearBackend() { S().backend = {}; }
+void TextInput::ClearBackend() { S().Backend = {}; }
 
 }  // namespace engine

@@ -23,8 +23,8 @@ class TextInput {
 
   // Set by the window System while a window exists.
   struct Backend {
-    std::function<void(const Rect* area)> start;
-    std::function<void()> stop;
+    std::function<void(const Rect* area)> Start;
+    std::function<void()> Stop;
   };
   static void SetBackend(Backend backend);
   static void ClearBackend();

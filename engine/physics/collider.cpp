@@ -46,11 +46,11 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
-  if (record_) record_->world->Remove(*this);
+  if (record_) record_->World->Remove(*this);
 }
 
 void Collider::ShapeChanged() {
-  if (record_) record_->world->ColliderChanged(*record_);
+  if (record_) record_->World->ColliderChanged(*record_);
 }
 
 bool Collider::AcceptSize(float value, const char* what) const {
@@ -78,9 +78,9 @@ void Collider::SetCenter(Vector3 center) {
 
 Rigidbody* Collider::AttachedRigidbody() const {
   if (!record_) return nullptr;
-  record_->world->Prepare();
+  record_->World->Prepare();
   // Preparing may have let this collider go (its object left the scene), so look again.
-  return record_ && record_->owner ? record_->owner->component : nullptr;
+  return record_ && record_->Owner ? record_->Owner->Component : nullptr;
 }
 
 void BoxCollider::SetSize(Vector3 size) {

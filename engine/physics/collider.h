@@ -30,14 +30,14 @@ class World;
 // One contact between two colliders, as seen from one of them. The pointers are valid during the
 // callback; hold a Ref<> to keep one.
 struct Collision {
-  Collider* collider = nullptr;        // the other collider
-  Object* object = nullptr;            // its object
-  Rigidbody* rigidbody = nullptr;      // its rigid body, null when it is static
-  Collider* this_collider = nullptr;   // the collider on this side of the contact
-  Vector3 point{};                     // a contact point in world space
-  Vector3 normal{};                    // the contact normal, from the other collider towards this one
-  Vector3 relative_velocity{};         // the other's velocity minus this one's, at the point
-  Vector3 impulse{};                   // total impulse the step applied to this side (zero for kinematic pairs)
+  engine::Collider* Collider = nullptr;       // the other collider
+  engine::Object* Object = nullptr;           // its object
+  engine::Rigidbody* Rigidbody = nullptr;     // its rigid body, null when it is static
+  engine::Collider* ThisCollider = nullptr;   // the collider on this side of the contact
+  Vector3 Point{};                     // a contact point in world space
+  Vector3 Normal{};                    // the contact normal, from the other collider towards this one
+  Vector3 RelativeVelocity{};         // the other's velocity minus this one's, at the point
+  Vector3 Impulse{};                   // total impulse the step applied to this side (zero for kinematic pairs)
 };
 
 // Which way the long axis of a capsule or a cylinder runs in its object's space.

@@ -11,7 +11,7 @@ namespace engine {
 // Limits are saved as [min, max].
 template <>
 struct FieldCodec<JointLimits> {
-  static void Save(const JointLimits& v, nlohmann::json& j, SaveContext&) { j = {v.min, v.max}; }
+  static void Save(const JointLimits& v, nlohmann::json& j, SaveContext&) { j = {v.Min, v.Max}; }
   static void Load(JointLimits& v, const nlohmann::json& j, LoadContext& ctx) {
     float f[2];
     if (!detail::ReadFloats(j, f, 2, 2, nullptr)) return ctx.Error("expected [min, max]");
@@ -55,11 +55,11 @@ void Joint::OnEnable() {
 }
 
 void Joint::OnDisable() {
-  if (record_) record_->world->Remove(*this);
+  if (record_) record_->World->Remove(*this);
 }
 
 void Joint::SetChanged() {
-  if (record_) record_->world->JointChanged(*record_);
+  if (record_) record_->World->JointChanged(*record_);
 }
 
 }  // namespace engine

@@ -29,8 +29,8 @@ class World;
 
 // An angle range in degrees.
 struct JointLimits {
-  float min = 0;
-  float max = 0;
+  float Min = 0;
+  float Max = 0;
   bool operator==(const JointLimits&) const = default;
 };
 

@@ -44,19 +44,19 @@ namespace engine {
 class Object;
 
 struct RaycastHit {
-  Collider* collider = nullptr;
-  Rigidbody* rigidbody = nullptr;  // the collider's body, null when static
-  Vector3 point{};                 // world space; for sweeps, where the shape first touches
-  Vector3 normal{};                // the surface normal of what was hit, towards the query
-  float distance = 0;              // along the query's direction
+  engine::Collider* Collider = nullptr;
+  engine::Rigidbody* Rigidbody = nullptr;  // the collider's body, null when static
+  Vector3 Point{};                 // world space; for sweeps, where the shape first touches
+  Vector3 Normal{};                // the surface normal of what was hit, towards the query
+  float Distance = 0;              // along the query's direction
 };
 
 enum class QueryTriggers { IGNORE, COLLIDE };
 
 struct QueryFilter {
-  uint32_t layer_mask = 0xFFFFFFFFu;         // bit n: colliders on objects of layer n
-  QueryTriggers triggers = QueryTriggers::IGNORE;
-  const Object* ignore = nullptr;            // colliders on this object or below it are skipped
+  uint32_t LayerMask = 0xFFFFFFFFu;         // bit n: colliders on objects of layer n
+  QueryTriggers Triggers = QueryTriggers::IGNORE;
+  const Object* Ignore = nullptr;            // colliders on this object or below it are skipped
 };
 
 class Physics {

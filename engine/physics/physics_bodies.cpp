@@ -33,7 +33,7 @@ class BodyMotionState : public btMotionState {
  public:
   explicit BodyMotionState(BodyRecord& r) : r_(r) {}
   void getWorldTransform(btTransform& out) const override {
-    out = Bt(Pose::Of(r_.component->GetTransform()) * r_.com);
+    out = Bt(Pose::Of(r_.Component->GetTransform()) * r_.Com);
   }
   void setWorldTransform(const btTransform&) override {}
 
@@ -45,83 +45,83 @@ BodyRecord::BodyRecord() = default;
 BodyRecord::~BodyRecord() = default;
 
 void World::AddBodyToWorld(BodyRecord& r) {
-  if (r.in_world) return;
-  world_->addRigidBody(r.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
-  r.in_world = true;
-  if (r.built_kinematic) {
-    r.body->forceActivationState(DISABLE_DEACTIVATION);
+  if (r.InWorld) return;
+  world_->addRigidBody(r.Body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+  r.InWorld = true;
+  if (r.BuiltKinematic) {
+    r.Body->forceActivationState(DISABLE_DEACTIVATION);
   } else {
-    r.body->forceActivationState(ACTIVE_TAG);
-    r.body->setDeactivationTime(0);
+    r.Body->forceActivationState(ACTIVE_TAG);
+    r.Body->setDeactivationTime(0);
   }
   PlaceTriggerObjects(r);
-  for (ColliderRecord* c : r.triggers) AddObjectToWorld(*c);
+  for (ColliderRecord* c : r.Triggers) AddObjectToWorld(*c);
 }
 
 void World::RemoveBodyFromWorld(BodyRecord& r) {
-  for (ColliderRecord* c : r.triggers) RemoveObjectFromWorld(*c);
-  if (r.in_world) world_->removeRigidBody(r.body.get());
-  r.in_world = false;
+  for (ColliderRecord* c : r.Triggers) RemoveObjectFromWorld(*c);
+  if (r.InWorld) world_->removeRigidBody(r.Body.get());
+  r.InWorld = false;
 }
 
 void World::RebuildBody(BodyRecord& b) {
-  b.structure_dirty = false;
-  Rigidbody& rb = *b.component;
+  b.StructureDirty = false;
+  Rigidbody& rb = *b.Component;
   const bool kinematic = rb.IsKinematic();
 
   // The motion carries over a rebuild; a kinematic body that becomes dynamic starts still.
   Vector3 v = rb.velocity_, w = rb.angular_velocity_;
-  if (b.ever_built) {
-    if (b.built_kinematic) v = w = Vector3::Zero();
+  if (b.EverBuilt) {
+    if (b.BuiltKinematic) v = w = Vector3::Zero();
     else {
-      v = Ev(b.body->getLinearVelocity());
-      w = Ev(b.body->getAngularVelocity());
+      v = Ev(b.Body->getLinearVelocity());
+      w = Ev(b.Body->getAngularVelocity());
     }
   }
   for (auto& j : joints_)
-    if (j->a == &b || j->b == &b) DropConstraint(*j);
+    if (j->A == &b || j->B == &b) DropConstraint(*j);
   RemoveBodyFromWorld(b);
 
-  if (!b.compound) b.compound = std::make_unique<btCompoundShape>(true);
-  while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+  if (!b.Compound) b.Compound = std::make_unique<btCompoundShape>(true);
+  while (b.Compound->getNumChildShapes() > 0) b.Compound->removeChildShapeByIndex(b.Compound->getNumChildShapes() - 1);
 
   const float mass = rb.Mass();
   btVector3 inertia(0, 0, 0);
   btCollisionShape* shape = nullptr;
-  if (b.solids.empty()) {
-    if (!b.empty) b.empty = std::make_unique<btEmptyShape>();
-    shape = b.empty.get();
-    b.com = Pose{};
+  if (b.Solids.empty()) {
+    if (!b.Empty) b.Empty = std::make_unique<btEmptyShape>();
+    shape = b.Empty.get();
+    b.Com = Pose{};
     // Without colliders: the inertia of a ball half a unit across.
     inertia = btVector3(1, 1, 1) * (0.1f * mass);
   } else {
     float total = 0;
-    for (ColliderRecord* c : b.solids) total += c->volume;
+    for (ColliderRecord* c : b.Solids) total += c->Volume;
     std::vector<btScalar> masses;
-    for (ColliderRecord* c : b.solids) {
-      b.compound->addChildShape(Bt(c->local), c->shape.get());
-      masses.push_back(total > 1e-12f ? mass * c->volume / total : mass / float(b.solids.size()));
+    for (ColliderRecord* c : b.Solids) {
+      b.Compound->addChildShape(Bt(c->Local), c->Shape.get());
+      masses.push_back(total > 1e-12f ? mass * c->Volume / total : mass / float(b.Solids.size()));
     }
     btTransform principal;
-    b.compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
-    b.com = Ep(principal);
+    b.Compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    b.Com = Ep(principal);
     btTransform to_body = principal.inverse();
-    for (int i = 0; i < b.compound->getNumChildShapes(); ++i)
-      b.compound->updateChildTransform(i, to_body * Bt(b.solids[size_t(i)]->local), i + 1 == b.compound->getNumChildShapes());
-    shape = b.compound.get();
+    for (int i = 0; i < b.Compound->getNumChildShapes(); ++i)
+      b.Compound->updateChildTransform(i, to_body * Bt(b.Solids[size_t(i)]->Local), i + 1 == b.Compound->getNumChildShapes());
+    shape = b.Compound.get();
   }
   for (int i = 0; i < 3; ++i) inertia[i] = std::max(inertia[i], btScalar(1e-6f) * mass);
 
-  if (!b.body) {
-    b.motion = std::make_unique<BodyMotionState>(b);
-    btRigidBody::btRigidBodyConstructionInfo info(0, b.motion.get(), shape, btVector3(0, 0, 0));
-    b.body = std::make_unique<btRigidBody>(info);
-    b.body->setUserPointer(&b);
-    b.body->setUserIndex(TAG_BODY);
+  if (!b.Body) {
+    b.Motion = std::make_unique<BodyMotionState>(b);
+    btRigidBody::btRigidBodyConstructionInfo info(0, b.Motion.get(), shape, btVector3(0, 0, 0));
+    b.Body = std::make_unique<btRigidBody>(info);
+    b.Body->setUserPointer(&b);
+    b.Body->setUserIndex(TAG_BODY);
   } else {
-    b.body->setCollisionShape(shape);
+    b.Body->setCollisionShape(shape);
   }
-  btRigidBody& body = *b.body;
+  btRigidBody& body = *b.Body;
   int flags = body.getCollisionFlags();
   if (kinematic) {
     body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -130,45 +130,45 @@ void World::RebuildBody(BodyRecord& b) {
     body.setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     body.setMassProps(mass, inertia);
   }
-  body.setCenterOfMassTransform(Bt(Pose::Of(rb.GetTransform()) * b.com));
+  body.setCenterOfMassTransform(Bt(Pose::Of(rb.GetTransform()) * b.Com));
   body.updateInertiaTensor();
   body.setLinearVelocity(kinematic ? btVector3(0, 0, 0) : Bt(v));
   body.setAngularVelocity(kinematic ? btVector3(0, 0, 0) : Bt(w));
   body.clearForces();
   // Thin, fast parts (a thrown limb) are swept so they do not pass through what they meet.
   float smallest = 1e9f;
-  for (ColliderRecord* c : b.solids) {
-    ShapeSpec s = ShapeSpec::Of(*c->component, c->scale_seen);
-    float e = s.kind == Collider::Kind::BOX ? std::min(s.half_extents.x, std::min(s.half_extents.y, s.half_extents.z))
-              : s.kind == Collider::Kind::CYLINDER ? std::min(s.radius, s.half_extents[s.axis])
-                                                   : s.radius;
+  for (ColliderRecord* c : b.Solids) {
+    ShapeSpec s = ShapeSpec::Of(*c->Component, c->ScaleSeen);
+    float e = s.Kind == Collider::Kind::BOX ? std::min(s.HalfExtents.x, std::min(s.HalfExtents.y, s.HalfExtents.z))
+              : s.Kind == Collider::Kind::CYLINDER ? std::min(s.Radius, s.HalfExtents[s.Axis])
+                                                   : s.Radius;
     smallest = std::min(smallest, e);
   }
-  if (!kinematic && !b.solids.empty()) {
+  if (!kinematic && !b.Solids.empty()) {
     body.setCcdMotionThreshold(smallest);
     body.setCcdSweptSphereRadius(smallest * 0.8f);
   } else {
     body.setCcdMotionThreshold(0);
   }
-  b.built_kinematic = kinematic;
-  b.ever_built = true;
-  b.force = b.torque = b.acceleration = b.angular_acceleration = Vector3::Zero();
-  ApplySettings(b, b.damping_step > 0 ? b.damping_step : last_step_);
+  b.BuiltKinematic = kinematic;
+  b.EverBuilt = true;
+  b.Force = b.Torque = b.Acceleration = b.AngularAcceleration = Vector3::Zero();
+  ApplySettings(b, b.DampingStep > 0 ? b.DampingStep : last_step_);
   AddBodyToWorld(b);
-  b.version_seen = rb.GetTransform().Version();
+  b.VersionSeen = rb.GetTransform().Version();
 }
 
 void World::ApplySettings(BodyRecord& b, float step) {
-  b.settings_dirty = false;
-  if (!b.body) return;
-  Rigidbody& rb = *b.component;
-  btRigidBody& body = *b.body;
-  const bool dynamic = !b.built_kinematic;
+  b.SettingsDirty = false;
+  if (!b.Body) return;
+  Rigidbody& rb = *b.Component;
+  btRigidBody& body = *b.Body;
+  const bool dynamic = !b.BuiltKinematic;
   // The world never sets a body's gravity: this does, so that UseGravity holds.
   body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
   body.setGravity(dynamic && rb.UseGravity() ? Bt(system_.Gravity()) : btVector3(0, 0, 0));
   body.setDamping(DampingFor(rb.Drag(), step), DampingFor(rb.AngularDrag(), step));
-  b.damping_step = step;
+  b.DampingStep = step;
   body.setAngularFactor(rb.FreezeRotation() ? 0.0f : 1.0f);
   if (rb.FreezeRotation()) body.setAngularVelocity(btVector3(0, 0, 0));
   body.setSleepingThresholds(kSleepLinear, kSleepAngular);
@@ -178,39 +178,39 @@ void World::ApplySettings(BodyRecord& b, float step) {
 
 Vector3 World::Velocity(BodyRecord& r) {
   Prepare();
-  if (!r.body) return r.component->velocity_;
-  return Ev(r.body->getLinearVelocity());
+  if (!r.Body) return r.Component->velocity_;
+  return Ev(r.Body->getLinearVelocity());
 }
 
 void World::SetVelocity(BodyRecord& r, Vector3 v) {
   Prepare();
-  r.component->velocity_ = v;
-  if (!r.body || r.built_kinematic) return;
-  r.body->setLinearVelocity(Bt(v));
-  if (v != Vector3::Zero()) r.body->activate(true);
+  r.Component->velocity_ = v;
+  if (!r.Body || r.BuiltKinematic) return;
+  r.Body->setLinearVelocity(Bt(v));
+  if (v != Vector3::Zero()) r.Body->activate(true);
 }
 
 Vector3 World::AngularVelocity(BodyRecord& r) {
   Prepare();
-  if (!r.body) return r.component->angular_velocity_;
-  return Ev(r.body->getAngularVelocity());
+  if (!r.Body) return r.Component->angular_velocity_;
+  return Ev(r.Body->getAngularVelocity());
 }
 
 void World::SetAngularVelocity(BodyRecord& r, Vector3 w) {
   Prepare();
-  r.component->angular_velocity_ = w;
-  if (!r.body || r.built_kinematic) return;
-  r.body->setAngularVelocity(Bt(w) * r.body->getAngularFactor());
-  if (w != Vector3::Zero()) r.body->activate(true);
+  r.Component->angular_velocity_ = w;
+  if (!r.Body || r.BuiltKinematic) return;
+  r.Body->setAngularVelocity(Bt(w) * r.Body->getAngularFactor());
+  if (w != Vector3::Zero()) r.Body->activate(true);
 }
 
 void World::AddForce(BodyRecord& r, Vector3 f, ForceMode mode) {
   Prepare();
-  if (!r.body || r.built_kinematic) return;
-  btRigidBody& body = *r.body;
+  if (!r.Body || r.BuiltKinematic) return;
+  btRigidBody& body = *r.Body;
   switch (mode) {
-    case ForceMode::FORCE: r.force += f; break;
-    case ForceMode::ACCELERATION: r.acceleration += f; break;
+    case ForceMode::FORCE: r.Force += f; break;
+    case ForceMode::ACCELERATION: r.Acceleration += f; break;
     case ForceMode::IMPULSE: body.applyCentralImpulse(Bt(f)); break;
     case ForceMode::VELOCITY_CHANGE: body.setLinearVelocity(body.getLinearVelocity() + Bt(f)); break;
   }
@@ -219,18 +219,18 @@ void World::AddForce(BodyRecord& r, Vector3 f, ForceMode mode) {
 
 void World::AddForceAtPosition(BodyRecord& r, Vector3 f, Vector3 position, ForceMode mode) {
   Prepare();
-  if (!r.body || r.built_kinematic) return;
-  btRigidBody& body = *r.body;
+  if (!r.Body || r.BuiltKinematic) return;
+  btRigidBody& body = *r.Body;
   Vector3 arm = position - Ev(body.getCenterOfMassPosition());
-  const float mass = r.component->Mass();
+  const float mass = r.Component->Mass();
   switch (mode) {
     case ForceMode::FORCE:
-      r.force += f;
-      r.torque += Vector3::Cross(arm, f);
+      r.Force += f;
+      r.Torque += Vector3::Cross(arm, f);
       break;
     case ForceMode::ACCELERATION:
-      r.force += f * mass;
-      r.torque += Vector3::Cross(arm, f * mass);
+      r.Force += f * mass;
+      r.Torque += Vector3::Cross(arm, f * mass);
       break;
     case ForceMode::IMPULSE: body.applyImpulse(Bt(f), Bt(arm)); break;
     case ForceMode::VELOCITY_CHANGE: body.applyImpulse(Bt(f * mass), Bt(arm)); break;
@@ -240,11 +240,11 @@ void World::AddForceAtPosition(BodyRecord& r, Vector3 f, Vector3 position, Force
 
 void World::AddTorque(BodyRecord& r, Vector3 t, ForceMode mode) {
   Prepare();
-  if (!r.body || r.built_kinematic) return;
-  btRigidBody& body = *r.body;
+  if (!r.Body || r.BuiltKinematic) return;
+  btRigidBody& body = *r.Body;
   switch (mode) {
-    case ForceMode::FORCE: r.torque += t; break;
-    case ForceMode::ACCELERATION: r.angular_acceleration += t; break;
+    case ForceMode::FORCE: r.Torque += t; break;
+    case ForceMode::ACCELERATION: r.AngularAcceleration += t; break;
     case ForceMode::IMPULSE: body.applyTorqueImpulse(Bt(t)); break;
     case ForceMode::VELOCITY_CHANGE:
       body.setAngularVelocity(body.getAngularVelocity() + Bt(t) * body.getAngularFactor());
@@ -255,26 +255,26 @@ void World::AddTorque(BodyRecord& r, Vector3 t, ForceMode mode) {
 
 Vector3 World::WorldCenterOfMass(BodyRecord& r) {
   Prepare();
-  if (!r.body) return r.component->GetTransform().Position();
-  return (Pose::Of(r.component->GetTransform()) * r.com).position;
+  if (!r.Body) return r.Component->GetTransform().Position();
+  return (Pose::Of(r.Component->GetTransform()) * r.Com).Position;
 }
 
 bool World::IsSleeping(BodyRecord& r) {
   Prepare();
-  return r.body && r.in_world && !r.built_kinematic && !r.body->isActive();
+  return r.Body && r.InWorld && !r.BuiltKinematic && !r.Body->isActive();
 }
 
 void World::WakeUp(BodyRecord& r) {
   Prepare();
-  if (r.body && !r.built_kinematic) r.body->activate(true);
+  if (r.Body && !r.BuiltKinematic) r.Body->activate(true);
 }
 
 void World::Sleep(BodyRecord& r) {
   Prepare();
-  if (!r.body || r.built_kinematic) return;
-  r.body->setLinearVelocity(btVector3(0, 0, 0));
-  r.body->setAngularVelocity(btVector3(0, 0, 0));
-  r.body->setActivationState(ISLAND_SLEEPING);
+  if (!r.Body || r.BuiltKinematic) return;
+  r.Body->setLinearVelocity(btVector3(0, 0, 0));
+  r.Body->setAngularVelocity(btVector3(0, 0, 0));
+  r.Body->setActivationState(ISLAND_SLEEPING);
 }
 
 }  // namespace engine::physics_detail

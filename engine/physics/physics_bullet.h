@@ -21,7 +21,7 @@ inline btVector3 Bt(Vector3 v) { return {v.x, v.y, v.z}; }
 inline Vector3 Ev(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion Bt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 inline Quaternion Eq(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-inline btTransform Bt(const Pose& p) { return btTransform(Bt(p.rotation), Bt(p.position)); }
+inline btTransform Bt(const Pose& p) { return btTransform(Bt(p.Rotation), Bt(p.Position)); }
 inline Pose Ep(const btTransform& t) { return {Ev(t.getOrigin()), Eq(t.getRotation())}; }
 
 enum Tag { TAG_BODY = 1, TAG_COLLIDER = 2 };

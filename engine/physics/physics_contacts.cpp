@@ -22,8 +22,8 @@ constexpr float kTouchDistance = 1e-3f;
 bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
   auto* a = static_cast<const ColliderRecord*>(s0->getUserPointer());
   auto* b = static_cast<const ColliderRecord*>(s1->getUserPointer());
-  if (!a || !b || a->world != b->world) return true;
-  return a->world->PairAllowed(*a, *b);
+  if (!a || !b || a->World != b->World) return true;
+  return a->World->PairAllowed(*a, *b);
 }
 
 }  // namespace
@@ -40,13 +40,13 @@ ColliderRecord* World::ColliderAt(const btCollisionObject* o, int child) const {
   if (o->getUserIndex() == TAG_COLLIDER) return static_cast<ColliderRecord*>(o->getUserPointer());
   if (o->getUserIndex() != TAG_BODY) return nullptr;
   auto* b = static_cast<BodyRecord*>(o->getUserPointer());
-  if (child >= 0 && size_t(child) < b->solids.size()) return b->solids[size_t(child)];
-  return b->solids.size() == 1 ? b->solids[0] : nullptr;
+  if (child >= 0 && size_t(child) < b->Solids.size()) return b->Solids[size_t(child)];
+  return b->Solids.size() == 1 ? b->Solids[0] : nullptr;
 }
 
 bool World::PairAllowed(const ColliderRecord& a, const ColliderRecord& b) const {
-  if (!system_.LayersCollide(a.layer, b.layer)) return false;
-  return std::find(a.ignored.begin(), a.ignored.end(), b.id) == a.ignored.end();
+  if (!system_.LayersCollide(a.Layer, b.Layer)) return false;
+  return std::find(a.Ignored.begin(), a.Ignored.end(), b.Id) == a.Ignored.end();
 }
 
 bool World::ObjectsMayTouch(const btCollisionObject* a, const btCollisionObject* b) const {
@@ -56,7 +56,7 @@ bool World::ObjectsMayTouch(const btCollisionObject* a, const btCollisionObject*
     if (o->getUserIndex() == TAG_BODY) body = static_cast<const BodyRecord*>(o->getUserPointer());
     else if (o->getUserIndex() == TAG_COLLIDER) {
       col = static_cast<const ColliderRecord*>(o->getUserPointer());
-      body = col->owner;
+      body = col->Owner;
     } else return false;
     return true;
   };
@@ -65,18 +65,18 @@ bool World::ObjectsMayTouch(const btCollisionObject* a, const btCollisionObject*
   if (!classify(a, ba, ca) || !classify(b, bb, cb)) return false;
   if (!ba && !bb) return false;           // two static colliders never meet
   if (ba && ba == bb) return false;       // parts of one body
-  if (!ca && ba->solids.empty()) return false;
-  if (!cb && bb->solids.empty()) return false;
+  if (!ca && ba->Solids.empty()) return false;
+  if (!cb && bb->Solids.empty()) return false;
   if (ca && cb) return PairAllowed(*ca, *cb);
   return true;  // a body's colliders are filtered one by one (ChildPairAllowed)
 }
 
 void World::SetIgnored(ColliderRecord& a, ColliderRecord& b, bool ignore) {
-  EraseValue(a.ignored, b.id);
-  EraseValue(b.ignored, a.id);
+  EraseValue(a.Ignored, b.Id);
+  EraseValue(b.Ignored, a.Id);
   if (ignore) {
-    a.ignored.push_back(b.id);
-    b.ignored.push_back(a.id);
+    a.Ignored.push_back(b.Id);
+    b.Ignored.push_back(a.Id);
   }
   Prepare();
   RefreshPairs(a);
@@ -86,9 +86,9 @@ void World::SetIgnored(ColliderRecord& a, ColliderRecord& b, bool ignore) {
 void World::FilterChanged() {
   Prepare();
   for (auto& c : colliders_)
-    if (!c->owner || c->trigger) RefreshPairs(*c);
+    if (!c->Owner || c->Trigger) RefreshPairs(*c);
   for (auto& b : bodies_)
-    if (b->in_world) {
+    if (b->InWorld) {
       RemoveBodyFromWorld(*b);
       AddBodyToWorld(*b);
     }
@@ -97,9 +97,9 @@ void World::FilterChanged() {
 // ---- contacts -----------------------------------------------------------------------------------
 
 Vector3 World::PointVelocity(const ColliderRecord& r, Vector3 point) const {
-  if (!r.owner) return {};
-  const BodyRecord& b = *r.owner;
-  return b.velocity_before + Vector3::Cross(b.angular_before, point - b.com_before);
+  if (!r.Owner) return {};
+  const BodyRecord& b = *r.Owner;
+  return b.VelocityBefore + Vector3::Cross(b.AngularBefore, point - b.ComBefore);
 }
 
 void World::AfterTick() {
@@ -114,48 +114,48 @@ void World::AfterTick() {
       ColliderRecord* c0 = ColliderAt(m->getBody0(), p.m_index0);
       ColliderRecord* c1 = ColliderAt(m->getBody1(), p.m_index1);
       if (!c0 || !c1 || c0 == c1 || !PairAllowed(*c0, *c1)) continue;
-      const bool swap = c0->id > c1->id;
+      const bool swap = c0->Id > c1->Id;
       // Bullet's normal points from body 1 towards body 0.
       btVector3 normal_lo = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
-      auto [it, fresh] = now.try_emplace(PairKey{swap ? c1->id : c0->id, swap ? c0->id : c1->id});
+      auto [it, fresh] = now.try_emplace(PairKey{swap ? c1->Id : c0->Id, swap ? c0->Id : c1->Id});
       Touch& t = it->second;
       if (fresh) {
-        t.lo = swap ? c1 : c0;
-        t.hi = swap ? c0 : c1;
-        t.point = Ev((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-        t.normal_lo = Ev(normal_lo);
+        t.Lo = swap ? c1 : c0;
+        t.Hi = swap ? c0 : c1;
+        t.Point = Ev((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        t.NormalLo = Ev(normal_lo);
       }
-      t.impulse_lo += Ev(normal_lo * p.getAppliedImpulse());
+      t.ImpulseLo += Ev(normal_lo * p.getAppliedImpulse());
     }
   }
   for (auto& [key, t] : now)
     if (!touching_.count(key))
-      QueueEvent(t.lo->trigger || t.hi->trigger ? PairEvent::TRIGGER_ENTER : PairEvent::COLLISION_ENTER, t);
+      QueueEvent(t.Lo->Trigger || t.Hi->Trigger ? PairEvent::TRIGGER_ENTER : PairEvent::COLLISION_ENTER, t);
   for (auto& [key, t] : touching_)
     if (!now.count(key))
-      QueueEvent(t.lo->trigger || t.hi->trigger ? PairEvent::TRIGGER_EXIT : PairEvent::COLLISION_EXIT, t);
+      QueueEvent(t.Lo->Trigger || t.Hi->Trigger ? PairEvent::TRIGGER_EXIT : PairEvent::COLLISION_EXIT, t);
   touching_ = std::move(now);
 }
 
 void World::QueueEvent(PairEvent::Kind kind, const Touch& t) {
   PairEvent e;
-  e.kind = kind;
-  e.lo = t.lo->id;
-  e.hi = t.hi->id;
-  e.a = Ref<Collider>(t.lo->component);
-  e.b = Ref<Collider>(t.hi->component);
-  if (t.lo->owner) e.body_a = Ref<Rigidbody>(t.lo->owner->component);
-  if (t.hi->owner) e.body_b = Ref<Rigidbody>(t.hi->owner->component);
-  e.point = t.point;
-  e.normal_a = t.normal_lo;
-  e.impulse_a = t.impulse_lo;
-  e.relative_velocity_a = PointVelocity(*t.hi, t.point) - PointVelocity(*t.lo, t.point);
+  e.EventKind = kind;
+  e.Lo = t.Lo->Id;
+  e.Hi = t.Hi->Id;
+  e.A = Ref<Collider>(t.Lo->Component);
+  e.B = Ref<Collider>(t.Hi->Component);
+  if (t.Lo->Owner) e.BodyA = Ref<Rigidbody>(t.Lo->Owner->Component);
+  if (t.Hi->Owner) e.BodyB = Ref<Rigidbody>(t.Hi->Owner->Component);
+  e.Point = t.Point;
+  e.NormalA = t.NormalLo;
+  e.ImpulseA = t.ImpulseLo;
+  e.RelativeVelocityA = PointVelocity(*t.Hi, t.Point) - PointVelocity(*t.Lo, t.Point);
   events_.push_back(std::move(e));
 }
 
 void World::EndPairsOf(const ColliderRecord& r) {
   for (auto it = touching_.begin(); it != touching_.end();) {
-    if (it->first.first != r.id && it->first.second != r.id) {
+    if (it->first.first != r.Id && it->first.second != r.Id) {
       ++it;
       continue;
     }
@@ -163,15 +163,15 @@ void World::EndPairsOf(const ColliderRecord& r) {
     bool taken_back = false;
     for (size_t i = next_event_; i < events_.size(); ++i) {
       PairEvent& e = events_[i];
-      if (!e.cancelled && e.lo == it->first.first && e.hi == it->first.second &&
-          (e.kind == PairEvent::COLLISION_ENTER || e.kind == PairEvent::TRIGGER_ENTER)) {
-        e.cancelled = true;
+      if (!e.Cancelled && e.Lo == it->first.first && e.Hi == it->first.second &&
+          (e.EventKind == PairEvent::COLLISION_ENTER || e.EventKind == PairEvent::TRIGGER_ENTER)) {
+        e.Cancelled = true;
         taken_back = true;
       }
     }
     const Touch& t = it->second;
     if (!taken_back)
-      QueueEvent(t.lo->trigger || t.hi->trigger ? PairEvent::TRIGGER_EXIT : PairEvent::COLLISION_EXIT, t);
+      QueueEvent(t.Lo->Trigger || t.Hi->Trigger ? PairEvent::TRIGGER_EXIT : PairEvent::COLLISION_EXIT, t);
     it = touching_.erase(it);
   }
 }
@@ -193,26 +193,26 @@ void SendTo(Object& o, PairEvent::Kind kind, const Collision& c, Collider& other
 }
 
 void DeliverSide(const PairEvent& e, bool flip) {
-  Collider* self = (flip ? e.b : e.a).Get();
-  Collider* other = (flip ? e.a : e.b).Get();
+  Collider* self = (flip ? e.B : e.A).Get();
+  Collider* other = (flip ? e.A : e.B).Get();
   if (!self || !other) return;
-  Rigidbody* self_body = (flip ? e.body_b : e.body_a).Get();
+  Rigidbody* self_body = (flip ? e.BodyB : e.BodyA).Get();
   Collision c;
-  c.collider = other;
-  c.object = &other->GetObject();
-  c.rigidbody = (flip ? e.body_a : e.body_b).Get();
-  c.this_collider = self;
-  c.point = e.point;
-  c.normal = flip ? -e.normal_a : e.normal_a;
-  c.relative_velocity = flip ? -e.relative_velocity_a : e.relative_velocity_a;
-  c.impulse = flip ? -e.impulse_a : e.impulse_a;
+  c.Collider = other;
+  c.Object = &other->GetObject();
+  c.Rigidbody = (flip ? e.BodyA : e.BodyB).Get();
+  c.ThisCollider = self;
+  c.Point = e.Point;
+  c.Normal = flip ? -e.NormalA : e.NormalA;
+  c.RelativeVelocity = flip ? -e.RelativeVelocityA : e.RelativeVelocityA;
+  c.Impulse = flip ? -e.ImpulseA : e.ImpulseA;
   // Keep the objects alive through the callbacks, whatever they destroy.
   std::shared_ptr<Object> own = self->GetObject().shared_from_this();
   std::shared_ptr<Object> body_object;
   if (self_body && &self_body->GetObject() != own.get()) body_object = self_body->GetObject().shared_from_this();
   std::shared_ptr<Component> keep_other = other->shared_from_this();
-  SendTo(*own, e.kind, c, *other);
-  if (body_object && !body_object->IsDestroyed()) SendTo(*body_object, e.kind, c, *other);
+  SendTo(*own, e.EventKind, c, *other);
+  if (body_object && !body_object->IsDestroyed()) SendTo(*body_object, e.EventKind, c, *other);
 }
 
 }  // namespace
@@ -222,11 +222,11 @@ void World::DeliverEvents() {
   delivering_ = true;
   for (next_event_ = 0; next_event_ < events_.size();) {
     PairEvent e = events_[next_event_++];
-    if (e.cancelled) continue;
-    Collider* a = e.a.Get();
-    Collider* b = e.b.Get();
+    if (e.Cancelled) continue;
+    Collider* a = e.A.Get();
+    Collider* b = e.B.Get();
     if (!a || !b) continue;
-    if ((e.kind == PairEvent::COLLISION_ENTER || e.kind == PairEvent::TRIGGER_ENTER) &&
+    if ((e.EventKind == PairEvent::COLLISION_ENTER || e.EventKind == PairEvent::TRIGGER_ENTER) &&
         (!a->IsActiveAndEnabled() || !b->IsActiveAndEnabled()))
       continue;
     DeliverSide(e, false);

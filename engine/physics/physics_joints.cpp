@@ -34,29 +34,29 @@ btQuaternion FrameFromAxes(btVector3 x, btVector3 y) {
 }  // namespace
 
 void World::DropConstraint(JointRecord& j) {
-  if (j.constraint) {
-    world_->removeConstraint(j.constraint.get());
-    j.constraint.reset();
+  if (j.Constraint) {
+    world_->removeConstraint(j.Constraint.get());
+    j.Constraint.reset();
   }
-  j.a = j.b = nullptr;
+  j.A = j.B = nullptr;
 }
 
 void World::LinkJoint(JointRecord& j) {
-  if (j.constraint) return;
-  Joint& joint = *j.component;
+  if (j.Constraint) return;
+  Joint& joint = *j.Component;
   auto body_of = [&](Rigidbody* rb) -> BodyRecord* {
-    if (!rb || rb->IsDestroyed() || !rb->record_ || rb->record_->world != this) return nullptr;
+    if (!rb || rb->IsDestroyed() || !rb->record_ || rb->record_->World != this) return nullptr;
     BodyRecord* r = rb->record_;
-    return r->body && r->in_world ? r : nullptr;
+    return r->Body && r->InWorld ? r : nullptr;
   };
   Rigidbody* own = nullptr;
   for (const auto& comp : joint.GetObject().Components())
     if ((own = dynamic_cast<Rigidbody*>(comp.get())) && !own->IsDestroyed()) break;
   BodyRecord* a = body_of(own);
   Rigidbody* connected = joint.ConnectedBody.Get();
-  if (connected != j.connected_seen) {
-    j.connected_seen = connected;
-    j.frames_dirty = true;
+  if (connected != j.ConnectedSeen) {
+    j.ConnectedSeen = connected;
+    j.FramesDirty = true;
   }
   BodyRecord* b = body_of(connected);
   if (!a) return;
@@ -64,8 +64,8 @@ void World::LinkJoint(JointRecord& j) {
   if (!connected && !joint.ConnectedBody.IsUnset()) return;      // the other body is gone
   if (a == b) return;
 
-  if (j.frames_dirty) {
-    j.frames_dirty = false;
+  if (j.FramesDirty) {
+    j.FramesDirty = false;
     const Transform& ta = own->GetTransform();
     Vector3 anchor = ta.TransformPoint(joint.Anchor);
     btVector3 axis = Bt(ta.TransformDirection(joint.Axis));
@@ -83,34 +83,34 @@ void World::LinkJoint(JointRecord& j) {
       m.getRotation(rot);
     }
     Pose frame_world{anchor, Eq(rot)};
-    j.frame_a = Pose::Of(ta).Inverse() * frame_world;
+    j.FrameA = Pose::Of(ta).Inverse() * frame_world;
     if (connected) {
       const Transform& tb = connected->GetTransform();
       Pose at_b = frame_world;
       if (joint.AutoConfigureConnectedAnchor) joint.ConnectedAnchor = tb.InverseTransformPoint(anchor);
-      else at_b.position = tb.TransformPoint(joint.ConnectedAnchor);
-      j.frame_b = Pose::Of(tb).Inverse() * at_b;
+      else at_b.Position = tb.TransformPoint(joint.ConnectedAnchor);
+      j.FrameB = Pose::Of(tb).Inverse() * at_b;
     } else {
-      j.frame_b = frame_world;
+      j.FrameB = frame_world;
       if (joint.AutoConfigureConnectedAnchor) joint.ConnectedAnchor = anchor;
-      else j.frame_b.position = joint.ConnectedAnchor;
+      else j.FrameB.Position = joint.ConnectedAnchor;
     }
   }
 
-  btRigidBody& rba = *a->body;
-  btRigidBody& rbb = b ? *b->body : btTypedConstraint::getFixedBody();
-  btTransform fa = Bt(a->com.Inverse() * j.frame_a);
-  btTransform fb = b ? Bt(b->com.Inverse() * j.frame_b) : Bt(j.frame_b);
+  btRigidBody& rba = *a->Body;
+  btRigidBody& rbb = b ? *b->Body : btTypedConstraint::getFixedBody();
+  btTransform fa = Bt(a->Com.Inverse() * j.FrameA);
+  btTransform fb = b ? Bt(b->Com.Inverse() * j.FrameB) : Bt(j.FrameB);
   constexpr float rad = Mathf::Deg2Rad;
   switch (joint.JointKind()) {
     case Joint::Kind::HINGE: {
       auto& hinge = static_cast<HingeJoint&>(joint);
       auto c = std::make_unique<btHingeConstraint>(rba, rbb, fa, fb, false);
       if (hinge.UseLimits) {
-        float lo = std::min(hinge.Limits.min, hinge.Limits.max), hi = std::max(hinge.Limits.min, hinge.Limits.max);
+        float lo = std::min(hinge.Limits.Min, hinge.Limits.Max), hi = std::max(hinge.Limits.Min, hinge.Limits.Max);
         c->setLimit(lo * rad, hi * rad);
       }
-      j.constraint = std::move(c);
+      j.Constraint = std::move(c);
       break;
     }
     case Joint::Kind::CONE_TWIST: {
@@ -122,19 +122,19 @@ void World::LinkJoint(JointRecord& j) {
       auto c = std::make_unique<btConeTwistConstraint>(rba, rbb, fa, fb);
       // Bullet swings about its frame's z (span 1) and y (span 2); y is our SwingAxis.
       c->setLimit(std::max(cone.Swing2Limit, 0.0f) * rad, std::max(cone.Swing1Limit, 0.0f) * rad, (hi - lo) * 0.5f * rad);
-      j.constraint = std::move(c);
+      j.Constraint = std::move(c);
       break;
     }
     case Joint::Kind::FIXED:
-      j.constraint = std::make_unique<btFixedConstraint>(rba, rbb, fa, fb);
+      j.Constraint = std::make_unique<btFixedConstraint>(rba, rbb, fa, fb);
       break;
   }
   // Between bodies that both follow their transforms a joint has nothing to do until one is let go
   // (which rebuilds it).
-  j.constraint->setEnabled(!(a->built_kinematic && (!b || b->built_kinematic)));
-  world_->addConstraint(j.constraint.get(), !joint.EnableCollision);
-  j.a = a;
-  j.b = b;
+  j.Constraint->setEnabled(!(a->BuiltKinematic && (!b || b->BuiltKinematic)));
+  world_->addConstraint(j.Constraint.get(), !joint.EnableCollision);
+  j.A = a;
+  j.B = b;
   rba.activate(true);
   if (b) rbb.activate(true);
 }

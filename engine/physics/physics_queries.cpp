@@ -20,20 +20,20 @@ namespace {
 
 btVector3 Bt(Vector3 v) { return {v.x, v.y, v.z}; }
 Vector3 Ev(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btTransform Bt(const Pose& p) { return btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w), Bt(p.position)); }
+btTransform Bt(const Pose& p) { return btTransform(btQuaternion(p.Rotation.x, p.Rotation.y, p.Rotation.z, p.Rotation.w), Bt(p.Position)); }
 
 // What a query may hit.
 struct Accept {
-  const QueryFilter& filter;
-  const BodyRecord* skip_body;
-  const ColliderRecord* skip_collider;
+  const QueryFilter& Filter;
+  const BodyRecord* SkipBody;
+  const ColliderRecord* SkipCollider;
 
   bool Takes(const ColliderRecord* c) const {
-    if (!c || !c->component || c == skip_collider) return false;
-    if (skip_body && c->owner == skip_body) return false;
-    if (c->layer >= 0 && c->layer < 32 && !((filter.layer_mask >> c->layer) & 1u)) return false;
-    if (c->trigger && filter.triggers == QueryTriggers::IGNORE) return false;
-    if (filter.ignore && c->component->GetTransform().IsChildOf(&filter.ignore->GetTransform())) return false;
+    if (!c || !c->Component || c == SkipCollider) return false;
+    if (SkipBody && c->Owner == SkipBody) return false;
+    if (c->Layer >= 0 && c->Layer < 32 && !((Filter.LayerMask >> c->Layer) & 1u)) return false;
+    if (c->Trigger && Filter.Triggers == QueryTriggers::IGNORE) return false;
+    if (Filter.Ignore && c->Component->GetTransform().IsChildOf(&Filter.Ignore->GetTransform())) return false;
     return true;
   }
   // Whole objects that can be ruled out before their shapes are looked at.
@@ -41,8 +41,8 @@ struct Accept {
     if (o->getUserIndex() == 2) return Takes(static_cast<const ColliderRecord*>(o->getUserPointer()));
     if (o->getUserIndex() != 1) return false;
     auto* b = static_cast<const BodyRecord*>(o->getUserPointer());
-    if (b == skip_body || b->solids.empty()) return false;
-    if (filter.ignore && b->component->GetTransform().IsChildOf(&filter.ignore->GetTransform())) return false;
+    if (b == SkipBody || b->Solids.empty()) return false;
+    if (Filter.Ignore && b->Component->GetTransform().IsChildOf(&Filter.Ignore->GetTransform())) return false;
     return true;
   }
 };
@@ -53,47 +53,47 @@ ColliderRecord* Resolve(const btCollisionObject* o, const btCollisionWorld::Loca
   auto* b = static_cast<BodyRecord*>(o->getUserPointer());
   // Inside a compound Bullet reports the child's index.
   int child = info ? info->m_triangleIndex : -1;
-  if (child >= 0 && size_t(child) < b->solids.size()) return b->solids[size_t(child)];
-  return b->solids.size() == 1 ? b->solids[0] : nullptr;
+  if (child >= 0 && size_t(child) < b->Solids.size()) return b->Solids[size_t(child)];
+  return b->Solids.size() == 1 ? b->Solids[0] : nullptr;
 }
 
 struct RayCallback : btCollisionWorld::RayResultCallback {
-  explicit RayCallback(const Accept& a) : accept(a) {}
+  explicit RayCallback(const Accept& a) : Accept(a) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return accept.TakesObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return Accept.TakesObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
     ColliderRecord* c = Resolve(r.m_collisionObject, r.m_localShapeInfo);
-    if (!accept.Takes(c)) return m_closestHitFraction;  // keep looking past it
+    if (!Accept.Takes(c)) return m_closestHitFraction;  // keep looking past it
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
-    hit = c;
-    normal = normal_in_world ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    Hit = c;
+    Normal = normal_in_world ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     return r.m_hitFraction;
   }
-  Accept accept;
-  ColliderRecord* hit = nullptr;
-  btVector3 normal{0, 0, 0};
+  engine::physics_detail::Accept Accept;
+  ColliderRecord* Hit = nullptr;
+  btVector3 Normal{0, 0, 0};
 };
 
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
-  explicit SweepCallback(const Accept& a) : accept(a) {}
+  explicit SweepCallback(const Accept& a) : Accept(a) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return accept.TakesObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return Accept.TakesObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
     ColliderRecord* c = Resolve(r.m_hitCollisionObject, r.m_localShapeInfo);
-    if (!accept.Takes(c)) return m_closestHitFraction;
+    if (!Accept.Takes(c)) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
-    hit = c;
+    Hit = c;
     const btMatrix3x3& basis = r.m_hitCollisionObject->getWorldTransform().getBasis();
-    normal = normal_in_world ? r.m_hitNormalLocal : basis * r.m_hitNormalLocal;
-    point = r.m_hitPointLocal;
+    Normal = normal_in_world ? r.m_hitNormalLocal : basis * r.m_hitNormalLocal;
+    Point = r.m_hitPointLocal;
     return r.m_hitFraction;
   }
-  Accept accept;
-  ColliderRecord* hit = nullptr;
-  btVector3 normal{0, 0, 0}, point{0, 0, 0};
+  engine::physics_detail::Accept Accept;
+  ColliderRecord* Hit = nullptr;
+  btVector3 Normal{0, 0, 0}, Point{0, 0, 0};
 };
 
 }  // namespace
@@ -103,11 +103,11 @@ bool World::Raycast(Vector3 from, Vector3 to, const QueryFilter& filter, QueryHi
   Accept accept{filter, nullptr, nullptr};
   RayCallback cb(accept);
   world_->rayTest(Bt(from), Bt(to), cb);
-  if (!cb.hit) return false;
-  hit->collider = cb.hit;
-  hit->fraction = cb.m_closestHitFraction;
-  hit->point = Vector3::LerpUnclamped(from, to, cb.m_closestHitFraction);
-  hit->normal = Ev(cb.normal).Normalized();
+  if (!cb.Hit) return false;
+  hit->Collider = cb.Hit;
+  hit->Fraction = cb.m_closestHitFraction;
+  hit->Point = Vector3::LerpUnclamped(from, to, cb.m_closestHitFraction);
+  hit->Normal = Ev(cb.Normal).Normalized();
   return true;
 }
 
@@ -118,13 +118,13 @@ bool World::Sweep(const ShapeSpec& spec, const Pose& from, Vector3 to_position, 
   Accept accept{filter, skip_body, skip_collider};
   SweepCallback cb(accept);
   btTransform a = Bt(from);
-  btTransform b = Bt(Pose{to_position, from.rotation});
+  btTransform b = Bt(Pose{to_position, from.Rotation});
   world_->convexSweepTest(static_cast<btConvexShape*>(shape.get()), a, b, cb, 0);
-  if (!cb.hit) return false;
-  hit->collider = cb.hit;
-  hit->fraction = cb.m_closestHitFraction;
-  hit->point = Ev(cb.point);
-  hit->normal = Ev(cb.normal).Normalized();
+  if (!cb.Hit) return false;
+  hit->Collider = cb.Hit;
+  hit->Fraction = cb.m_closestHitFraction;
+  hit->Point = Ev(cb.Point);
+  hit->Normal = Ev(cb.Normal).Normalized();
   return true;
 }
 
@@ -157,11 +157,11 @@ bool CheckCast(Vector3 origin, Vector3& direction, float& max_distance) {
 
 void Fill(const QueryHit& h, float max_distance, RaycastHit* out) {
   if (!out) return;
-  out->collider = h.collider->component;
-  out->rigidbody = h.collider->owner ? h.collider->owner->component : nullptr;
-  out->point = h.point;
-  out->normal = h.normal;
-  out->distance = h.fraction * max_distance;
+  out->Collider = h.Collider->Component;
+  out->Rigidbody = h.Collider->Owner ? h.Collider->Owner->Component : nullptr;
+  out->Point = h.Point;
+  out->Normal = h.Normal;
+  out->Distance = h.Fraction * max_distance;
 }
 
 // The nearest hit over the loaded worlds.
@@ -173,7 +173,7 @@ bool Nearest(float max_distance, RaycastHit* out, F query) {
   bool found = false;
   for (World* w : physics->LoadedWorlds()) {
     QueryHit h;
-    if (query(*w, h) && (!found || h.fraction < best.fraction)) {
+    if (query(*w, h) && (!found || h.Fraction < best.Fraction)) {
       best = h;
       found = true;
     }
@@ -184,7 +184,7 @@ bool Nearest(float max_distance, RaycastHit* out, F query) {
 
 bool Sweep(const ShapeSpec& spec, const Pose& from, Vector3 direction, float max_distance, RaycastHit* hit,
            const QueryFilter& filter) {
-  Vector3 to = from.position + direction * max_distance;
+  Vector3 to = from.Position + direction * max_distance;
   return Nearest(max_distance, hit, [&](World& w, QueryHit& h) { return w.Sweep(spec, from, to, filter, nullptr, nullptr, &h); });
 }
 
@@ -211,8 +211,8 @@ bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, float 
   if (!CheckCast(origin, direction, max_distance)) return false;
   if (!(radius > 0) || !std::isfinite(radius)) return Raycast(origin, direction, max_distance, hit, filter);
   ShapeSpec spec;
-  spec.kind = Collider::Kind::SPHERE;
-  spec.radius = radius;
+  spec.Kind = Collider::Kind::SPHERE;
+  spec.Radius = radius;
   return Sweep(spec, Pose{origin, Quaternion::Identity()}, direction, max_distance, hit, filter);
 }
 
@@ -221,8 +221,8 @@ bool Physics::BoxCast(Vector3 center, Vector3 half_extents, Quaternion orientati
   if (!CheckCast(center, direction, max_distance)) return false;
   if (!Finite(half_extents)) return false;
   ShapeSpec spec;
-  spec.kind = Collider::Kind::BOX;
-  spec.half_extents = {std::max(std::fabs(half_extents.x), 1e-3f), std::max(std::fabs(half_extents.y), 1e-3f),
+  spec.Kind = Collider::Kind::BOX;
+  spec.HalfExtents = {std::max(std::fabs(half_extents.x), 1e-3f), std::max(std::fabs(half_extents.y), 1e-3f),
                        std::max(std::fabs(half_extents.z), 1e-3f)};
   return Sweep(spec, Pose{center, orientation.Normalized()}, direction, max_distance, hit, filter);
 }
@@ -233,11 +233,11 @@ bool Physics::CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 
   if (!(radius > 0) || !std::isfinite(radius)) return false;
   Vector3 axis = point2 - point1;
   ShapeSpec spec;
-  spec.kind = Collider::Kind::CAPSULE;
-  spec.axis = 1;
-  spec.radius = radius;
-  spec.half_length = axis.Magnitude() * 0.5f;
-  Quaternion rot = spec.half_length > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis) : Quaternion::Identity();
+  spec.Kind = Collider::Kind::CAPSULE;
+  spec.Axis = 1;
+  spec.Radius = radius;
+  spec.HalfLength = axis.Magnitude() * 0.5f;
+  Quaternion rot = spec.HalfLength > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis) : Quaternion::Identity();
   return Sweep(spec, Pose{(point1 + point2) * 0.5f, rot}, direction, max_distance, hit, filter);
 }
 
@@ -247,33 +247,33 @@ bool Physics::ColliderCast(const Collider& collider, Vector3 direction, float ma
   if (!CheckCast(t.Position(), direction, max_distance)) return false;
   physics_detail::ColliderRecord* rec = collider.record_;
   if (!rec) return false;  // a disabled collider sweeps nothing
-  World* w = rec->world;
+  World* w = rec->World;
   w->Prepare();
   if (!collider.record_) return false;
   Vector3 scale = t.LossyScale();
   scale = {std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
   ShapeSpec spec = ShapeSpec::Of(collider, scale);
-  Pose from = Pose::Of(t) * Pose{spec.center, Quaternion::Identity()};
-  Vector3 to = from.position + direction * max_distance;
+  Pose from = Pose::Of(t) * Pose{spec.Center, Quaternion::Identity()};
+  Vector3 to = from.Position + direction * max_distance;
   QueryHit h;
-  if (!w->Sweep(spec, from, to, filter, rec->owner, rec, &h)) return false;
+  if (!w->Sweep(spec, from, to, filter, rec->Owner, rec, &h)) return false;
   Fill(h, max_distance, hit);
   return true;
 }
 
 void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   if (&a == &b) return;
-  if (!a.record_ || !b.record_ || a.record_->world != b.record_->world) {
+  if (!a.record_ || !b.record_ || a.record_->World != b.record_->World) {
     Log::Warning("IgnoreCollision needs two enabled colliders in the same scene", a.Name());
     return;
   }
-  a.record_->world->SetIgnored(*a.record_, *b.record_, ignore);
+  a.record_->World->SetIgnored(*a.record_, *b.record_, ignore);
 }
 
 bool Physics::GetIgnoreCollision(const Collider& a, const Collider& b) {
   if (!a.record_ || !b.record_) return false;
-  const auto& list = a.record_->ignored;
-  return std::find(list.begin(), list.end(), b.record_->id) != list.end();
+  const auto& list = a.record_->Ignored;
+  return std::find(list.begin(), list.end(), b.record_->Id) != list.end();
 }
 
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {

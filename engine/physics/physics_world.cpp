@@ -16,7 +16,7 @@ namespace engine::physics_detail {
 namespace {
 
 bool SamePose(const Pose& a, const Pose& b) {
-  return Near(a.position, b.position, 1e-6f) && std::fabs(Quaternion::Dot(a.rotation, b.rotation)) >= 1 - 1e-9f;
+  return Near(a.Position, b.Position, 1e-6f) && std::fabs(Quaternion::Dot(a.Rotation, b.Rotation)) >= 1 - 1e-9f;
 }
 
 class PairFilter : public btOverlapFilterCallback {
@@ -66,18 +66,18 @@ World::World(PhysicsSystem& system, Scene& scene) : system_(system), scene_(&sce
 
 World::~World() {
   for (auto& j : joints_) {
-    if (j->component) j->component->record_ = nullptr;
+    if (j->Component) j->Component->record_ = nullptr;
     DropConstraint(*j);
   }
   for (auto& c : colliders_) {
-    if (c->component) c->component->record_ = nullptr;
+    if (c->Component) c->Component->record_ = nullptr;
     RemoveObjectFromWorld(*c);
   }
   for (auto& b : bodies_) {
-    if (b->component) b->component->record_ = nullptr;
+    if (b->Component) b->Component->record_ = nullptr;
     RemoveBodyFromWorld(*b);
-    if (b->compound)
-      while (b->compound->getNumChildShapes() > 0) b->compound->removeChildShapeByIndex(b->compound->getNumChildShapes() - 1);
+    if (b->Compound)
+      while (b->Compound->getNumChildShapes() > 0) b->Compound->removeChildShapeByIndex(b->Compound->getNumChildShapes() - 1);
   }
   joints_.clear();
   bodies_.clear();
@@ -94,8 +94,8 @@ World::~World() {
 
 void World::Add(Rigidbody& rb) {
   auto r = std::make_unique<BodyRecord>();
-  r->world = this;
-  r->component = &rb;
+  r->World = this;
+  r->Component = &rb;
   rb.record_ = r.get();
   bodies_.push_back(std::move(r));
   owners_dirty_ = structure_dirty_ = true;
@@ -103,21 +103,21 @@ void World::Add(Rigidbody& rb) {
 
 void World::Remove(Rigidbody& rb) {
   BodyRecord* r = rb.record_;
-  if (!r || r->world != this) return;
-  if (r->body && !r->built_kinematic) {
-    rb.velocity_ = Ev(r->body->getLinearVelocity());
-    rb.angular_velocity_ = Ev(r->body->getAngularVelocity());
+  if (!r || r->World != this) return;
+  if (r->Body && !r->BuiltKinematic) {
+    rb.velocity_ = Ev(r->Body->getLinearVelocity());
+    rb.angular_velocity_ = Ev(r->Body->getAngularVelocity());
   }
   for (auto& j : joints_)
-    if (j->a == r || j->b == r) DropConstraint(*j);
+    if (j->A == r || j->B == r) DropConstraint(*j);
   for (auto& c : colliders_)
-    if (c->owner == r) {
+    if (c->Owner == r) {
       Unplace(*c);
-      c->owner = nullptr;
+      c->Owner = nullptr;
     }
   RemoveBodyFromWorld(*r);
   rb.record_ = nullptr;
-  r->component = nullptr;
+  r->Component = nullptr;
   auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == r; });
   if (it != bodies_.end()) bodies_.erase(it);
   owners_dirty_ = structure_dirty_ = true;
@@ -125,9 +125,9 @@ void World::Remove(Rigidbody& rb) {
 
 void World::Add(Collider& c) {
   auto r = std::make_unique<ColliderRecord>();
-  r->world = this;
-  r->component = &c;
-  r->id = next_collider_id_++;
+  r->World = this;
+  r->Component = &c;
+  r->Id = next_collider_id_++;
   c.record_ = r.get();
   colliders_.push_back(std::move(r));
   owners_dirty_ = structure_dirty_ = true;
@@ -135,20 +135,20 @@ void World::Add(Collider& c) {
 
 void World::Remove(Collider& c) {
   ColliderRecord* r = c.record_;
-  if (!r || r->world != this) return;
+  if (!r || r->World != this) return;
   EndPairsOf(*r);
   Unplace(*r);
-  for (auto& other : colliders_) EraseValue(other->ignored, r->id);
+  for (auto& other : colliders_) EraseValue(other->Ignored, r->Id);
   c.record_ = nullptr;
-  r->component = nullptr;
+  r->Component = nullptr;
   auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](auto& p) { return p.get() == r; });
   if (it != colliders_.end()) colliders_.erase(it);
 }
 
 void World::Add(Joint& j) {
   auto r = std::make_unique<JointRecord>();
-  r->world = this;
-  r->component = &j;
+  r->World = this;
+  r->Component = &j;
   j.record_ = r.get();
   joints_.push_back(std::move(r));
   structure_dirty_ = true;
@@ -156,7 +156,7 @@ void World::Add(Joint& j) {
 
 void World::Remove(Joint& j) {
   JointRecord* r = j.record_;
-  if (!r || r->world != this) return;
+  if (!r || r->World != this) return;
   DropConstraint(*r);
   j.record_ = nullptr;
   auto it = std::find_if(joints_.begin(), joints_.end(), [&](auto& p) { return p.get() == r; });
@@ -164,29 +164,29 @@ void World::Remove(Joint& j) {
 }
 
 void World::BodyChanged(BodyRecord& r, bool structure) {
-  (structure ? r.structure_dirty : r.settings_dirty) = true;
+  (structure ? r.StructureDirty : r.SettingsDirty) = true;
   structure_dirty_ = true;
 }
 
 void World::ColliderChanged(ColliderRecord& r) {
-  r.shape_dirty = true;
+  r.ShapeDirty = true;
   structure_dirty_ = true;
 }
 
 void World::JointChanged(JointRecord& r) {
   DropConstraint(r);
-  r.frames_dirty = true;
+  r.FramesDirty = true;
   structure_dirty_ = true;
 }
 
 void World::TakeStrays(std::vector<Component*>& out) {
   std::vector<Component*> found;
   for (auto& b : bodies_)
-    if (b->component->GetObject().GetScene() != scene_) found.push_back(b->component);
+    if (b->Component->GetObject().GetScene() != scene_) found.push_back(b->Component);
   for (auto& c : colliders_)
-    if (c->component->GetObject().GetScene() != scene_) found.push_back(c->component);
+    if (c->Component->GetObject().GetScene() != scene_) found.push_back(c->Component);
   for (auto& j : joints_)
-    if (j->component->GetObject().GetScene() != scene_) found.push_back(j->component);
+    if (j->Component->GetObject().GetScene() != scene_) found.push_back(j->Component);
   // Joints first, bodies last: nothing left in this world points at a body that has gone.
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     if (auto* j = dynamic_cast<Joint*>(*it)) Remove(*j);
@@ -205,11 +205,11 @@ void World::Prepare() {
     structure_dirty_ = false;
     if (owners_dirty_) ResolveOwners();
     for (auto& c : colliders_)
-      if (c->shape_dirty || !c->placed || c->trigger != c->component->IsTrigger()) Place(*c);
+      if (c->ShapeDirty || !c->Placed || c->Trigger != c->Component->IsTrigger()) Place(*c);
     for (auto& b : bodies_)
-      if (b->structure_dirty) RebuildBody(*b);
+      if (b->StructureDirty) RebuildBody(*b);
     for (auto& b : bodies_)
-      if (b->settings_dirty) ApplySettings(*b, b->damping_step > 0 ? b->damping_step : last_step_);
+      if (b->SettingsDirty) ApplySettings(*b, b->DampingStep > 0 ? b->DampingStep : last_step_);
     structure_dirty_ = false;
     for (auto& j : joints_) LinkJoint(*j);
   }
@@ -218,23 +218,23 @@ void World::Prepare() {
 void World::Sync(bool before_step) {
   Prepare();
   for (auto& j : joints_)
-    if (j->component->ConnectedBody.Get() != j->connected_seen) {
+    if (j->Component->ConnectedBody.Get() != j->ConnectedSeen) {
       DropConstraint(*j);
       structure_dirty_ = true;
     }
   for (auto& c : colliders_) {
-    if (!c->placed) continue;
-    Object& o = c->component->GetObject();
-    if (o.Layer() != c->layer) {
-      c->layer = o.Layer();
+    if (!c->Placed) continue;
+    Object& o = c->Component->GetObject();
+    if (o.Layer() != c->Layer) {
+      c->Layer = o.Layer();
       RefreshPairs(*c);
     }
     const Transform& t = o.GetTransform();
     uint64_t v = t.Version();
-    if (v == c->version_seen) continue;
-    c->version_seen = v;
-    if (!Near(Abs(t.LossyScale()), c->scale_seen, 1e-6f)) {
-      c->shape_dirty = true;
+    if (v == c->VersionSeen) continue;
+    c->VersionSeen = v;
+    if (!Near(Abs(t.LossyScale()), c->ScaleSeen, 1e-6f)) {
+      c->ShapeDirty = true;
       structure_dirty_ = true;
       continue;
     }
@@ -244,35 +244,35 @@ void World::Sync(bool before_step) {
       continue;
     }
     Pose local = ShapePoseInOwner(*c);
-    if (!c->owner) {
-      c->local = local;
-      c->object->setWorldTransform(Bt(local));
-      world_->updateSingleAabb(c->object.get());
-    } else if (!SamePose(local, c->local)) {
-      c->local = local;
-      if (!c->trigger) {
+    if (!c->Owner) {
+      c->Local = local;
+      c->Object->setWorldTransform(Bt(local));
+      world_->updateSingleAabb(c->Object.get());
+    } else if (!SamePose(local, c->Local)) {
+      c->Local = local;
+      if (!c->Trigger) {
         // A collider moved on its body: the body takes its new shape (and mass) before the step.
-        c->owner->structure_dirty = true;
+        c->Owner->StructureDirty = true;
         structure_dirty_ = true;
       }
     }
   }
   Prepare();
   for (auto& b : bodies_) {
-    if (!b->in_world) continue;
-    const Transform& t = b->component->GetTransform();
+    if (!b->InWorld) continue;
+    const Transform& t = b->Component->GetTransform();
     uint64_t v = t.Version();
-    if (v != b->version_seen && !(before_step && b->built_kinematic)) {
-      b->version_seen = v;
-      btTransform pose = Bt(Pose::Of(t) * b->com);
-      if (b->built_kinematic) {
+    if (v != b->VersionSeen && !(before_step && b->BuiltKinematic)) {
+      b->VersionSeen = v;
+      btTransform pose = Bt(Pose::Of(t) * b->Com);
+      if (b->BuiltKinematic) {
         // The motion state reads the same pose at the step; the velocity is measured from the last one.
-        b->body->setWorldTransform(pose);
+        b->Body->setWorldTransform(pose);
       } else {
-        b->body->setCenterOfMassTransform(pose);
-        b->body->activate(true);
+        b->Body->setCenterOfMassTransform(pose);
+        b->Body->activate(true);
       }
-      world_->updateSingleAabb(b->body.get());
+      world_->updateSingleAabb(b->Body.get());
     }
     if (!before_step) PlaceTriggerObjects(*b);  // the step places them itself (BeforeTick)
   }
@@ -285,24 +285,24 @@ void World::Step(float dt) {
   last_step_ = dt;
   Sync(true);
   for (auto& b : bodies_) {
-    if (!b->in_world || b->built_kinematic) {
-      b->force = b->torque = b->acceleration = b->angular_acceleration = Vector3::Zero();
+    if (!b->InWorld || b->BuiltKinematic) {
+      b->Force = b->Torque = b->Acceleration = b->AngularAcceleration = Vector3::Zero();
       continue;
     }
-    btRigidBody& body = *b->body;
-    if (b->damping_step != dt) ApplySettings(*b, dt);
-    Vector3 f = b->force + b->acceleration * b->component->Mass();
-    btVector3 tau = Bt(b->torque);
-    if (b->angular_acceleration != Vector3::Zero()) {
+    btRigidBody& body = *b->Body;
+    if (b->DampingStep != dt) ApplySettings(*b, dt);
+    Vector3 f = b->Force + b->Acceleration * b->Component->Mass();
+    btVector3 tau = Bt(b->Torque);
+    if (b->AngularAcceleration != Vector3::Zero()) {
       const btMatrix3x3& inv = body.getInvInertiaTensorWorld();
-      if (std::fabs(inv.determinant()) > 1e-20f) tau += inv.inverse() * Bt(b->angular_acceleration);
+      if (std::fabs(inv.determinant()) > 1e-20f) tau += inv.inverse() * Bt(b->AngularAcceleration);
     }
     if (f != Vector3::Zero() || !tau.fuzzyZero()) {
       body.applyCentralForce(Bt(f));
       body.applyTorque(tau);
       body.activate(true);
     }
-    b->force = b->torque = b->acceleration = b->angular_acceleration = Vector3::Zero();
+    b->Force = b->Torque = b->Acceleration = b->AngularAcceleration = Vector3::Zero();
   }
   // One step of exactly dt: a changed fixed step takes effect at once, with no substeps of its own.
   world_->stepSimulation(dt, 0);
@@ -311,12 +311,12 @@ void World::Step(float dt) {
 
 void World::BeforeTick() {
   for (auto& b : bodies_) {
-    if (!b->in_world) continue;
-    btRigidBody& body = *b->body;
-    b->velocity_before = Ev(body.getLinearVelocity());
-    b->angular_before = Ev(body.getAngularVelocity());
-    b->com_before = Ev(body.getWorldTransform().getOrigin());
-    b->was_active = body.isActive();
+    if (!b->InWorld) continue;
+    btRigidBody& body = *b->Body;
+    b->VelocityBefore = Ev(body.getLinearVelocity());
+    b->AngularBefore = Ev(body.getAngularVelocity());
+    b->ComBefore = Ev(body.getWorldTransform().getOrigin());
+    b->WasActive = body.isActive();
     PlaceTriggerObjects(*b);
   }
 }
@@ -324,25 +324,25 @@ void World::BeforeTick() {
 void World::WritePoses() {
   std::vector<std::pair<int, BodyRecord*>> moved;
   for (auto& b : bodies_)
-    if (b->in_world && !b->built_kinematic && (b->was_active || b->body->isActive()))
-      moved.push_back({Depth(b->component->GetTransform()), b.get()});
+    if (b->InWorld && !b->BuiltKinematic && (b->WasActive || b->Body->isActive()))
+      moved.push_back({Depth(b->Component->GetTransform()), b.get()});
   // Parents first: placing a parent moves its children, which are placed after it.
   std::stable_sort(moved.begin(), moved.end(), [](auto& x, auto& y) { return x.first < y.first; });
   for (auto& [depth, b] : moved) {
-    Pose p = Ep(b->body->getWorldTransform()) * b->com.Inverse();
-    b->component->GetTransform().SetPositionAndRotation(p.position, p.rotation);
+    Pose p = Ep(b->Body->getWorldTransform()) * b->Com.Inverse();
+    b->Component->GetTransform().SetPositionAndRotation(p.Position, p.Rotation);
   }
   // What moved here is not a move by code.
   for (auto& [depth, b] : moved) {
-    b->version_seen = b->component->GetTransform().Version();
-    for (ColliderRecord* c : b->solids) c->version_seen = c->component->GetTransform().Version();
-    for (ColliderRecord* c : b->triggers) c->version_seen = c->component->GetTransform().Version();
+    b->VersionSeen = b->Component->GetTransform().Version();
+    for (ColliderRecord* c : b->Solids) c->VersionSeen = c->Component->GetTransform().Version();
+    for (ColliderRecord* c : b->Triggers) c->VersionSeen = c->Component->GetTransform().Version();
   }
 }
 
 void World::SetGravity(Vector3 g) {
   world_->setGravity(Bt(g));
-  for (auto& b : bodies_) b->settings_dirty = true;
+  for (auto& b : bodies_) b->SettingsDirty = true;
   structure_dirty_ = true;
 }
 

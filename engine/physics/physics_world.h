@@ -46,12 +46,12 @@ class Transform;
 namespace physics_detail {
 
 struct Pose {
-  Vector3 position{};
-  Quaternion rotation{};
-  Pose operator*(const Pose& o) const { return {position + rotation * o.position, (rotation * o.rotation).Normalized()}; }
+  Vector3 Position{};
+  Quaternion Rotation{};
+  Pose operator*(const Pose& o) const { return {Position + Rotation * o.Position, (Rotation * o.Rotation).Normalized()}; }
   Pose Inverse() const {
-    Quaternion inv = Quaternion::Inverse(rotation);
-    return {inv * -position, inv};
+    Quaternion inv = Quaternion::Inverse(Rotation);
+    return {inv * -Position, inv};
   }
   static Pose Of(const Transform& t);
 };
@@ -65,90 +65,90 @@ struct BodyRecord {
   // Both out of line, where the motion state's type is complete.
   BodyRecord();
   ~BodyRecord();
-  World* world = nullptr;
-  Rigidbody* component = nullptr;
-  std::unique_ptr<BodyMotionState> motion{};
-  std::unique_ptr<btCompoundShape> compound{};
-  std::unique_ptr<btEmptyShape> empty{};
-  std::unique_ptr<btRigidBody> body{};
-  std::vector<ColliderRecord*> solids{};    // the compound's children, in order
-  std::vector<ColliderRecord*> triggers{};  // trigger colliders riding on this body
-  Pose com{};                               // the body's frame (centre of mass) in its object's frame
-  bool structure_dirty = true;              // colliders, mass or motion type changed: rebuild
-  bool settings_dirty = true;               // gravity, drag, rotation freeze changed
-  bool in_world = false;
-  bool built_kinematic = false;
-  bool ever_built = false;
-  bool was_active = false;                // awake at the start of the current step
-  uint64_t version_seen = 0;
-  float damping_step = -1;                // the step the damping was computed for
-  Vector3 force{}, torque{}, acceleration{}, angular_acceleration{};  // for the next step, world frame
-  Vector3 velocity_before{}, angular_before{}, com_before{};          // at the start of the current step
+  engine::physics_detail::World* World = nullptr;
+  Rigidbody* Component = nullptr;
+  std::unique_ptr<BodyMotionState> Motion{};
+  std::unique_ptr<btCompoundShape> Compound{};
+  std::unique_ptr<btEmptyShape> Empty{};
+  std::unique_ptr<btRigidBody> Body{};
+  std::vector<ColliderRecord*> Solids{};    // the compound's children, in order
+  std::vector<ColliderRecord*> Triggers{};  // trigger colliders riding on this body
+  Pose Com{};                               // the body's frame (centre of mass) in its object's frame
+  bool StructureDirty = true;              // colliders, mass or motion type changed: rebuild
+  bool SettingsDirty = true;               // gravity, drag, rotation freeze changed
+  bool InWorld = false;
+  bool BuiltKinematic = false;
+  bool EverBuilt = false;
+  bool WasActive = false;                // awake at the start of the current step
+  uint64_t VersionSeen = 0;
+  float DampingStep = -1;                // the step the damping was computed for
+  Vector3 Force{}, Torque{}, Acceleration{}, AngularAcceleration{};  // for the next step, world frame
+  Vector3 VelocityBefore{}, AngularBefore{}, ComBefore{};          // at the start of the current step
 };
 
 struct ColliderRecord {
   ~ColliderRecord();
-  World* world = nullptr;
-  Collider* component = nullptr;
-  uint32_t id = 0;
-  BodyRecord* owner = nullptr;
-  std::unique_ptr<btCollisionShape> shape{};
-  std::unique_ptr<btCollisionObject> object{};  // static colliders and triggers have their own
-  bool placed = false;                          // in its owner's compound, or its object in the world
-  bool shape_dirty = true;
-  bool trigger = false;                       // as placed
-  Pose local{};    // the shape's pose in the owner object's frame; in world space when static
-  Vector3 scale_seen{};
-  uint64_t version_seen = 0;
-  int layer = 0;
-  float volume = 0;
-  std::vector<uint32_t> ignored{};  // ids of colliders this one never touches
+  engine::physics_detail::World* World = nullptr;
+  Collider* Component = nullptr;
+  uint32_t Id = 0;
+  BodyRecord* Owner = nullptr;
+  std::unique_ptr<btCollisionShape> Shape{};
+  std::unique_ptr<btCollisionObject> Object{};  // static colliders and triggers have their own
+  bool Placed = false;                          // in its owner's compound, or its object in the world
+  bool ShapeDirty = true;
+  bool Trigger = false;                       // as placed
+  Pose Local{};    // the shape's pose in the owner object's frame; in world space when static
+  Vector3 ScaleSeen{};
+  uint64_t VersionSeen = 0;
+  int Layer = 0;
+  float Volume = 0;
+  std::vector<uint32_t> Ignored{};  // ids of colliders this one never touches
   // The transforms from the collider's object up to its owner's (or to the root when static), as
   // they were when the owner was found: while they stay the same, so does the owner.
-  std::vector<const Transform*> chain{};
+  std::vector<const Transform*> Chain{};
 };
 
 struct JointRecord {
   ~JointRecord();
-  World* world = nullptr;
-  Joint* component = nullptr;
-  std::unique_ptr<btTypedConstraint> constraint{};
-  BodyRecord* a = nullptr;           // linked bodies, while the constraint exists
-  BodyRecord* b = nullptr;
-  Rigidbody* connected_seen = nullptr;
-  bool frames_dirty = true;          // take the rest pose from the current poses
-  Pose frame_a{}, frame_b{};         // joint frames in the objects' frames (b: world without a body)
+  engine::physics_detail::World* World = nullptr;
+  Joint* Component = nullptr;
+  std::unique_ptr<btTypedConstraint> Constraint{};
+  BodyRecord* A = nullptr;           // linked bodies, while the constraint exists
+  BodyRecord* B = nullptr;
+  Rigidbody* ConnectedSeen = nullptr;
+  bool FramesDirty = true;          // take the rest pose from the current poses
+  Pose FrameA{}, FrameB{};         // joint frames in the objects' frames (b: world without a body)
 };
 
 // The result of a query in one world.
 struct QueryHit {
-  ColliderRecord* collider = nullptr;
-  float fraction = 1;
-  Vector3 point{}, normal{};
+  ColliderRecord* Collider = nullptr;
+  float Fraction = 1;
+  Vector3 Point{}, Normal{};
 };
 
 // A contact or trigger pair that began or ended, waiting for delivery after the step.
 struct PairEvent {
-  enum Kind { COLLISION_ENTER, COLLISION_EXIT, TRIGGER_ENTER, TRIGGER_EXIT } kind;
-  uint32_t lo = 0, hi = 0;  // collider ids
-  Ref<Collider> a{}, b{};   // a has id lo
-  Ref<Rigidbody> body_a{}, body_b{};  // their bodies when the pair was seen
-  Vector3 point{};
-  Vector3 normal_a{};       // from b towards a
-  Vector3 relative_velocity_a{};  // b's velocity minus a's at the point
-  Vector3 impulse_a{};
-  bool cancelled = false;
+  enum Kind { COLLISION_ENTER, COLLISION_EXIT, TRIGGER_ENTER, TRIGGER_EXIT } EventKind;
+  uint32_t Lo = 0, Hi = 0;  // collider ids
+  Ref<Collider> A{}, B{};   // a has id lo
+  Ref<Rigidbody> BodyA{}, BodyB{};  // their bodies when the pair was seen
+  Vector3 Point{};
+  Vector3 NormalA{};       // from b towards a
+  Vector3 RelativeVelocityA{};  // b's velocity minus a's at the point
+  Vector3 ImpulseA{};
+  bool Cancelled = false;
 };
 
 // Shape parameters of a collider at a world scale, in Bullet's terms.
 struct ShapeSpec {
-  Collider::Kind kind = Collider::Kind::BOX;
-  Vector3 half_extents{};  // box; cylinder (along its axis: half height)
-  float radius = 0;        // sphere, capsule
-  float half_length = 0;   // capsule: half the straight part
-  int axis = 1;
-  Vector3 center{};       // scaled centre in the object's frame
-  float volume = 0;
+  Collider::Kind Kind = Collider::Kind::BOX;
+  Vector3 HalfExtents{};  // box; cylinder (along its axis: half height)
+  float Radius = 0;        // sphere, capsule
+  float HalfLength = 0;   // capsule: half the straight part
+  int Axis = 1;
+  Vector3 Center{};       // scaled centre in the object's frame
+  float Volume = 0;
   static ShapeSpec Of(const Collider& c, Vector3 scale);
 };
 [[nodiscard]] std::unique_ptr<btCollisionShape> MakeShape(const ShapeSpec& spec);
@@ -220,9 +220,9 @@ class World {
 
  private:
   struct Touch {
-    ColliderRecord* lo = nullptr;
-    ColliderRecord* hi = nullptr;
-    Vector3 point{}, normal_lo{}, impulse_lo{};
+    ColliderRecord* Lo = nullptr;
+    ColliderRecord* Hi = nullptr;
+    Vector3 Point{}, NormalLo{}, ImpulseLo{};
   };
   using PairKey = std::pair<uint32_t, uint32_t>;
 

@@ -15,18 +15,18 @@ enum class Link { NONE, CONE, HINGE };
 
 // A standing figure 1.8 tall with its soles at the origin; every number scales with the height.
 struct Bone {
-  const char* name;
-  int parent;           // index of the parent bone, -1 for the pelvis
-  Vector3 center;       // of the capsule
-  ColliderAxis axis;
-  float radius, length; // capsule, cap to cap
-  float mass;           // share of the total
-  Link link;
-  Vector3 anchor;       // where the joint to the parent sits
-  Vector3 joint_axis;   // twist axis (cone) or turning axis (hinge)
-  Vector3 swing_axis;
-  float twist_low, twist_high, swing1, swing2;  // cone limits, degrees
-  float hinge_min, hinge_max;                   // hinge limits, degrees
+  const char* Name;
+  int Parent;           // index of the parent bone, -1 for the pelvis
+  Vector3 Center;       // of the capsule
+  ColliderAxis Axis;
+  float Radius, Length; // capsule, cap to cap
+  float Mass;           // share of the total
+  engine::Link Link;
+  Vector3 Anchor;       // where the joint to the parent sits
+  Vector3 JointAxis;   // twist axis (cone) or turning axis (hinge)
+  Vector3 SwingAxis;
+  float TwistLow, TwistHigh, Swing1, Swing2;  // cone limits, degrees
+  float HingeMin, HingeMax;                   // hinge limits, degrees
 };
 
 // Elbows bend the forearm forward (+z), knees the shin backward; hinge angles grow that way.
@@ -57,70 +57,70 @@ const Bone kBones[] = {
 }  // namespace
 
 Ragdoll BuildRagdoll(Transform& parent, const RagdollDesc& desc) {
-  const float s = desc.height / 1.8f;
+  const float s = desc.Height / 1.8f;
   Ragdoll out;
   std::vector<Object*> objects;
   for (const Bone& bone : kBones) {
-    Transform* up = bone.parent < 0 ? &parent : &objects[size_t(bone.parent)]->GetTransform();
-    Vector3 base = bone.parent < 0 ? Vector3::Zero() : kBones[bone.parent].center * s;
-    Object* o = Object::Create(bone.name, up);
-    o->SetLayer(desc.layer);
-    o->GetTransform().SetLocalPosition(bone.center * s - base);
+    Transform* up = bone.Parent < 0 ? &parent : &objects[size_t(bone.Parent)]->GetTransform();
+    Vector3 base = bone.Parent < 0 ? Vector3::Zero() : kBones[bone.Parent].Center * s;
+    Object* o = Object::Create(bone.Name, up);
+    o->SetLayer(desc.Layer);
+    o->GetTransform().SetLocalPosition(bone.Center * s - base);
     objects.push_back(o);
 
     auto* capsule = o->AddComponent<CapsuleCollider>();
-    capsule->SetDirection(bone.axis);
-    capsule->SetRadius(bone.radius * s);
-    capsule->SetHeight(bone.length * s);
-    capsule->SetEnabled(desc.colliders_enabled);
+    capsule->SetDirection(bone.Axis);
+    capsule->SetRadius(bone.Radius * s);
+    capsule->SetHeight(bone.Length * s);
+    capsule->SetEnabled(desc.CollidersEnabled);
 
     auto* rb = o->AddComponent<Rigidbody>();
-    rb->SetMass(std::max(bone.mass * desc.total_mass, 1e-3f));
-    rb->SetDrag(desc.drag);
-    rb->SetAngularDrag(desc.angular_drag);
-    rb->SetIsKinematic(desc.kinematic);
-    out.bodies.push_back(rb);
-    out.colliders.push_back(capsule);
+    rb->SetMass(std::max(bone.Mass * desc.TotalMass, 1e-3f));
+    rb->SetDrag(desc.Drag);
+    rb->SetAngularDrag(desc.AngularDrag);
+    rb->SetIsKinematic(desc.Kinematic);
+    out.Bodies.push_back(rb);
+    out.Colliders.push_back(capsule);
 
-    if (bone.link == Link::NONE) continue;
+    if (bone.Link == Link::NONE) continue;
     Joint* joint = nullptr;
-    if (bone.link == Link::CONE) {
+    if (bone.Link == Link::CONE) {
       auto* cone = o->AddComponent<ConeTwistJoint>();
-      cone->SwingAxis = bone.swing_axis;
-      cone->LowTwistLimit = bone.twist_low;
-      cone->HighTwistLimit = bone.twist_high;
-      cone->Swing1Limit = bone.swing1;
-      cone->Swing2Limit = bone.swing2;
+      cone->SwingAxis = bone.SwingAxis;
+      cone->LowTwistLimit = bone.TwistLow;
+      cone->HighTwistLimit = bone.TwistHigh;
+      cone->Swing1Limit = bone.Swing1;
+      cone->Swing2Limit = bone.Swing2;
       joint = cone;
     } else {
       auto* hinge = o->AddComponent<HingeJoint>();
       hinge->UseLimits = true;
-      hinge->Limits = {bone.hinge_min, bone.hinge_max};
+      hinge->Limits = {bone.HingeMin, bone.HingeMax};
       joint = hinge;
     }
-    joint->ConnectedBody = out.bodies[size_t(bone.parent)].Get();
-    joint->Anchor = (bone.anchor - bone.center) * s;
-    joint->Axis = bone.joint_axis;
+    joint->ConnectedBody = out.Bodies[size_t(bone.Parent)].Get();
+    joint->Anchor = (bone.Anchor - bone.Center) * s;
+    joint->Axis = bone.JointAxis;
     joint->SetChanged();
-    out.joints.push_back(joint);
+    out.Joints.push_back(joint);
   }
-  out.root = objects.front();
-  out.pelvis = out.bodies.front();
+  out.Root = objects.front();
+  out.Pelvis = out.Bodies.front();
   return out;
 }
 
 void Ragdoll::SetKinematic(bool kinematic) const {
-  for (const Ref<Rigidbody>& ref : bodies)
+  for (const Ref<Rigidbody>& ref : Bodies)
     if (Rigidbody* rb = ref.Get()) rb->SetIsKinematic(kinematic);
 }
 
 void Ragdoll::SetCollidersEnabled(bool enabled) const {
-  for (const Ref<CapsuleCollider>& ref : colliders)
+  for (const Ref<CapsuleCollider>& ref : Colliders)
     if (CapsuleCollider* c = ref.Get()) c->SetEnabled(enabled);
 }
 
 void Ragdoll::SetVelocity(Vector3 velocity) const {
-  for (const Ref<Rigidbody>& ref : bodies)
+  for (const Ref<Rigidbody>& ref : Bodies)
     if (Rigidbody* rb = ref.Get()) {
       rb->SetVelocity(velocity);
       rb->SetAngularVelocity(Vector3::Zero());

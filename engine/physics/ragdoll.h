@@ -33,22 +33,22 @@ class CapsuleCollider;
 class Joint;
 
 struct RagdollDesc {
-  float height = 1.8f;       // from the soles to the top of the head
-  float total_mass = 20.0f;  // spread over the bones like a person's
-  float drag = 0.05f;
-  float angular_drag = 0.5f;
-  bool kinematic = false;
-  bool colliders_enabled = true;
-  int layer = 0;
+  float Height = 1.8f;       // from the soles to the top of the head
+  float TotalMass = 20.0f;  // spread over the bones like a person's
+  float Drag = 0.05f;
+  float AngularDrag = 0.5f;
+  bool Kinematic = false;
+  bool CollidersEnabled = true;
+  int Layer = 0;
 };
 
 // Weak handles: the bones belong to the scene and may be destroyed with it.
 struct Ragdoll {
-  Ref<Object> root{};  // the pelvis's object
-  Ref<Rigidbody> pelvis{};
-  std::vector<Ref<Rigidbody>> bodies{};           // in the order of the names above
-  std::vector<Ref<CapsuleCollider>> colliders{};  // one per body, same order
-  std::vector<Ref<Joint>> joints{};               // spine, head, arms and legs, lower limbs after upper
+  Ref<Object> Root{};  // the pelvis's object
+  Ref<Rigidbody> Pelvis{};
+  std::vector<Ref<Rigidbody>> Bodies{};           // in the order of the names above
+  std::vector<Ref<CapsuleCollider>> Colliders{};  // one per body, same order
+  std::vector<Ref<Joint>> Joints{};               // spine, head, arms and legs, lower limbs after upper
 
   void SetKinematic(bool kinematic) const;
   void SetCollidersEnabled(bool enabled) const;

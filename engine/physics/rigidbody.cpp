@@ -29,13 +29,13 @@ void Rigidbody::OnEnable() {
 }
 
 void Rigidbody::OnDisable() {
-  if (record_) record_->world->Remove(*this);
+  if (record_) record_->World->Remove(*this);
 }
 
-physics_detail::World* Rigidbody::WorldForUse() const { return record_ ? record_->world : nullptr; }
+physics_detail::World* Rigidbody::WorldForUse() const { return record_ ? record_->World : nullptr; }
 
 void Rigidbody::Changed() {
-  if (record_) record_->world->BodyChanged(*record_, true);
+  if (record_) record_->World->BodyChanged(*record_, true);
 }
 
 void Rigidbody::SetMass(float mass) {
@@ -57,7 +57,7 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
 void Rigidbody::SetUseGravity(bool use) {
   if (use == use_gravity_) return;
   use_gravity_ = use;
-  if (record_) record_->world->BodyChanged(*record_, false);
+  if (record_) record_->World->BodyChanged(*record_, false);
 }
 
 void Rigidbody::SetDrag(float drag) {
@@ -66,7 +66,7 @@ void Rigidbody::SetDrag(float drag) {
     return;
   }
   drag_ = drag;
-  if (record_) record_->world->BodyChanged(*record_, false);
+  if (record_) record_->World->BodyChanged(*record_, false);
 }
 
 void Rigidbody::SetAngularDrag(float drag) {
@@ -75,13 +75,13 @@ void Rigidbody::SetAngularDrag(float drag) {
     return;
   }
   angular_drag_ = drag;
-  if (record_) record_->world->BodyChanged(*record_, false);
+  if (record_) record_->World->BodyChanged(*record_, false);
 }
 
 void Rigidbody::SetFreezeRotation(bool freeze) {
   if (freeze == freeze_rotation_) return;
   freeze_rotation_ = freeze;
-  if (record_) record_->world->BodyChanged(*record_, false);
+  if (record_) record_->World->BodyChanged(*record_, false);
 }
 
 Vector3 Rigidbody::Velocity() const {

@@ -68,26 +68,26 @@ std::string Ensure(std::string folder) {
 
 AppFolders ResolveAppFolders(const AppConfig& config, const EnvLookup& env, const std::string& executable) {
   AppFolders f;
-  if (!config.data_dir.empty()) {
+  if (!config.DataDir.empty()) {
     std::error_code ec;
-    fs::path base = fs::absolute(config.data_dir, ec);
-    if (ec) base = config.data_dir;
-    f.data = (base / "data").string();
-    f.config = (base / "config").string();
-    f.cache = (base / "cache").string();
+    fs::path base = fs::absolute(config.DataDir, ec);
+    if (ec) base = config.DataDir;
+    f.Data = (base / "data").string();
+    f.Config = (base / "config").string();
+    f.Cache = (base / "cache").string();
   } else {
-    f.data = XdgFolder(env, "XDG_DATA_HOME", ".local/share") + "/brannoc";
-    f.config = XdgFolder(env, "XDG_CONFIG_HOME", ".config") + "/brannoc";
-    f.cache = XdgFolder(env, "XDG_CACHE_HOME", ".cache") + "/brannoc";
+    f.Data = XdgFolder(env, "XDG_DATA_HOME", ".local/share") + "/brannoc";
+    f.Config = XdgFolder(env, "XDG_CONFIG_HOME", ".config") + "/brannoc";
+    f.Cache = XdgFolder(env, "XDG_CACHE_HOME", ".cache") + "/brannoc";
   }
   if (auto p = env("BRANNOC_PACKAGE_DIR"); p && !p->empty()) {
-    f.package = *p;
+    f.Package = *p;
   } else {
     std::error_code ec;
     fs::path installed;
     if (!executable.empty()) installed = fs::path(executable).parent_path().parent_path() / "share" / "brannoc";
-    if (!installed.empty() && fs::is_directory(installed, ec)) f.package = installed.lexically_normal().string();
-    else f.package = BRANNOC_BUILD_SHARE_DIR;
+    if (!installed.empty() && fs::is_directory(installed, ec)) f.Package = installed.lexically_normal().string();
+    else f.Package = BRANNOC_BUILD_SHARE_DIR;
   }
   return f;
 }
@@ -115,18 +115,18 @@ std::string LanguageFromEnvironment(const EnvLookup& env) {
 namespace Application {
 
 AppFolders Folders() { return ResolveAppFolders(CurrentConfig(), ProcessEnvironment(), ExecutablePath()); }
-std::string DataDir() { return Ensure(Folders().data); }
-std::string ConfigDir() { return Ensure(Folders().config); }
-std::string CacheDir() { return Ensure(Folders().cache); }
-std::string PackageDir() { return Folders().package; }
+std::string DataDir() { return Ensure(Folders().Data); }
+std::string ConfigDir() { return Ensure(Folders().Config); }
+std::string CacheDir() { return Ensure(Folders().Cache); }
+std::string PackageDir() { return Folders().Package; }
 
 const char* Version() { return BRANNOC_VERSION; }
 
-std::string Identifier() { return CurrentConfig().application_id; }
+std::string Identifier() { return CurrentConfig().ApplicationId; }
 
 std::string SystemLanguage() {
   AppConfig c = CurrentConfig();
-  if (!c.lang.empty()) return c.lang;
+  if (!c.Lang.empty()) return c.Lang;
   return LanguageFromEnvironment(ProcessEnvironment());
 }
 

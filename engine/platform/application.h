@@ -32,10 +32,10 @@ namespace engine {
 struct AppConfig;
 
 struct AppFolders {
-  std::string data{};
-  std::string config{};
-  std::string cache{};
-  std::string package{};
+  std::string Data{};
+  std::string Config{};
+  std::string Cache{};
+  std::string Package{};
 };
 
 // Reads one environment variable; empty optional when unset.

@@ -32,17 +32,17 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
 }
 
 long long WallSeconds(const LocalDateTime& t) {
-  return DaysFromCivil(t.year, unsigned(t.month), unsigned(t.day)) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  return DaysFromCivil(t.Year, unsigned(t.Month), unsigned(t.Day)) * 86400 + t.Hour * 3600 + t.Minute * 60 + t.Second;
 }
 
 LocalDateTime FromWallSeconds(long long s) {
   long long days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
   long long rest = s - days * 86400;
   LocalDateTime t;
-  CivilFromDays(days, t.year, t.month, t.day);
-  t.hour = int(rest / 3600);
-  t.minute = int(rest / 60 % 60);
-  t.second = int(rest % 60);
+  CivilFromDays(days, t.Year, t.Month, t.Day);
+  t.Hour = int(rest / 3600);
+  t.Minute = int(rest / 60 % 60);
+  t.Second = int(rest % 60);
   return t;
 }
 
@@ -57,19 +57,19 @@ LocalDateTime LocalDateTime::FromTimePoint(std::chrono::system_clock::time_point
 
 std::chrono::system_clock::time_point LocalDateTime::ToTimePoint() const {
   std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
+  tm.tm_year = Year - 1900;
+  tm.tm_mon = Month - 1;
+  tm.tm_mday = Day;
+  tm.tm_hour = Hour;
+  tm.tm_min = Minute;
+  tm.tm_sec = Second;
   tm.tm_isdst = -1;
   std::time_t t = std::mktime(&tm);
   // The clock's range (about 1678..2262 with nanosecond ticks) bounds what a file may ask for.
   using clock = std::chrono::system_clock;
   const auto lo = std::chrono::duration_cast<std::chrono::seconds>(clock::time_point::min().time_since_epoch()).count() + 1;
   const auto hi = std::chrono::duration_cast<std::chrono::seconds>(clock::time_point::max().time_since_epoch()).count() - 1;
-  if (t == std::time_t(-1) && (year > 1970 || year < 1969)) return year > 1970 ? clock::time_point::max() : clock::time_point::min();
+  if (t == std::time_t(-1) && (Year > 1970 || Year < 1969)) return Year > 1970 ? clock::time_point::max() : clock::time_point::min();
   if (t < lo) return clock::time_point::min();
   if (t > hi) return clock::time_point::max();
   return clock::from_time_t(t);
@@ -81,7 +81,7 @@ LocalDateTime LocalDateTime::AddSeconds(long long seconds) const { return FromWa
 
 std::string LocalDateTime::ToText() const {
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", Year, Month, Day, Hour, Minute, Second);
   return buf;
 }
 
@@ -99,7 +99,7 @@ std::optional<LocalDateTime> LocalDateTime::FromText(const std::string& text) {
     return v;
   };
   LocalDateTime t{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2)};
-  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 59)
+  if (t.Year < 1 || t.Month < 1 || t.Month > 12 || t.Day < 1 || t.Hour > 23 || t.Minute > 59 || t.Second > 59)
     return std::nullopt;
   // The day must exist in that month.
   if (FromWallSeconds(WallSeconds(t)) != t) return std::nullopt;

@@ -17,14 +17,14 @@
 namespace engine {
 
 struct LocalDateTime {
-  int year = 1, month = 1, day = 1;      // month 1..12, day 1..31
-  int hour = 0, minute = 0, second = 0;  // 0..23, 0..59, 0..59
+  int Year = 1, Month = 1, Day = 1;      // month 1..12, day 1..31
+  int Hour = 0, Minute = 0, Second = 0;  // 0..23, 0..59, 0..59
 
   static LocalDateTime FromTimePoint(std::chrono::system_clock::time_point t);
   // The instant this wall time names in the local zone (the earlier one when it is ambiguous).
   std::chrono::system_clock::time_point ToTimePoint() const;
 
-  LocalDateTime Date() const { return {year, month, day, 0, 0, 0}; }  // midnight of the same day
+  LocalDateTime Date() const { return {Year, Month, Day, 0, 0, 0}; }  // midnight of the same day
   LocalDateTime AddDays(int days) const;
   LocalDateTime AddHours(int hours) const;
   LocalDateTime AddSeconds(long long seconds) const;

@@ -37,51 +37,51 @@ void NotificationService::SetInForeground(bool in_foreground) {
 // ---- the schedule -----------------------------------------------------------------------------
 
 void NotificationSchedule::RegisterChannel(const NotificationChannel& channel) {
-  for (auto& c : channels)
-    if (c.id == channel.id) {
+  for (auto& c : Channels)
+    if (c.Id == channel.Id) {
       c = channel;
       return;
     }
-  channels.push_back(channel);
+  Channels.push_back(channel);
 }
 
 void NotificationSchedule::Schedule(const Notification& n) {
-  std::erase_if(pending, [&](const Notification& p) { return p.id == n.id; });
-  std::erase_if(shown, [&](const Notification& p) { return p.id == n.id; });
-  auto at = std::upper_bound(pending.begin(), pending.end(), n, [](const Notification& a, const Notification& b) {
-    return a.delivery_time < b.delivery_time;
+  std::erase_if(Pending, [&](const Notification& p) { return p.Id == n.Id; });
+  std::erase_if(Shown, [&](const Notification& p) { return p.Id == n.Id; });
+  auto at = std::upper_bound(Pending.begin(), Pending.end(), n, [](const Notification& a, const Notification& b) {
+    return a.DeliveryTime < b.DeliveryTime;
   });
-  pending.insert(at, n);
+  Pending.insert(at, n);
 }
 
 std::vector<Notification> NotificationSchedule::TakeDue(std::chrono::system_clock::time_point now) {
   std::vector<Notification> due;
   std::vector<Notification> keep;
-  for (auto& n : pending) (n.delivery_time.ToTimePoint() <= now ? due : keep).push_back(n);
-  pending = std::move(keep);
+  for (auto& n : Pending) (n.DeliveryTime.ToTimePoint() <= now ? due : keep).push_back(n);
+  Pending = std::move(keep);
   std::stable_sort(due.begin(), due.end(), [](const Notification& a, const Notification& b) {
-    return a.delivery_time < b.delivery_time;
+    return a.DeliveryTime < b.DeliveryTime;
   });
-  for (auto& n : due) shown.push_back(n);
+  for (auto& n : due) Shown.push_back(n);
   return due;
 }
 
 const NotificationChannel* NotificationSchedule::ChannelFor(const Notification& n) const {
-  for (auto& c : channels)
-    if (c.id == n.channel_id) return &c;
-  return channels.empty() ? nullptr : &channels.front();
+  for (auto& c : Channels)
+    if (c.Id == n.ChannelId) return &c;
+  return Channels.empty() ? nullptr : &Channels.front();
 }
 
 namespace {
 
 json ToJsonValue(const Notification& n) {
-  return {{"id", n.id},
-          {"title", n.title},
-          {"body", n.body},
-          {"delivery_time", n.delivery_time.ToText()},
-          {"small_icon", n.small_icon},
-          {"large_icon", n.large_icon},
-          {"channel", n.channel_id}};
+  return {{"id", n.Id},
+          {"title", n.Title},
+          {"body", n.Body},
+          {"delivery_time", n.DeliveryTime.ToText()},
+          {"small_icon", n.SmallIcon},
+          {"large_icon", n.LargeIcon},
+          {"channel", n.ChannelId}};
 }
 
 bool FromJsonValue(const json& j, Notification& n) {
@@ -93,14 +93,14 @@ bool FromJsonValue(const json& j, Notification& n) {
     out = it->get<std::string>();
     return true;
   };
-  n.id = j["id"].get<int>();
+  n.Id = j["id"].get<int>();
   std::string when;
-  if (!text("title", n.title) || !text("body", n.body) || !text("small_icon", n.small_icon) ||
-      !text("large_icon", n.large_icon) || !text("channel", n.channel_id) || !text("delivery_time", when))
+  if (!text("title", n.Title) || !text("body", n.Body) || !text("small_icon", n.SmallIcon) ||
+      !text("large_icon", n.LargeIcon) || !text("channel", n.ChannelId) || !text("delivery_time", when))
     return false;
   auto t = LocalDateTime::FromText(when);
   if (!t) return false;
-  n.delivery_time = *t;
+  n.DeliveryTime = *t;
   return true;
 }
 
@@ -108,18 +108,18 @@ bool FromJsonValue(const json& j, Notification& n) {
 
 std::string NotificationSchedule::ToJson() const {
   json doc = {{"channels", json::array()}, {"pending", json::array()}, {"shown", json::array()}};
-  for (auto& c : channels)
-    doc["channels"].push_back({{"id", c.id},
-                               {"name", c.name},
-                               {"description", c.description},
-                               {"style", int(c.style)},
-                               {"shows_badge", c.shows_badge},
-                               {"lights", c.lights},
-                               {"vibrates", c.vibrates},
-                               {"high_priority", c.high_priority},
-                               {"privacy", int(c.privacy)}});
-  for (auto& n : pending) doc["pending"].push_back(ToJsonValue(n));
-  for (auto& n : shown) doc["shown"].push_back(ToJsonValue(n));
+  for (auto& c : Channels)
+    doc["channels"].push_back({{"id", c.Id},
+                               {"name", c.Name},
+                               {"description", c.Description},
+                               {"style", int(c.Style)},
+                               {"shows_badge", c.ShowsBadge},
+                               {"lights", c.Lights},
+                               {"vibrates", c.Vibrates},
+                               {"high_priority", c.HighPriority},
+                               {"privacy", int(c.Privacy)}});
+  for (auto& n : Pending) doc["pending"].push_back(ToJsonValue(n));
+  for (auto& n : Shown) doc["shown"].push_back(ToJsonValue(n));
   return doc.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
@@ -130,22 +130,22 @@ std::optional<NotificationSchedule> NotificationSchedule::FromJson(const std::st
   try {
     for (auto& c : doc.value("channels", json::array())) {
       NotificationChannel ch;
-      ch.id = c.at("id").get<std::string>();
-      ch.name = c.value("name", "");
-      ch.description = c.value("description", "");
-      ch.style = NotificationStyle(c.value("style", 3));
-      ch.shows_badge = c.value("shows_badge", false);
-      ch.lights = c.value("lights", false);
-      ch.vibrates = c.value("vibrates", false);
-      ch.high_priority = c.value("high_priority", false);
-      ch.privacy = PrivacyMode(c.value("privacy", 0));
-      s.channels.push_back(ch);
+      ch.Id = c.at("id").get<std::string>();
+      ch.Name = c.value("name", "");
+      ch.Description = c.value("description", "");
+      ch.Style = NotificationStyle(c.value("style", 3));
+      ch.ShowsBadge = c.value("shows_badge", false);
+      ch.Lights = c.value("lights", false);
+      ch.Vibrates = c.value("vibrates", false);
+      ch.HighPriority = c.value("high_priority", false);
+      ch.Privacy = PrivacyMode(c.value("privacy", 0));
+      s.Channels.push_back(ch);
     }
     for (const char* list : {"pending", "shown"}) {
       for (auto& j : doc.value(list, json::array())) {
         Notification n;
         if (!FromJsonValue(j, n)) return std::nullopt;
-        (std::strcmp(list, "pending") == 0 ? s.pending : s.shown).push_back(n);
+        (std::strcmp(list, "pending") == 0 ? s.Pending : s.Shown).push_back(n);
       }
     }
   } catch (const json::exception&) {
@@ -157,11 +157,11 @@ std::optional<NotificationSchedule> NotificationSchedule::FromJson(const std::st
 // ---- memory service ---------------------------------------------------------------------------
 
 void MemoryNotificationService::Cancel(int id) {
-  std::erase_if(schedule_.pending, [&](const Notification& n) { return n.id == id; });
+  std::erase_if(schedule_.Pending, [&](const Notification& n) { return n.Id == id; });
 }
 
 void MemoryNotificationService::Dismiss(int id) {
-  std::erase_if(schedule_.shown, [&](const Notification& n) { return n.id == id; });
+  std::erase_if(schedule_.Shown, [&](const Notification& n) { return n.Id == id; });
 }
 
 // ---- file service -----------------------------------------------------------------------------
@@ -232,24 +232,24 @@ bool FileNotificationService::Update(const std::function<void(NotificationSchedu
 void FileNotificationService::RegisterChannel(const NotificationChannel& channel) {
   Update([&](NotificationSchedule& s) { s.RegisterChannel(channel); });
 }
-std::vector<NotificationChannel> FileNotificationService::Channels() const { return Read().channels; }
+std::vector<NotificationChannel> FileNotificationService::Channels() const { return Read().Channels; }
 void FileNotificationService::Schedule(const Notification& n) {
   Update([&](NotificationSchedule& s) { s.Schedule(n); });
 }
 void FileNotificationService::Cancel(int id) {
-  Update([&](NotificationSchedule& s) { std::erase_if(s.pending, [&](const Notification& n) { return n.id == id; }); });
+  Update([&](NotificationSchedule& s) { std::erase_if(s.Pending, [&](const Notification& n) { return n.Id == id; }); });
 }
 void FileNotificationService::CancelAll() {
-  Update([](NotificationSchedule& s) { s.pending.clear(); });
+  Update([](NotificationSchedule& s) { s.Pending.clear(); });
 }
 void FileNotificationService::Dismiss(int id) {
-  Update([&](NotificationSchedule& s) { std::erase_if(s.shown, [&](const Notification& n) { return n.id == id; }); });
+  Update([&](NotificationSchedule& s) { std::erase_if(s.Shown, [&](const Notification& n) { return n.Id == id; }); });
 }
 void FileNotificationService::DismissAll() {
-  Update([](NotificationSchedule& s) { s.shown.clear(); });
+  Update([](NotificationSchedule& s) { s.Shown.clear(); });
 }
-std::vector<Notification> FileNotificationService::Pending() const { return Read().pending; }
-std::vector<Notification> FileNotificationService::Shown() const { return Read().shown; }
+std::vector<Notification> FileNotificationService::Pending() const { return Read().Pending; }
+std::vector<Notification> FileNotificationService::Shown() const { return Read().Shown; }
 
 // ---- delivery ---------------------------------------------------------------------------------
 
@@ -273,9 +273,9 @@ bool RunProgram(const std::vector<std::string>& args) {
 NotificationPresenter DesktopNotificationPresenter(std::string icon_folder) {
   return [icon_folder](const Notification& n, const NotificationChannel* channel) {
     std::vector<std::string> args = {"notify-send", "--app-name=Brannoc"};
-    args.push_back("--urgency=" + std::string(channel && channel->high_priority ? "normal" : "low"));
+    args.push_back("--urgency=" + std::string(channel && channel->HighPriority ? "normal" : "low"));
     std::error_code ec;
-    for (const std::string& icon : {n.large_icon, n.small_icon}) {
+    for (const std::string& icon : {n.LargeIcon, n.SmallIcon}) {
       std::string file = icon_folder + "/" + icon + ".png";
       if (!icon.empty() && fs::is_regular_file(file, ec)) {
         args.push_back("--icon=" + file);
@@ -283,9 +283,9 @@ NotificationPresenter DesktopNotificationPresenter(std::string icon_folder) {
       }
     }
     args.push_back("--");  // a title that begins with "-" stays a title
-    args.push_back(n.title);
-    args.push_back(n.body);
-    if (!RunProgram(args)) std::printf("%s\n%s\n\n", n.title.c_str(), n.body.c_str());
+    args.push_back(n.Title);
+    args.push_back(n.Body);
+    if (!RunProgram(args)) std::printf("%s\n%s\n\n", n.Title.c_str(), n.Body.c_str());
     std::fflush(stdout);
   };
 }
@@ -304,7 +304,7 @@ int DeliverDueNotifications(const std::string& schedule_path, const WallClock& c
   int count = 0;
   for (auto& n : due) {
     const NotificationChannel* channel = after.ChannelFor(n);
-    if (channel && channel->style == NotificationStyle::None) continue;  // the player silenced it
+    if (channel && channel->Style == NotificationStyle::NONE) continue;  // the player silenced it
     present(n, channel);
     ++count;
   }
@@ -312,15 +312,15 @@ int DeliverDueNotifications(const std::string& schedule_path, const WallClock& c
 }
 
 std::string NotificationSchedulePath(const AppConfig& config) {
-  return ResolveAppFolders(config, ProcessEnvironment(), "").data + "/notifications.json";
+  return ResolveAppFolders(config, ProcessEnvironment(), "").Data + "/notifications.json";
 }
 
 int RunNotificationDelivery(const AppConfig& config) {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   AppFolders folders = ResolveAppFolders(config, ProcessEnvironment(), ec ? std::string() : exe.string());
-  int shown = DeliverDueNotifications(folders.data + "/notifications.json", SystemWallClock(),
-                                      DesktopNotificationPresenter(folders.package + "/icons"));
+  int shown = DeliverDueNotifications(folders.Data + "/notifications.json", SystemWallClock(),
+                                      DesktopNotificationPresenter(folders.Package + "/icons"));
   return shown < 0 ? 1 : 0;
 }
 

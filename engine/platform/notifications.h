@@ -37,29 +37,29 @@ namespace engine {
 
 struct AppConfig;
 
-enum class NotificationStyle { None = 0, NoSound = 2, Default = 3, Popup = 4 };
-enum class PrivacyMode { Secret = -1, Private = 0, Public = 1 };
+enum class NotificationStyle { NONE = 0, NO_SOUND = 2, DEFAULT = 3, POPUP = 4 };
+enum class PrivacyMode { SECRET = -1, PRIVATE = 0, PUBLIC = 1 };
 
 struct NotificationChannel {
-  std::string id{};
-  std::string name{};
-  std::string description{};
-  NotificationStyle style = NotificationStyle::Default;
-  bool shows_badge = false;
-  bool lights = false;
-  bool vibrates = false;
-  bool high_priority = false;
-  PrivacyMode privacy = PrivacyMode::Private;
+  std::string Id{};
+  std::string Name{};
+  std::string Description{};
+  NotificationStyle Style = NotificationStyle::DEFAULT;
+  bool ShowsBadge = false;
+  bool Lights = false;
+  bool Vibrates = false;
+  bool HighPriority = false;
+  PrivacyMode Privacy = PrivacyMode::PRIVATE;
 };
 
 struct Notification {
-  int id = 0;
-  std::string title{};
-  std::string body{};
-  LocalDateTime delivery_time{};
-  std::string small_icon{};
-  std::string large_icon{};
-  std::string channel_id{};  // empty: the default channel
+  int Id = 0;
+  std::string Title{};
+  std::string Body{};
+  LocalDateTime DeliveryTime{};
+  std::string SmallIcon{};
+  std::string LargeIcon{};
+  std::string ChannelId{};  // empty: the default channel
 };
 
 class NotificationService {
@@ -89,9 +89,9 @@ class NotificationService {
 
 // The pending and shown notifications and the channels, as stored.
 struct NotificationSchedule {
-  std::vector<NotificationChannel> channels{};
-  std::vector<Notification> pending{};
-  std::vector<Notification> shown{};
+  std::vector<NotificationChannel> Channels{};
+  std::vector<Notification> Pending{};
+  std::vector<Notification> Shown{};
 
   void RegisterChannel(const NotificationChannel& channel);
   void Schedule(const Notification& notification);
@@ -107,14 +107,14 @@ struct NotificationSchedule {
 class MemoryNotificationService : public NotificationService {
  public:
   void RegisterChannel(const NotificationChannel& channel) override { schedule_.RegisterChannel(channel); }
-  std::vector<NotificationChannel> Channels() const override { return schedule_.channels; }
+  std::vector<NotificationChannel> Channels() const override { return schedule_.Channels; }
   void Schedule(const Notification& n) override { schedule_.Schedule(n); }
   void Cancel(int id) override;
-  void CancelAll() override { schedule_.pending.clear(); }
+  void CancelAll() override { schedule_.Pending.clear(); }
   void Dismiss(int id) override;
-  void DismissAll() override { schedule_.shown.clear(); }
-  std::vector<Notification> Pending() const override { return schedule_.pending; }
-  std::vector<Notification> Shown() const override { return schedule_.shown; }
+  void DismissAll() override { schedule_.Shown.clear(); }
+  std::vector<Notification> Pending() const override { return schedule_.Pending; }
+  std::vector<Notification> Shown() const override { return schedule_.Shown; }
   // What a device would show at `now`: the due ones move to the shown list.
   std::vector<Notification> DeliverDue(const WallClock& clock) { return schedule_.TakeDue(clock.NowInstant()); }
 

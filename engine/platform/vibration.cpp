@@ -67,7 +67,7 @@ std::unique_ptr<VibrationBackend> MakeHeadlessVibrationBackend() { return std::m
 std::unique_ptr<VibrationBackend> MakeDesktopVibrationBackend() { return std::make_unique<DesktopVibration>(); }
 
 void VibrationSystem::OnStart() {
-  backend_ = Host::Current().Config().headless ? MakeHeadlessVibrationBackend() : MakeDesktopVibrationBackend();
+  backend_ = Host::Current().Config().Headless ? MakeHeadlessVibrationBackend() : MakeDesktopVibrationBackend();
 }
 
 void VibrationSystem::OnShutdown() {
@@ -85,24 +85,24 @@ bool VibrationSystem::Send(int length_ms, int amplitude) {
 }
 
 namespace Vibration {
-bool Enabled() { return State().enabled; }
-void SetEnabled(bool enabled) { State().enabled = enabled; }
-int Length() { return State().length_ms; }
-void SetLength(int milliseconds) { State().length_ms = std::clamp(milliseconds, 0, 5000); }
-int Amplitude() { return State().amplitude; }
-void SetAmplitude(int amplitude) { State().amplitude = std::clamp(amplitude, 1, 255); }
+bool Enabled() { return State().Enabled; }
+void SetEnabled(bool enabled) { State().Enabled = enabled; }
+int Length() { return State().LengthMs; }
+void SetLength(int milliseconds) { State().LengthMs = std::clamp(milliseconds, 0, 5000); }
+int Amplitude() { return State().Amplitude; }
+void SetAmplitude(int amplitude) { State().Amplitude = std::clamp(amplitude, 1, 255); }
 
 void Vibrate() {
   VibrationSystem& s = State();
-  if (!s.enabled || s.length_ms <= 0) return;
-  VibrationRequest r{s.length_ms, s.amplitude, false};
-  r.rumbled = s.Send(r.length_ms, r.amplitude);
-  if (s.requests.size() >= kMaxRequests) s.requests.erase(s.requests.begin());
-  s.requests.push_back(r);
+  if (!s.Enabled || s.LengthMs <= 0) return;
+  VibrationRequest r{s.LengthMs, s.Amplitude, false};
+  r.Rumbled = s.Send(r.LengthMs, r.Amplitude);
+  if (s.Requests.size() >= kMaxRequests) s.Requests.erase(s.Requests.begin());
+  s.Requests.push_back(r);
 }
 
-const std::vector<VibrationRequest>& Requests() { return State().requests; }
-void ClearRequests() { State().requests.clear(); }
+const std::vector<VibrationRequest>& Requests() { return State().Requests; }
+void ClearRequests() { State().Requests.clear(); }
 }  // namespace Vibration
 
 }  // namespace engine

@@ -21,9 +21,9 @@
 namespace engine {
 
 struct VibrationRequest {
-  int length_ms = 0;
-  int amplitude = 0;
-  bool rumbled = false;  // a device took it
+  int LengthMs = 0;
+  int Amplitude = 0;
+  bool Rumbled = false;  // a device took it
 };
 
 // What vibrates. Lengths reach it in 1..5000 ms and amplitudes in 1..255.
@@ -51,10 +51,10 @@ class VibrationSystem : public System {
   // Hands one vibration to the back end; true when a device took it.
   bool Send(int length_ms, int amplitude);
 
-  bool enabled = true;
-  int length_ms = 50;
-  int amplitude = 255;
-  std::vector<VibrationRequest> requests;
+  bool Enabled = true;
+  int LengthMs = 50;
+  int Amplitude = 255;
+  std::vector<VibrationRequest> Requests;
 
  private:
   std::unique_ptr<VibrationBackend> backend_;

@@ -27,10 +27,10 @@ BRANNOC_REGISTER_SYSTEM(WebRequestSystem, 20);
 void WebRequestSystem::OnStart() {
   // The clock of the runtime that made this system (it outlives the system's client).
   const Clock* clock = &Time::Current();
-  client_.SetClock([clock] { return clock->unscaled_time; });
+  client_.SetClock([clock] { return clock->UnscaledTime; });
   // Headless frames run far faster than real time: without waiting, a healthy server's answer
   // would "time out" on the run's clock or not depending on the machine's load.
-  client_.SetWaitEachPoll(Host::Current().Config().headless);
+  client_.SetWaitEachPoll(Host::Current().Config().Headless);
 }
 
 namespace {

@@ -25,11 +25,11 @@ RenderWorld& RenderWorld::Get() {
   return world;
 }
 
-void Camera::OnEnable() { RenderWorld::Get().cameras.Add(this); }
-void Camera::OnDisable() { RenderWorld::Get().cameras.Remove(this); }
+void Camera::OnEnable() { RenderWorld::Get().Cameras.Add(this); }
+void Camera::OnDisable() { RenderWorld::Get().Cameras.Remove(this); }
 
 Camera* Camera::Main() {
-  const auto& cams = RenderWorld::Get().cameras.Items();
+  const auto& cams = RenderWorld::Get().Cameras.Items();
   for (Camera* c : cams)
     if (c->GetObject().CompareTag("MainCamera")) return c;
   return cams.empty() ? nullptr : cams.front();

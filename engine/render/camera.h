@@ -20,9 +20,9 @@
 namespace engine {
 
 struct Ray {
-  Vector3 origin{};
-  Vector3 direction{};  // unit length
-  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+  Vector3 Origin{};
+  Vector3 Direction{};  // unit length
+  Vector3 GetPoint(float distance) const { return Origin + Direction * distance; }
 };
 
 enum class CameraClearFlags { SOLID_COLOR, DEPTH_ONLY, NOTHING };

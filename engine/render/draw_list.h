@@ -35,9 +35,9 @@ struct UiDrawCommand;
 
 // The vertex of CPU-built world geometry (uploaded as it is).
 struct ColoredVertex {
-  Vector3 position;
-  Vector2 uv;
-  Color color;
+  Vector3 Position;
+  Vector2 Uv;
+  engine::Color Color;
 };
 
 // What a draw call draws, for the statistics and for tests that look at one kind.
@@ -46,70 +46,70 @@ inline constexpr int kDrawKindCount = 7;
 
 // How a range of CPU-built geometry is drawn.
 struct DrawState {
-  const Texture* texture = nullptr;  // null: plain white
-  Color color = Color::White();      // multiplies the vertex colours
-  BlendMode blend = BlendMode::ALPHA;
-  bool fog = true;
+  const engine::Texture* Texture = nullptr;  // null: plain white
+  engine::Color Color = Color::White();      // multiplies the vertex colours
+  BlendMode Blend = BlendMode::ALPHA;
+  bool Fog = true;
 };
 
 // A range of the frame's CPU-built geometry drawn with one state: one sprite, one particle system
 // (its particles back to front), one trail or all of a camera's blob shadows.
 struct ColoredDraw {
-  DrawKind kind = DrawKind::SPRITE;
-  uint32_t first_index = 0, index_count = 0;    // into DrawList::indices (which hold vertex numbers)
-  uint32_t first_vertex = 0, vertex_count = 0;  // into DrawList::vertices
-  DrawState state;
+  DrawKind Kind = DrawKind::SPRITE;
+  uint32_t FirstIndex = 0, IndexCount = 0;    // into DrawList::indices (which hold vertex numbers)
+  uint32_t FirstVertex = 0, VertexCount = 0;  // into DrawList::vertices
+  DrawState State;
 };
 
 // A mesh renderer's draw, its material's values read out.
 struct MeshDraw {
-  const Mesh* mesh = nullptr;  // has vertices and indices
-  Matrix4x4 model;
-  float normal_matrix[9] = {};  // lit: the inverse transpose of the model's 3x3 part, by columns
-  bool mirrored = false;        // a mirrored transform turns the triangles' winding round
-  bool lit = false;             // the lit program, else the unlit one
-  bool fog = true;
-  BlendMode blend = BlendMode::OPAQUE;  // as drawn in a transparent pass (alpha or additive)
-  bool fog_to_black = false;            // additive: fog fades it out instead of tinting it
-  Color color = Color::White();
-  Color rim;
-  float rim_power = 1;
-  Color emission;
-  const Texture* texture = nullptr;
+  const engine::Mesh* Mesh = nullptr;  // has vertices and indices
+  Matrix4x4 Model;
+  float NormalMatrix[9] = {};  // lit: the inverse transpose of the model's 3x3 part, by columns
+  bool Mirrored = false;        // a mirrored transform turns the triangles' winding round
+  bool Lit = false;             // the lit program, else the unlit one
+  bool Fog = true;
+  BlendMode Blend = BlendMode::OPAQUE;  // as drawn in a transparent pass (alpha or additive)
+  bool FogToBlack = false;            // additive: fog fades it out instead of tinting it
+  engine::Color Color = Color::White();
+  engine::Color Rim;
+  float RimPower = 1;
+  engine::Color Emission;
+  const engine::Texture* Texture = nullptr;
 };
 
 // One thing of a camera's transparent pass: a mesh draw or a range of the frame's geometry.
 struct TransparentDraw {
-  bool is_mesh = false;
-  uint32_t index = 0;  // into DrawList::meshes when is_mesh, else into DrawList::colored
+  bool IsMesh = false;
+  uint32_t Index = 0;  // into DrawList::meshes when is_mesh, else into DrawList::colored
 };
 
 // One camera's view: cleared, then its opaque meshes front to back, then its blob shadows, then its
 // transparent things by queue, sorting order and distance (back to front).
 struct CameraPass {
-  CameraClearFlags clear_flags = CameraClearFlags::SOLID_COLOR;
-  Color background;
-  Matrix4x4 view_proj;
-  Vector3 eye;
-  uint32_t first_opaque = 0, opaque_count = 0;  // into DrawList::opaque
-  int32_t shadow = -1;                          // into DrawList::colored; -1 when none
-  uint32_t first_transparent = 0, transparent_count = 0;  // into DrawList::transparent
+  CameraClearFlags ClearFlags = CameraClearFlags::SOLID_COLOR;
+  Color Background;
+  Matrix4x4 ViewProj;
+  Vector3 Eye;
+  uint32_t FirstOpaque = 0, OpaqueCount = 0;  // into DrawList::opaque
+  int32_t Shadow = -1;                          // into DrawList::colored; -1 when none
+  uint32_t FirstTransparent = 0, TransparentCount = 0;  // into DrawList::transparent
 };
 
 struct DrawList {
-  RenderSettings settings;  // fog and ambient light as the frame was built
-  Vector3 to_light;         // towards the brightest directional light (a dim one from above without one)
-  Color light_color;
-  PostEffects post;
-  std::vector<CameraPass> cameras;  // in ascending depth
-  std::vector<MeshDraw> meshes;
-  std::vector<uint32_t> opaque;  // into meshes
-  std::vector<ColoredDraw> colored;
-  std::vector<TransparentDraw> transparent;
-  std::vector<ColoredVertex> vertices;
-  std::vector<uint32_t> indices;
+  RenderSettings Settings;  // fog and ambient light as the frame was built
+  Vector3 ToLight;         // towards the brightest directional light (a dim one from above without one)
+  Color LightColor;
+  PostEffects Post;
+  std::vector<CameraPass> Cameras;  // in ascending depth
+  std::vector<MeshDraw> Meshes;
+  std::vector<uint32_t> Opaque;  // into meshes
+  std::vector<ColoredDraw> Colored;
+  std::vector<TransparentDraw> Transparent;
+  std::vector<ColoredVertex> Vertices;
+  std::vector<uint32_t> Indices;
   // The interface's batches in drawing order, drawn after the cameras and post-processing.
-  std::span<const std::pair<int, const UiBatch*>> ui;
+  std::span<const std::pair<int, const UiBatch*>> Ui;
 
   // Empties every list and keeps their memory, so building the next frame seldom allocates.
   void Clear();
@@ -117,19 +117,19 @@ struct DrawList {
 
 // Draw calls, vertices and triangles of one kind.
 struct DrawCounts {
-  int draw_calls = 0;
-  int vertices = 0;
-  int triangles = 0;
+  int DrawCalls = 0;
+  int Vertices = 0;
+  int Triangles = 0;
   bool operator==(const DrawCounts&) const = default;
 };
 
 struct RenderStats {
-  int draw_calls = 0;
-  int triangles = 0;
-  int ui_batches = 0;
-  std::array<DrawCounts, kDrawKindCount> by_kind{};
+  int DrawCalls = 0;
+  int Triangles = 0;
+  int UiBatches = 0;
+  std::array<DrawCounts, kDrawKindCount> ByKind{};
 
-  const DrawCounts& Of(DrawKind kind) const { return by_kind[size_t(kind)]; }
+  const DrawCounts& Of(DrawKind kind) const { return ByKind[size_t(kind)]; }
   // Counts one draw call of `kind`.
   void Add(DrawKind kind, int vertices, int triangles);
 };

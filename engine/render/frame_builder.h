@@ -32,11 +32,11 @@ class FrameBuilder {
  private:
   // A transparent thing with what orders it.
   struct SortedItem {
-    int queue = kQueueTransparent;
-    int sorting_order = 0;
-    float distance = 0;
-    size_t sequence = 0;
-    TransparentDraw draw;
+    int Queue = kQueueTransparent;
+    int SortingOrder = 0;
+    float Distance = 0;
+    size_t Sequence = 0;
+    TransparentDraw Draw;
   };
 
   void BuildCamera(const Camera& cam, DrawList& out);

@@ -45,12 +45,12 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
 }
 
 struct Program {
-  GLuint id = 0;
+  GLuint Id = 0;
   // Uniform locations by role; -1 when the program has none.
-  GLint model = -1, view_proj = -1, normal_matrix = -1, color = -1, texture = -1, to_light = -1, light_color = -1,
-        ambient = -1, rim = -1, emission = -1, camera_position = -1, fog = -1, fog_color = -1, fog_to_black = -1,
-        screen = -1, aspect = -1, lens = -1, lens_center = -1, vignette = -1, vignette_color = -1,
-        vignette_center = -1;
+  GLint Model = -1, ViewProj = -1, NormalMatrix = -1, Color = -1, Texture = -1, ToLight = -1, LightColor = -1,
+        Ambient = -1, Rim = -1, Emission = -1, CameraPosition = -1, Fog = -1, FogColor = -1, FogToBlack = -1,
+        Screen = -1, Aspect = -1, Lens = -1, LensCenter = -1, Vignette = -1, VignetteColor = -1,
+        VignetteCenter = -1;
 
   bool Build(const char* vs, const char* fs, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
@@ -60,46 +60,46 @@ struct Program {
       glDeleteShader(v);
       return false;
     }
-    id = glCreateProgram();
-    glAttachShader(id, v);
-    glAttachShader(id, f);
-    glLinkProgram(id);
+    Id = glCreateProgram();
+    glAttachShader(Id, v);
+    glAttachShader(Id, f);
+    glLinkProgram(Id);
     glDeleteShader(v);
     glDeleteShader(f);
     GLint ok = 0;
-    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    glGetProgramiv(Id, GL_LINK_STATUS, &ok);
     if (!ok) {
       char log[2048] = {};
-      glGetProgramInfoLog(id, sizeof log, nullptr, log);
+      glGetProgramInfoLog(Id, sizeof log, nullptr, log);
       error = std::string("link: ") + log;
-      glDeleteProgram(id);
-      id = 0;
+      glDeleteProgram(Id);
+      Id = 0;
       return false;
     }
-    auto at = [&](const char* name) { return glGetUniformLocation(id, name); };
-    model = at("u_model");
-    view_proj = at("u_view_proj");
-    normal_matrix = at("u_normal_matrix");
-    color = at("u_color");
-    texture = at("u_texture");
-    to_light = at("u_to_light");
-    light_color = at("u_light_color");
-    ambient = at("u_ambient");
-    rim = at("u_rim");
-    emission = at("u_emission");
-    camera_position = at("u_camera_position");
-    fog = at("u_fog");
-    fog_color = at("u_fog_color");
-    fog_to_black = at("u_fog_to_black");
-    screen = at("u_screen");
-    aspect = at("u_aspect");
-    lens = at("u_lens");
-    lens_center = at("u_lens_center");
-    vignette = at("u_vignette");
-    vignette_color = at("u_vignette_color");
-    vignette_center = at("u_vignette_center");
-    glUseProgram(id);
-    if (texture >= 0) glUniform1i(texture, 0);
+    auto at = [&](const char* name) { return glGetUniformLocation(Id, name); };
+    Model = at("u_model");
+    ViewProj = at("u_view_proj");
+    NormalMatrix = at("u_normal_matrix");
+    Color = at("u_color");
+    Texture = at("u_texture");
+    ToLight = at("u_to_light");
+    LightColor = at("u_light_color");
+    Ambient = at("u_ambient");
+    Rim = at("u_rim");
+    Emission = at("u_emission");
+    CameraPosition = at("u_camera_position");
+    Fog = at("u_fog");
+    FogColor = at("u_fog_color");
+    FogToBlack = at("u_fog_to_black");
+    Screen = at("u_screen");
+    Aspect = at("u_aspect");
+    Lens = at("u_lens");
+    LensCenter = at("u_lens_center");
+    Vignette = at("u_vignette");
+    VignetteColor = at("u_vignette_color");
+    VignetteCenter = at("u_vignette_center");
+    glUseProgram(Id);
+    if (Texture >= 0) glUniform1i(Texture, 0);
     if (GLint scene = at("u_scene"); scene >= 0) glUniform1i(scene, 0);
     return true;
   }
@@ -160,7 +160,7 @@ class GlRendererImpl final : public GlRenderer {
 
   ~GlRendererImpl() override {
     // The context is still current: the window System detaches the renderer before destroying it.
-    for (GLuint p : {lit_.id, unlit_.id, colored_.id, ui_.id, post_.id})
+    for (GLuint p : {lit_.Id, unlit_.Id, colored_.Id, ui_.Id, post_.Id})
       if (p) glDeleteProgram(p);
     GLuint buffers[] = {colored_vbo_, colored_ibo_, ui_vbo_, ui_ibo_};
     glDeleteBuffers(4, buffers);
@@ -179,18 +179,18 @@ class GlRendererImpl final : public GlRenderer {
   void Finish() override { glFinish(); }
 
   bool ReadPixels(PixelImage& out) override {
-    out.width = width_;
-    out.height = height_;
-    out.rgba.resize(size_t(width_) * size_t(height_) * 4);
-    std::vector<uint8_t> bottom_up(out.rgba.size());
+    out.Width = width_;
+    out.Height = height_;
+    out.Rgba.resize(size_t(width_) * size_t(height_) * 4);
+    std::vector<uint8_t> bottom_up(out.Rgba.size());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
     if (glGetError() != GL_NO_ERROR) return false;
     const size_t row = size_t(width_) * 4;
     for (int y = 0; y < height_; ++y)
-      std::memcpy(out.rgba.data() + size_t(y) * row, bottom_up.data() + size_t(height_ - 1 - y) * row, row);
+      std::memcpy(out.Rgba.data() + size_t(y) * row, bottom_up.data() + size_t(height_ - 1 - y) * row, row);
     // The screen is opaque whatever alpha the blending left in the back buffer.
-    for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+    for (size_t i = 3; i < out.Rgba.size(); i += 4) out.Rgba[i] = 255;
     return true;
   }
 
@@ -198,30 +198,30 @@ class GlRendererImpl final : public GlRenderer {
     stats_ = &stats;
     frame_ = &frame;
     DeleteReleased();
-    const bool post = frame.post.Any() && EnsureTarget();
+    const bool post = frame.Post.Any() && EnsureTarget();
     glBindFramebuffer(GL_FRAMEBUFFER, post ? fbo_ : 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    if (frame.cameras.empty()) {
+    if (frame.Cameras.empty()) {
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     // The frame's CPU-built geometry goes up in one piece; every camera draws its own ranges.
-    if (!frame.indices.empty()) {
+    if (!frame.Indices.empty()) {
       glBindVertexArray(colored_vao_);
       glBindBuffer(GL_ARRAY_BUFFER, colored_vbo_);
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame.vertices.size() * sizeof(ColoredVertex)), frame.vertices.data(),
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame.Vertices.size() * sizeof(ColoredVertex)), frame.Vertices.data(),
                    GL_STREAM_DRAW);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame.indices.size() * sizeof(uint32_t)), frame.indices.data(),
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame.Indices.size() * sizeof(uint32_t)), frame.Indices.data(),
                    GL_STREAM_DRAW);
     }
-    for (const CameraPass& pass : frame.cameras) DrawCamera(pass);
+    for (const CameraPass& pass : frame.Cameras) DrawCamera(pass);
 
-    if (post) DrawPost(frame.post);
-    DrawUi(frame.ui);
+    if (post) DrawPost(frame.Post);
+    DrawUi(frame.Ui);
     glBindVertexArray(0);
     if (GLenum e = glGetError(); e != GL_NO_ERROR && !reported_error_) {
       reported_error_ = true;
@@ -237,8 +237,8 @@ class GlRendererImpl final : public GlRenderer {
 
   void DeleteReleased() {
     for (const gpu::Released& r : gpu::TakeReleased()) {
-      GLuint name = r.name;
-      switch (r.kind) {
+      GLuint name = r.Name;
+      switch (r.Kind) {
         case gpu::Kind::TEXTURE: glDeleteTextures(1, &name); break;
         case gpu::Kind::BUFFER: glDeleteBuffers(1, &name); break;
         case gpu::Kind::VERTEX_ARRAY: glDeleteVertexArrays(1, &name); break;
@@ -249,57 +249,57 @@ class GlRendererImpl final : public GlRenderer {
   GLuint BindTexture(const Texture* t) {
     if (!t) t = Texture::White().get();
     Texture::GpuHandle& g = t->Gpu();
-    if (g.generation != generation_) g = {};
-    if (!g.name) {
-      glGenTextures(1, &g.name);
-      g.generation = generation_;
-      glBindTexture(GL_TEXTURE_2D, g.name);
+    if (g.Generation != generation_) g = {};
+    if (!g.Name) {
+      glGenTextures(1, &g.Name);
+      g.Generation = generation_;
+      glBindTexture(GL_TEXTURE_2D, g.Name);
       const TextureOptions& o = t->Options();
-      GLint mag = o.linear ? GL_LINEAR : GL_NEAREST;
-      GLint min = o.mipmaps ? (o.linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
+      GLint mag = o.Linear ? GL_LINEAR : GL_NEAREST;
+      GLint min = o.Mipmaps ? (o.Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
-      GLint wrap = o.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+      GLint wrap = o.Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
-      if (o.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
-      g.uploaded_version = t->Version();
+      if (o.Mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+      g.UploadedVersion = t->Version();
       t->ClearDirty();
-      return g.name;
+      return g.Name;
     }
-    glBindTexture(GL_TEXTURE_2D, g.name);
-    if (g.uploaded_version != t->Version()) {
+    glBindTexture(GL_TEXTURE_2D, g.Name);
+    if (g.UploadedVersion != t->Version()) {
       // Only the changed block goes up (the glyph atlas changes a little at a time).
       const Texture::Region& r = t->DirtyRect();
-      if (r.w > 0 && r.h > 0) {
+      if (r.W > 0 && r.H > 0) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, t->Width());
-        const uint8_t* start = t->Pixels().data() + (size_t(r.y) * size_t(t->Width()) + size_t(r.x)) * 4;
-        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.w, r.h, GL_RGBA, GL_UNSIGNED_BYTE, start);
+        const uint8_t* start = t->Pixels().data() + (size_t(r.Y) * size_t(t->Width()) + size_t(r.X)) * 4;
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.X, r.Y, r.W, r.H, GL_RGBA, GL_UNSIGNED_BYTE, start);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
       } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->Width(), t->Height(), GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
       }
-      if (t->Options().mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
-      g.uploaded_version = t->Version();
+      if (t->Options().Mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+      g.UploadedVersion = t->Version();
       t->ClearDirty();
     }
-    return g.name;
+    return g.Name;
   }
 
   // Binds the mesh's vertex array, uploading it first when it changed.
   bool BindMesh(const Mesh& mesh) {
     if (mesh.Indices().empty() || mesh.VertexCount() == 0) return false;
     Mesh::GpuHandle& g = mesh.Gpu();
-    if (g.generation != generation_) g = {};
-    if (!g.vertex_array) {
-      g.generation = generation_;
-      glGenVertexArrays(1, &g.vertex_array);
-      glGenBuffers(1, &g.vertex_buffer);
-      glGenBuffers(1, &g.index_buffer);
-      glBindVertexArray(g.vertex_array);
-      glBindBuffer(GL_ARRAY_BUFFER, g.vertex_buffer);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.index_buffer);
+    if (g.Generation != generation_) g = {};
+    if (!g.VertexArray) {
+      g.Generation = generation_;
+      glGenVertexArrays(1, &g.VertexArray);
+      glGenBuffers(1, &g.VertexBuffer);
+      glGenBuffers(1, &g.IndexBuffer);
+      glBindVertexArray(g.VertexArray);
+      glBindBuffer(GL_ARRAY_BUFFER, g.VertexBuffer);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.IndexBuffer);
       const GLsizei stride = kMeshFloats * sizeof(float);
       glEnableVertexAttribArray(0);
       glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
@@ -310,9 +310,9 @@ class GlRendererImpl final : public GlRenderer {
       glEnableVertexAttribArray(3);
       glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
     } else {
-      glBindVertexArray(g.vertex_array);
+      glBindVertexArray(g.VertexArray);
     }
-    if (g.uploaded_version != mesh.Version()) {
+    if (g.UploadedVersion != mesh.Version()) {
       const size_t n = mesh.VertexCount();
       scratch_.resize(n * kMeshFloats);
       const auto& p = mesh.Vertices();
@@ -325,11 +325,11 @@ class GlRendererImpl final : public GlRenderer {
         const float values[kMeshFloats] = {p[i].x, p[i].y, p[i].z, nr[i].x, nr[i].y, nr[i].z, uv[i].x, uv[i].y, c.r, c.g, c.b, c.a};
         std::memcpy(v, values, sizeof values);
       }
-      glBindBuffer(GL_ARRAY_BUFFER, g.vertex_buffer);
+      glBindBuffer(GL_ARRAY_BUFFER, g.VertexBuffer);
       glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size() * sizeof(float)), scratch_.data(), GL_STATIC_DRAW);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.Indices().size() * sizeof(uint32_t)), mesh.Indices().data(),
                    GL_STATIC_DRAW);
-      g.uploaded_version = mesh.Version();
+      g.UploadedVersion = mesh.Version();
     }
     return true;
   }
@@ -391,60 +391,60 @@ class GlRendererImpl final : public GlRenderer {
   }
 
   void SetFrameUniforms(const Program& p, bool fog) {
-    const RenderSettings& rs = frame_->settings;
-    glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, view_proj_.m);
-    if (p.camera_position >= 0) glUniform3f(p.camera_position, eye_.x, eye_.y, eye_.z);
-    if (p.fog >= 0) {
+    const RenderSettings& rs = frame_->Settings;
+    glUniformMatrix4fv(p.ViewProj, 1, GL_FALSE, view_proj_.m);
+    if (p.CameraPosition >= 0) glUniform3f(p.CameraPosition, eye_.x, eye_.y, eye_.z);
+    if (p.Fog >= 0) {
       float mode = !fog || !rs.Fog ? 0.0f : rs.Mode == FogMode::LINEAR ? 1.0f : rs.Mode == FogMode::EXPONENTIAL ? 2.0f : 3.0f;
-      glUniform4f(p.fog, mode, rs.FogStart, rs.FogEnd, rs.FogDensity);
-      glUniform3f(p.fog_color, rs.FogColor.r, rs.FogColor.g, rs.FogColor.b);
+      glUniform4f(p.Fog, mode, rs.FogStart, rs.FogEnd, rs.FogDensity);
+      glUniform3f(p.FogColor, rs.FogColor.r, rs.FogColor.g, rs.FogColor.b);
     }
-    if (p.ambient >= 0) glUniform3f(p.ambient, rs.AmbientColor.r, rs.AmbientColor.g, rs.AmbientColor.b);
-    if (p.to_light >= 0) {
-      const Vector3 l = frame_->to_light;
-      const Color c = frame_->light_color;
-      glUniform3f(p.to_light, l.x, l.y, l.z);
-      glUniform3f(p.light_color, c.r, c.g, c.b);
+    if (p.Ambient >= 0) glUniform3f(p.Ambient, rs.AmbientColor.r, rs.AmbientColor.g, rs.AmbientColor.b);
+    if (p.ToLight >= 0) {
+      const Vector3 l = frame_->ToLight;
+      const Color c = frame_->LightColor;
+      glUniform3f(p.ToLight, l.x, l.y, l.z);
+      glUniform3f(p.LightColor, c.r, c.g, c.b);
     }
   }
 
   void DrawMesh(const MeshDraw& d, bool transparent) {
-    const Program& p = d.lit ? lit_ : unlit_;
+    const Program& p = d.Lit ? lit_ : unlit_;
     if (current_program_ != &p) {
-      glUseProgram(p.id);
+      glUseProgram(p.Id);
       current_program_ = &p;
-      SetFrameUniforms(p, d.fog);
+      SetFrameUniforms(p, d.Fog);
     }
-    glUniformMatrix4fv(p.model, 1, GL_FALSE, d.model.m);
-    glFrontFace(d.mirrored ? GL_CW : GL_CCW);
-    if (d.lit && p.normal_matrix >= 0) glUniformMatrix3fv(p.normal_matrix, 1, GL_FALSE, d.normal_matrix);
-    glUniform4f(p.color, d.color.r, d.color.g, d.color.b, d.color.a);
-    if (d.lit) {
-      glUniform4f(p.rim, d.rim.r, d.rim.g, d.rim.b, d.rim_power);
-      glUniform3f(p.emission, d.emission.r, d.emission.g, d.emission.b);
-    } else if (p.fog_to_black >= 0) {
-      glUniform1f(p.fog_to_black, d.fog_to_black ? 1.0f : 0.0f);
+    glUniformMatrix4fv(p.Model, 1, GL_FALSE, d.Model.m);
+    glFrontFace(d.Mirrored ? GL_CW : GL_CCW);
+    if (d.Lit && p.NormalMatrix >= 0) glUniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, d.NormalMatrix);
+    glUniform4f(p.Color, d.Color.r, d.Color.g, d.Color.b, d.Color.a);
+    if (d.Lit) {
+      glUniform4f(p.Rim, d.Rim.r, d.Rim.g, d.Rim.b, d.RimPower);
+      glUniform3f(p.Emission, d.Emission.r, d.Emission.g, d.Emission.b);
+    } else if (p.FogToBlack >= 0) {
+      glUniform1f(p.FogToBlack, d.FogToBlack ? 1.0f : 0.0f);
     }
     glActiveTexture(GL_TEXTURE0);
-    BindTexture(d.texture);
-    SetBlend(transparent ? d.blend : BlendMode::OPAQUE);
-    if (!BindMesh(*d.mesh)) return;
-    glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->Indices().size()), GL_UNSIGNED_INT, nullptr);
-    stats_->Add(DrawKind::MESH, int(d.mesh->VertexCount()), int(d.mesh->TriangleCount()));
+    BindTexture(d.Texture);
+    SetBlend(transparent ? d.Blend : BlendMode::OPAQUE);
+    if (!BindMesh(*d.Mesh)) return;
+    glDrawElements(GL_TRIANGLES, GLsizei(d.Mesh->Indices().size()), GL_UNSIGNED_INT, nullptr);
+    stats_->Add(DrawKind::MESH, int(d.Mesh->VertexCount()), int(d.Mesh->TriangleCount()));
   }
 
   void DrawCamera(const CameraPass& pass) {
     const DrawList& frame = *frame_;
     current_program_ = nullptr;
-    if (pass.clear_flags == CameraClearFlags::SOLID_COLOR) {
-      Color bg = pass.background;
+    if (pass.ClearFlags == CameraClearFlags::SOLID_COLOR) {
+      Color bg = pass.Background;
       glClearColor(bg.r, bg.g, bg.b, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (pass.clear_flags == CameraClearFlags::DEPTH_ONLY) {
+    } else if (pass.ClearFlags == CameraClearFlags::DEPTH_ONLY) {
       glClear(GL_DEPTH_BUFFER_BIT);
     }
-    view_proj_ = pass.view_proj;
-    eye_ = pass.eye;
+    view_proj_ = pass.ViewProj;
+    eye_ = pass.Eye;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -455,26 +455,26 @@ class GlRendererImpl final : public GlRenderer {
     // Opaque, front to back.
     glDepthMask(GL_TRUE);
     SetBlend(BlendMode::OPAQUE);
-    for (uint32_t i = 0; i < pass.opaque_count; ++i) DrawMesh(frame.meshes[frame.opaque[pass.first_opaque + i]], false);
+    for (uint32_t i = 0; i < pass.OpaqueCount; ++i) DrawMesh(frame.Meshes[frame.Opaque[pass.FirstOpaque + i]], false);
 
     glFrontFace(GL_CCW);
     glDepthMask(GL_FALSE);
-    if (pass.shadow >= 0) {
+    if (pass.Shadow >= 0) {
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(-1, -1);
-      DrawColored(frame.colored[size_t(pass.shadow)]);
+      DrawColored(frame.Colored[size_t(pass.Shadow)]);
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
-    for (uint32_t i = 0; i < pass.transparent_count; ++i) {
-      const TransparentDraw& t = frame.transparent[pass.first_transparent + i];
-      if (t.is_mesh) {
+    for (uint32_t i = 0; i < pass.TransparentCount; ++i) {
+      const TransparentDraw& t = frame.Transparent[pass.FirstTransparent + i];
+      if (t.IsMesh) {
         current_program_ = nullptr;
         glEnable(GL_CULL_FACE);
-        DrawMesh(frame.meshes[t.index], true);
+        DrawMesh(frame.Meshes[t.Index], true);
         glFrontFace(GL_CCW);
       } else {
-        DrawColored(frame.colored[t.index]);
+        DrawColored(frame.Colored[t.Index]);
       }
     }
     glDepthMask(GL_TRUE);
@@ -484,22 +484,22 @@ class GlRendererImpl final : public GlRenderer {
 
   // CPU-built geometry (sprites, billboards, ribbons, shadows) is seen from both sides.
   void DrawColored(const ColoredDraw& d) {
-    const DrawState& st = d.state;
+    const DrawState& st = d.State;
     glDisable(GL_CULL_FACE);
     if (current_program_ != &colored_) {
-      glUseProgram(colored_.id);
+      glUseProgram(colored_.Id);
       current_program_ = &colored_;
     }
-    SetFrameUniforms(colored_, st.fog);
-    glUniform4f(colored_.color, st.color.r, st.color.g, st.color.b, st.color.a);
-    glUniform1f(colored_.fog_to_black, st.blend == BlendMode::ADDITIVE ? 1.0f : 0.0f);
+    SetFrameUniforms(colored_, st.Fog);
+    glUniform4f(colored_.Color, st.Color.r, st.Color.g, st.Color.b, st.Color.a);
+    glUniform1f(colored_.FogToBlack, st.Blend == BlendMode::ADDITIVE ? 1.0f : 0.0f);
     glActiveTexture(GL_TEXTURE0);
-    BindTexture(st.texture);
-    SetBlend(st.blend);
+    BindTexture(st.Texture);
+    SetBlend(st.Blend);
     glBindVertexArray(colored_vao_);
-    glDrawElements(GL_TRIANGLES, GLsizei(d.index_count), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(size_t(d.first_index) * sizeof(uint32_t)));
-    stats_->Add(d.kind, int(d.vertex_count), int(d.index_count / 3));
+    glDrawElements(GL_TRIANGLES, GLsizei(d.IndexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(d.FirstIndex) * sizeof(uint32_t)));
+    stats_->Add(d.Kind, int(d.VertexCount), int(d.IndexCount / 3));
   }
   // ---- post and UI ------------------------------------------------------------------------
 
@@ -509,15 +509,15 @@ class GlRendererImpl final : public GlRenderer {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glUseProgram(post_.id);
+    glUseProgram(post_.Id);
     current_program_ = &post_;
-    glUniform1f(post_.aspect, float(width_) / float(height_));
-    glUniform4f(post_.lens, fx.lens_intensity / 100.0f * 0.5f, 1.0f / fx.lens_scale, fx.lens ? 1.0f : 0.0f, 0);
-    glUniform2f(post_.lens_center, fx.lens_center.x, fx.lens_center.y);
-    glUniform4f(post_.vignette, fx.vignette_intensity, fx.vignette_smoothness * 5.0f, fx.vignette_rounded ? 1.0f : 0.0f,
-                fx.vignette ? 1.0f : 0.0f);
-    glUniform3f(post_.vignette_color, fx.vignette_color.r, fx.vignette_color.g, fx.vignette_color.b);
-    glUniform2f(post_.vignette_center, fx.vignette_center.x, fx.vignette_center.y);
+    glUniform1f(post_.Aspect, float(width_) / float(height_));
+    glUniform4f(post_.Lens, fx.LensIntensity / 100.0f * 0.5f, 1.0f / fx.LensScale, fx.Lens ? 1.0f : 0.0f, 0);
+    glUniform2f(post_.LensCenter, fx.LensCenter.x, fx.LensCenter.y);
+    glUniform4f(post_.Vignette, fx.VignetteIntensity, fx.VignetteSmoothness * 5.0f, fx.VignetteRounded ? 1.0f : 0.0f,
+                fx.Vignette ? 1.0f : 0.0f);
+    glUniform3f(post_.VignetteColor, fx.VignetteColor.r, fx.VignetteColor.g, fx.VignetteColor.b);
+    glUniform2f(post_.VignetteCenter, fx.VignetteCenter.x, fx.VignetteCenter.y);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, target_color_);
     glBindVertexArray(post_vao_);
@@ -533,9 +533,9 @@ class GlRendererImpl final : public GlRenderer {
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     SetBlend(BlendMode::ALPHA);
-    glUseProgram(ui_.id);
+    glUseProgram(ui_.Id);
     current_program_ = &ui_;
-    glUniform2f(ui_.screen, float(width_), float(height_));
+    glUniform2f(ui_.Screen, float(width_), float(height_));
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(ui_vao_);
     glBindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
@@ -548,7 +548,7 @@ class GlRendererImpl final : public GlRenderer {
       // The batch's vertices are counted with its first command drawn.
       int vertices = int(batch->Vertices().size());
       for (const UiDrawCommand& cmd : batch->Commands()) {
-        if (cmd.clipped) {
+        if (cmd.Clipped) {
           int x, y, w, h;
           if (!UiScissor(cmd, x, y, w, h)) continue;
           glEnable(GL_SCISSOR_TEST);
@@ -556,10 +556,10 @@ class GlRendererImpl final : public GlRenderer {
         } else {
           glDisable(GL_SCISSOR_TEST);
         }
-        BindTexture(cmd.texture);
-        glDrawElements(GL_TRIANGLES, GLsizei(cmd.index_count), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(cmd.first_index * sizeof(uint32_t)));
-        stats_->Add(DrawKind::UI, vertices, int(cmd.index_count / 3));
+        BindTexture(cmd.Texture);
+        glDrawElements(GL_TRIANGLES, GLsizei(cmd.IndexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(cmd.FirstIndex * sizeof(uint32_t)));
+        stats_->Add(DrawKind::UI, vertices, int(cmd.IndexCount / 3));
         vertices = 0;
       }
     }

@@ -4,9 +4,9 @@ namespace engine::gpu {
 
 namespace {
 struct Queue {
-  uint64_t live = 0;
-  uint64_t last = 0;
-  std::vector<Released> released;
+  uint64_t Live = 0;
+  uint64_t Last = 0;
+  std::vector<engine::gpu::Released> Released;
 };
 // Never destroyed: assets held in static storage may release their names during exit.
 Queue& Q() {
@@ -15,27 +15,27 @@ Queue& Q() {
 }
 }  // namespace
 
-uint64_t LiveGeneration() { return Q().live; }
+uint64_t LiveGeneration() { return Q().Live; }
 
 uint64_t BeginGeneration() {
-  Q().live = ++Q().last;
-  Q().released.clear();
-  return Q().live;
+  Q().Live = ++Q().Last;
+  Q().Released.clear();
+  return Q().Live;
 }
 
 void EndGeneration() {
-  Q().live = 0;
-  Q().released.clear();
+  Q().Live = 0;
+  Q().Released.clear();
 }
 
 void Release(Kind kind, uint32_t name, uint64_t generation) {
-  if (name == 0 || generation == 0 || generation != Q().live) return;
-  Q().released.push_back({kind, name});
+  if (name == 0 || generation == 0 || generation != Q().Live) return;
+  Q().Released.push_back({kind, name});
 }
 
 std::vector<Released> TakeReleased() {
   std::vector<Released> out;
-  out.swap(Q().released);
+  out.swap(Q().Released);
   return out;
 }
 

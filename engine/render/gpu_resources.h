@@ -13,8 +13,8 @@ namespace engine::gpu {
 enum class Kind { TEXTURE, BUFFER, VERTEX_ARRAY };
 
 struct Released {
-  Kind kind{};
-  uint32_t name = 0;
+  engine::gpu::Kind Kind{};
+  uint32_t Name = 0;
 };
 
 // The generation of the GL renderer alive now; 0 when none.

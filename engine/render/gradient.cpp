@@ -5,31 +5,31 @@
 namespace engine {
 
 Color Gradient::Evaluate(float t) const {
-  if (keys.empty()) return Color::White();
-  if (t <= keys.front().time) return keys.front().color;
-  for (size_t i = 1; i < keys.size(); ++i) {
-    const GradientKey& a = keys[i - 1];
-    const GradientKey& b = keys[i];
-    if (t <= b.time) {
-      float span = b.time - a.time;
-      return span > 0 ? Color::Lerp(a.color, b.color, (t - a.time) / span) : b.color;
+  if (Keys.empty()) return Color::White();
+  if (t <= Keys.front().Time) return Keys.front().Color;
+  for (size_t i = 1; i < Keys.size(); ++i) {
+    const GradientKey& a = Keys[i - 1];
+    const GradientKey& b = Keys[i];
+    if (t <= b.Time) {
+      float span = b.Time - a.Time;
+      return span > 0 ? Color::Lerp(a.Color, b.Color, (t - a.Time) / span) : b.Color;
     }
   }
-  return keys.back().color;
+  return Keys.back().Color;
 }
 
 float Curve::Evaluate(float t) const {
-  if (keys.empty()) return 1.0f;
-  if (t <= keys.front().time) return keys.front().value;
-  for (size_t i = 1; i < keys.size(); ++i) {
-    const CurveKey& a = keys[i - 1];
-    const CurveKey& b = keys[i];
-    if (t <= b.time) {
-      float span = b.time - a.time;
-      return span > 0 ? Mathf::Lerp(a.value, b.value, (t - a.time) / span) : b.value;
+  if (Keys.empty()) return 1.0f;
+  if (t <= Keys.front().Time) return Keys.front().Value;
+  for (size_t i = 1; i < Keys.size(); ++i) {
+    const CurveKey& a = Keys[i - 1];
+    const CurveKey& b = Keys[i];
+    if (t <= b.Time) {
+      float span = b.Time - a.Time;
+      return span > 0 ? Mathf::Lerp(a.Value, b.Value, (t - a.Time) / span) : b.Value;
     }
   }
-  return keys.back().value;
+  return Keys.back().Value;
 }
 
 namespace detail {

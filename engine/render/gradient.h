@@ -13,32 +13,32 @@
 namespace engine {
 
 struct GradientKey {
-  float time = 0;
-  Color color{};
+  float Time = 0;
+  engine::Color Color{};
   bool operator==(const GradientKey&) const = default;
 };
 
 // Colours between keys are interpolated linearly; before the first and after the last key the
 // end colours hold. An empty gradient is white.
 struct Gradient {
-  std::vector<GradientKey> keys{};
+  std::vector<GradientKey> Keys{};
   Color Evaluate(float t) const;
-  bool Empty() const { return keys.empty(); }
+  bool Empty() const { return Keys.empty(); }
   static Gradient TwoColors(Color start, Color end) { return {{{0, start}, {1, end}}}; }
   bool operator==(const Gradient&) const = default;
 };
 
 struct CurveKey {
-  float time = 0;
-  float value = 0;
+  float Time = 0;
+  float Value = 0;
   bool operator==(const CurveKey&) const = default;
 };
 
 // A piecewise linear curve; an empty curve is 1 everywhere.
 struct Curve {
-  std::vector<CurveKey> keys{};
+  std::vector<CurveKey> Keys{};
   float Evaluate(float t) const;
-  bool Empty() const { return keys.empty(); }
+  bool Empty() const { return Keys.empty(); }
   static Curve Linear(float start, float end) { return {{{0, start}, {1, end}}}; }
   bool operator==(const Curve&) const = default;
 };

@@ -17,7 +17,7 @@ template <>
 struct FieldCodec<Gradient> {
   static void Save(const Gradient& v, nlohmann::json& j, SaveContext&) {
     j = nlohmann::json::array();
-    for (const GradientKey& k : v.keys) j.push_back({k.time, k.color.r, k.color.g, k.color.b, k.color.a});
+    for (const GradientKey& k : v.Keys) j.push_back({k.Time, k.Color.r, k.Color.g, k.Color.b, k.Color.a});
   }
   static void Load(Gradient& v, const nlohmann::json& j, LoadContext& ctx) {
     if (!j.is_array()) return ctx.Error("expected [[time, r, g, b, a], ...]");
@@ -25,19 +25,19 @@ struct FieldCodec<Gradient> {
     for (const auto& key : j) {
       if (!key.is_array() || key.empty() || !key[0].is_number()) return ctx.Error("expected [time, r, g, b, a]");
       GradientKey k;
-      k.time = key[0].get<float>();
+      k.Time = key[0].get<float>();
       if (key.size() == 2 && key[1].is_string()) {
-        if (!detail::ParseHexColor(key[1].get<std::string>(), k.color)) return ctx.Error("expected a colour like \"#RRGGBB\"");
+        if (!detail::ParseHexColor(key[1].get<std::string>(), k.Color)) return ctx.Error("expected a colour like \"#RRGGBB\"");
       } else {
         float f[4] = {0, 0, 0, 1};
         size_t n = 0;
         nlohmann::json rest(key.begin() + 1, key.end());
         if (!detail::ReadFloats(rest, f, 3, 4, &n)) return ctx.Error("expected [time, r, g, b, a]");
-        k.color = {f[0], f[1], f[2], n == 4 ? f[3] : 1.0f};
+        k.Color = {f[0], f[1], f[2], n == 4 ? f[3] : 1.0f};
       }
-      g.keys.push_back(k);
+      g.Keys.push_back(k);
     }
-    std::stable_sort(g.keys.begin(), g.keys.end(), [](const GradientKey& a, const GradientKey& b) { return a.time < b.time; });
+    std::stable_sort(g.Keys.begin(), g.Keys.end(), [](const GradientKey& a, const GradientKey& b) { return a.Time < b.Time; });
     v = std::move(g);
   }
   static void Copy(const Gradient& s, Gradient& d, CopyContext&) { d = s; }
@@ -47,7 +47,7 @@ template <>
 struct FieldCodec<Curve> {
   static void Save(const Curve& v, nlohmann::json& j, SaveContext&) {
     j = nlohmann::json::array();
-    for (const CurveKey& k : v.keys) j.push_back({k.time, k.value});
+    for (const CurveKey& k : v.Keys) j.push_back({k.Time, k.Value});
   }
   static void Load(Curve& v, const nlohmann::json& j, LoadContext& ctx) {
     if (!j.is_array()) return ctx.Error("expected [[time, value], ...]");
@@ -55,9 +55,9 @@ struct FieldCodec<Curve> {
     for (const auto& key : j) {
       float f[2];
       if (!detail::ReadFloats(key, f, 2, 2, nullptr)) return ctx.Error("expected [time, value]");
-      c.keys.push_back({f[0], f[1]});
+      c.Keys.push_back({f[0], f[1]});
     }
-    std::stable_sort(c.keys.begin(), c.keys.end(), [](const CurveKey& a, const CurveKey& b) { return a.time < b.time; });
+    std::stable_sort(c.Keys.begin(), c.Keys.end(), [](const CurveKey& a, const CurveKey& b) { return a.Time < b.Time; });
     v = std::move(c);
   }
   static void Copy(const Curve& s, Curve& d, CopyContext&) { d = s; }

@@ -15,8 +15,8 @@ BRANNOC_REGISTER_COMPONENT(Light) {
 }
 
 Vector3 Light::Direction() const { return GetTransform().Forward(); }
-void Light::OnEnable() { RenderWorld::Get().lights.Add(this); }
-void Light::OnDisable() { RenderWorld::Get().lights.Remove(this); }
+void Light::OnEnable() { RenderWorld::Get().Lights.Add(this); }
+void Light::OnDisable() { RenderWorld::Get().Lights.Remove(this); }
 
 float RenderSettings::FogFactor(float distance) const {
   if (!Fog) return 0;

@@ -80,7 +80,7 @@ void Material::SetBlend(BlendMode blend) {
 template <class V>
 const V* Material::Find(const std::vector<Property<V>>& list, std::string_view name) {
   for (const auto& p : list)
-    if (p.name == name) return &p.value;
+    if (p.Name == name) return &p.Value;
   return nullptr;
 }
 
@@ -88,8 +88,8 @@ template <class V>
 void Material::Put(std::vector<Property<V>>& list, std::string_view name, V value) {
   ++version_;
   for (auto& p : list)
-    if (p.name == name) {
-      p.value = std::move(value);
+    if (p.Name == name) {
+      p.Value = std::move(value);
       return;
     }
   list.push_back({std::string(name), std::move(value)});
@@ -162,7 +162,7 @@ std::shared_ptr<Texture> MakeSoftParticleTexture() {
       p[0] = p[1] = p[2] = 255;
       p[3] = uint8_t(std::lround(a * 255));
     }
-  auto t = Texture::Create(n, n, px.data(), TextureOptions{.linear = true, .repeat = false, .mipmaps = true});
+  auto t = Texture::Create(n, n, px.data(), TextureOptions{.Linear = true, .Repeat = false, .Mipmaps = true});
   t->SetName("Default-Particle");
   return t;
 }

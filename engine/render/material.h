@@ -106,8 +106,8 @@ class Material {
  private:
   template <class V>
   struct Property {
-    std::string name{};
-    V value{};
+    std::string Name{};
+    V Value{};
   };
   template <class V>
   static const V* Find(const std::vector<Property<V>>& list, std::string_view name);

@@ -17,18 +17,18 @@ void Bounds::Encapsulate(Vector3 p) {
 
 Bounds Bounds::Transformed(const Matrix4x4& m) const {
   // The extents of a transformed box: the absolute values of the matrix times the extents.
-  Vector3 c = m.MultiplyPoint3x4(center);
+  Vector3 c = m.MultiplyPoint3x4(Center);
   Vector3 e;
-  e.x = std::fabs(m.At(0, 0)) * extents.x + std::fabs(m.At(0, 1)) * extents.y + std::fabs(m.At(0, 2)) * extents.z;
-  e.y = std::fabs(m.At(1, 0)) * extents.x + std::fabs(m.At(1, 1)) * extents.y + std::fabs(m.At(1, 2)) * extents.z;
-  e.z = std::fabs(m.At(2, 0)) * extents.x + std::fabs(m.At(2, 1)) * extents.y + std::fabs(m.At(2, 2)) * extents.z;
+  e.x = std::fabs(m.At(0, 0)) * Extents.x + std::fabs(m.At(0, 1)) * Extents.y + std::fabs(m.At(0, 2)) * Extents.z;
+  e.y = std::fabs(m.At(1, 0)) * Extents.x + std::fabs(m.At(1, 1)) * Extents.y + std::fabs(m.At(1, 2)) * Extents.z;
+  e.z = std::fabs(m.At(2, 0)) * Extents.x + std::fabs(m.At(2, 1)) * Extents.y + std::fabs(m.At(2, 2)) * Extents.z;
   return {c, e};
 }
 
 Mesh::~Mesh() {
-  gpu::Release(gpu::Kind::VERTEX_ARRAY, gpu_.vertex_array, gpu_.generation);
-  gpu::Release(gpu::Kind::BUFFER, gpu_.vertex_buffer, gpu_.generation);
-  gpu::Release(gpu::Kind::BUFFER, gpu_.index_buffer, gpu_.generation);
+  gpu::Release(gpu::Kind::VERTEX_ARRAY, gpu_.VertexArray, gpu_.Generation);
+  gpu::Release(gpu::Kind::BUFFER, gpu_.VertexBuffer, gpu_.Generation);
+  gpu::Release(gpu::Kind::BUFFER, gpu_.IndexBuffer, gpu_.Generation);
 }
 
 void Mesh::SetVertices(std::vector<Vector3> positions) {

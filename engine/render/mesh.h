@@ -41,11 +41,11 @@ namespace engine {
 
 // An axis-aligned box.
 struct Bounds {
-  Vector3 center{};
-  Vector3 extents{};  // half the size
-  Vector3 Min() const { return center - extents; }
-  Vector3 Max() const { return center + extents; }
-  Vector3 Size() const { return extents * 2.0f; }
+  Vector3 Center{};
+  Vector3 Extents{};  // half the size
+  Vector3 Min() const { return Center - Extents; }
+  Vector3 Max() const { return Center + Extents; }
+  Vector3 Size() const { return Extents * 2.0f; }
   static Bounds FromMinMax(Vector3 min, Vector3 max) { return {(min + max) * 0.5f, (max - min) * 0.5f}; }
   void Encapsulate(Vector3 p);
   // The bounds of this box after `m` (an affine transform).
@@ -98,7 +98,7 @@ class Mesh {
 
   // For the GL renderer: grows with every change; the GL objects it made for this mesh.
   uint64_t Version() const { return version_; }
-  struct GpuHandle { uint32_t vertex_array = 0, vertex_buffer = 0, index_buffer = 0; uint64_t generation = 0, uploaded_version = 0; };
+  struct GpuHandle { uint32_t VertexArray = 0, VertexBuffer = 0, IndexBuffer = 0; uint64_t Generation = 0, UploadedVersion = 0; };
   GpuHandle& Gpu() const { return gpu_; }
 
  private:

@@ -11,21 +11,21 @@ namespace engine {
 namespace {
 
 struct Builder {
-  std::vector<Vector3> positions, normals;
-  std::vector<Vector2> uvs;
-  std::vector<uint32_t> indices;
+  std::vector<Vector3> Positions, Normals;
+  std::vector<Vector2> Uvs;
+  std::vector<uint32_t> Indices;
 
   uint32_t Vertex(Vector3 p, Vector3 n, Vector2 uv) {
-    positions.push_back(p);
-    normals.push_back(n);
-    uvs.push_back(uv);
-    return uint32_t(positions.size() - 1);
+    Positions.push_back(p);
+    Normals.push_back(n);
+    Uvs.push_back(uv);
+    return uint32_t(Positions.size() - 1);
   }
   // A triangle, unless its corners coincide (the poles of a sphere).
   void Triangle(uint32_t a, uint32_t b, uint32_t c) {
-    Vector3 cross = Vector3::Cross(positions[c] - positions[a], positions[b] - positions[a]);
+    Vector3 cross = Vector3::Cross(Positions[c] - Positions[a], Positions[b] - Positions[a]);
     if (cross.SqrMagnitude() < 1e-14f) return;
-    indices.insert(indices.end(), {a, b, c});
+    Indices.insert(Indices.end(), {a, b, c});
   }
   void QuadOf(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {  // a b c d around the quad
     Triangle(a, b, c);
@@ -43,10 +43,10 @@ struct Builder {
   std::shared_ptr<Mesh> Make(std::string name) {
     auto m = std::make_shared<Mesh>();
     m->SetName(std::move(name));
-    m->SetVertices(std::move(positions));
-    m->SetNormals(std::move(normals));
-    m->SetUvs(std::move(uvs));
-    m->SetIndices(std::move(indices));
+    m->SetVertices(std::move(Positions));
+    m->SetNormals(std::move(Normals));
+    m->SetUvs(std::move(Uvs));
+    m->SetIndices(std::move(Indices));
     m->OrientTrianglesToNormals();
     return m;
   }
@@ -109,7 +109,7 @@ std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {
     float y = cap == 0 ? h : -h;
     Vector3 n{0, cap == 0 ? 1.0f : -1.0f, 0};
     uint32_t centre = b.Vertex({0, y, 0}, n, {0.5f, 0.5f});
-    uint32_t first = uint32_t(b.positions.size());
+    uint32_t first = uint32_t(b.Positions.size());
     for (int j = 0; j <= segments; ++j) {
       float phi = kTau * float(j) / float(segments);
       float c = std::cos(phi), s = std::sin(phi);

@@ -13,8 +13,8 @@ BRANNOC_REGISTER_COMPONENT(MeshRenderer) {
   r.Field("CastShadow", &MeshRenderer::CastShadow);
 }
 
-void MeshRenderer::OnEnable() { RenderWorld::Get().meshes.Add(this); }
-void MeshRenderer::OnDisable() { RenderWorld::Get().meshes.Remove(this); }
+void MeshRenderer::OnEnable() { RenderWorld::Get().Meshes.Add(this); }
+void MeshRenderer::OnDisable() { RenderWorld::Get().Meshes.Remove(this); }
 
 Bounds MeshRenderer::WorldBounds() const {
   if (!MeshAsset) return {GetTransform().Position(), {}};

@@ -68,12 +68,12 @@ uint64_t g_next_seed = 0x9E3779B97F4A7C15ull;
 }  // namespace
 
 void ParticleSystem::OnEnable() {
-  RenderWorld::Get().particles.Add(this);
+  RenderWorld::Get().Particles.Add(this);
   if (PlayOnAwake) Play();
 }
 
 void ParticleSystem::OnDisable() {
-  RenderWorld::Get().particles.Remove(this);
+  RenderWorld::Get().Particles.Remove(this);
   // A pooled effect starts afresh when it is handed out again.
   Stop(ParticleStopBehavior::STOP_EMITTING_AND_CLEAR);
 }
@@ -147,17 +147,17 @@ void ParticleSystem::EmitOne() {
   float speed = StartSpeed.Lerp(Next01());
   if (Space == SimulationSpace::WORLD) {
     const Transform& t = GetTransform();
-    p.position = t.TransformPoint(pos);
-    p.velocity = t.TransformDirection(dir) * speed;
+    p.Position = t.TransformPoint(pos);
+    p.Velocity = t.TransformDirection(dir) * speed;
   } else {
-    p.position = pos;
-    p.velocity = dir * speed;
+    p.Position = pos;
+    p.Velocity = dir * speed;
   }
-  p.lifetime = std::max(StartLifetime.Lerp(Next01()), 1e-4f);
-  p.start_size = p.size = StartSize.Lerp(Next01());
-  p.start_color = StartColor.Lerp(Next01());
-  p.color = ColorOverLifetime.Empty() ? p.start_color : p.start_color * ColorOverLifetime.Evaluate(0);
-  if (!SizeOverLifetime.Empty()) p.size = p.start_size * SizeOverLifetime.Evaluate(0);
+  p.Lifetime = std::max(StartLifetime.Lerp(Next01()), 1e-4f);
+  p.StartSize = p.Size = StartSize.Lerp(Next01());
+  p.StartColor = StartColor.Lerp(Next01());
+  p.Color = ColorOverLifetime.Empty() ? p.StartColor : p.StartColor * ColorOverLifetime.Evaluate(0);
+  if (!SizeOverLifetime.Empty()) p.Size = p.StartSize * SizeOverLifetime.Evaluate(0);
   particles_.push_back(p);
   ++emitted_;
 }
@@ -192,13 +192,13 @@ void ParticleSystem::Simulate(float dt) {
   size_t alive = 0;
   for (size_t i = 0; i < particles_.size(); ++i) {
     Particle p = particles_[i];
-    p.age += dt;
-    if (p.age >= p.lifetime) continue;
-    p.velocity += gravity * dt;
-    p.position += p.velocity * dt;
-    float t = p.age / p.lifetime;
-    if (color_over_life) p.color = p.start_color * ColorOverLifetime.Evaluate(t);
-    if (size_over_life) p.size = p.start_size * SizeOverLifetime.Evaluate(t);
+    p.Age += dt;
+    if (p.Age >= p.Lifetime) continue;
+    p.Velocity += gravity * dt;
+    p.Position += p.Velocity * dt;
+    float t = p.Age / p.Lifetime;
+    if (color_over_life) p.Color = p.StartColor * ColorOverLifetime.Evaluate(t);
+    if (size_over_life) p.Size = p.StartSize * SizeOverLifetime.Evaluate(t);
     particles_[alive++] = p;
   }
   particles_.resize(alive);
@@ -239,12 +239,12 @@ void ParticleSystem::Simulate(float dt) {
     bounds_ = {GetTransform().Position(), {}};
   } else {
     float max_size = 0;
-    Bounds b{particles_[0].position, {}};
+    Bounds b{particles_[0].Position, {}};
     for (const Particle& p : particles_) {
-      b.Encapsulate(p.position);
-      max_size = std::max(max_size, p.size);
+      b.Encapsulate(p.Position);
+      max_size = std::max(max_size, p.Size);
     }
-    b.extents += Vector3{max_size, max_size, max_size} * 0.5f;
+    b.Extents += Vector3{max_size, max_size, max_size} * 0.5f;
     bounds_ = Space == SimulationSpace::WORLD ? b : b.Transformed(SimulationToWorld());
   }
 }

@@ -42,11 +42,11 @@ struct ParticleBurst {
 };
 
 struct Particle {
-  Vector3 position{};  // in the system's simulation space
-  Vector3 velocity{};
-  Color start_color{}, color{};
-  float start_size = 1, size = 1;
-  float age = 0, lifetime = 1;
+  Vector3 Position{};  // in the system's simulation space
+  Vector3 Velocity{};
+  engine::Color StartColor{}, Color{};
+  float StartSize = 1, Size = 1;
+  float Age = 0, Lifetime = 1;
 };
 
 class ParticleSystem : public Renderer {

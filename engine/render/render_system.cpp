@@ -15,8 +15,8 @@ namespace engine {
 BRANNOC_REGISTER_SYSTEM(RenderSystem, 1000);
 
 uint32_t PixelImage::PixelAt(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-  const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+  if (x < 0 || y < 0 || x >= Width || y >= Height) return 0;
+  const uint8_t* p = Rgba.data() + (size_t(y) * size_t(Width) + size_t(x)) * 4;
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
@@ -74,27 +74,27 @@ void RenderSystem::OnRender() {
     submitted_view_.clear();
   }
   stats_ = {};
-  stats_.ui_batches = int(submitted_view_.size());
+  stats_.UiBatches = int(submitted_view_.size());
   has_capture_ = false;
   const AppConfig* config = Host::Exists() ? &Host::Current().Config() : nullptr;
-  const bool screenshot_now = config && !config->screenshot.empty() &&
-                              int64_t(Time::FrameCount()) == config->screenshot_frame;
+  const bool screenshot_now = config && !config->Screenshot.empty() &&
+                              int64_t(Time::FrameCount()) == config->ScreenshotFrame;
   builder_.Build(submitted_view_, frame_);
   if (gl_) {
     gl_->RenderFrame(frame_, stats_);
     if (capture_requested_ || screenshot_now) has_capture_ = gl_->ReadPixels(capture_);
     if (finish_each_frame_) gl_->Finish();
   } else {
-    CountDraws(frame_, frame_.post.Any(), stats_);
+    CountDraws(frame_, frame_.Post.Any(), stats_);
   }
   capture_requested_ = false;
   if (screenshot_now) {
     if (!has_capture_) {
-      Log::Error("Screenshot '" + config->screenshot + "' not written: nothing is drawn without a window");
-    } else if (Result<bool> written = WritePng(config->screenshot, capture_); !written) {
+      Log::Error("Screenshot '" + config->Screenshot + "' not written: nothing is drawn without a window");
+    } else if (Result<bool> written = WritePng(config->Screenshot, capture_); !written) {
       Log::Error("Screenshot not written: " + written.Error());
     } else {
-      Log::Info("Screenshot written to " + config->screenshot + " at frame " + std::to_string(config->screenshot_frame));
+      Log::Info("Screenshot written to " + config->Screenshot + " at frame " + std::to_string(config->ScreenshotFrame));
     }
   }
   view_is_last_frame_ = true;

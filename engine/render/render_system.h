@@ -31,8 +31,8 @@ namespace engine {
 
 // An RGBA8 image with rows top-down (the order of PNG files).
 struct PixelImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba{};
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Rgba{};
   // Bytes r, g, b, a of the pixel at column x, row y from the top.
   uint32_t PixelAt(int x, int y) const;
 };

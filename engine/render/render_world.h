@@ -29,13 +29,13 @@ class RenderList {
 };
 
 struct RenderWorld {
-  RenderList<Camera> cameras;
-  RenderList<Light> lights;
-  RenderList<MeshRenderer> meshes;
-  RenderList<SpriteRenderer> sprites;
-  RenderList<ParticleSystem> particles;
-  RenderList<TrailRenderer> trails;
-  RenderList<Volume> volumes;
+  RenderList<Camera> Cameras;
+  RenderList<Light> Lights;
+  RenderList<MeshRenderer> Meshes;
+  RenderList<SpriteRenderer> Sprites;
+  RenderList<ParticleSystem> Particles;
+  RenderList<TrailRenderer> Trails;
+  RenderList<Volume> Volumes;
 
   static RenderWorld& Get();
 };

@@ -2,21 +2,21 @@
 
 namespace engine {
 
-Sprite Sprite::FromTexture(std::shared_ptr<Texture> texture, float pixels_per_unit) {
+Sprite Sprite::FromTexture(std::shared_ptr<engine::Texture> texture, float pixels_per_unit) {
   Sprite s;
   if (texture) {
-    s.name = texture->Name();
-    s.rect = {0, 0, float(texture->Width()), float(texture->Height())};
+    s.Name = texture->Name();
+    s.Rect = {0, 0, float(texture->Width()), float(texture->Height())};
   }
-  s.texture = std::move(texture);
-  s.pixels_per_unit = pixels_per_unit;
+  s.Texture = std::move(texture);
+  s.PixelsPerUnit = pixels_per_unit;
   return s;
 }
 
 Vector4 Sprite::UvRect() const {
-  if (!texture) return {0, 0, 1, 1};
-  float w = float(texture->Width()), h = float(texture->Height());
-  return {rect.x / w, rect.y / h, (rect.x + rect.width) / w, (rect.y + rect.height) / h};
+  if (!Texture) return {0, 0, 1, 1};
+  float w = float(Texture->Width()), h = float(Texture->Height());
+  return {Rect.x / w, Rect.y / h, (Rect.x + Rect.width) / w, (Rect.y + Rect.height) / h};
 }
 
 }  // namespace engine

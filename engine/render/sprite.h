@@ -19,18 +19,18 @@
 namespace engine {
 
 struct Sprite {
-  std::string name{};
-  std::shared_ptr<Texture> texture{};
-  Rect rect{};                  // pixels in the texture, origin bottom-left
-  Vector2 pivot{0.5f, 0.5f};    // in the rectangle, 0..1 from its bottom-left
-  float pixels_per_unit = 100;
-  Vector4 border{};             // 9-slice borders in pixels: left (x), bottom (y), right (z), top (w)
+  std::string Name{};
+  std::shared_ptr<engine::Texture> Texture{};
+  engine::Rect Rect{};                  // pixels in the texture, origin bottom-left
+  Vector2 Pivot{0.5f, 0.5f};    // in the rectangle, 0..1 from its bottom-left
+  float PixelsPerUnit = 100;
+  Vector4 Border{};             // 9-slice borders in pixels: left (x), bottom (y), right (z), top (w)
 
   // The whole of `texture`, named after it.
-  static Sprite FromTexture(std::shared_ptr<Texture> texture, float pixels_per_unit = 100);
+  static Sprite FromTexture(std::shared_ptr<engine::Texture> texture, float pixels_per_unit = 100);
   // Texture coordinates (0..1) of the rectangle's corners: (u0, v0) bottom-left, (u1, v1) top-right.
   Vector4 UvRect() const;
-  bool HasBorder() const { return border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0; }
+  bool HasBorder() const { return Border.x > 0 || Border.y > 0 || Border.z > 0 || Border.w > 0; }
 };
 
 }  // namespace engine

@@ -16,17 +16,17 @@ BRANNOC_REGISTER_COMPONENT(SpriteRenderer) {
   r.Field("CastShadow", &SpriteRenderer::CastShadow);
 }
 
-void SpriteRenderer::OnEnable() { RenderWorld::Get().sprites.Add(this); }
-void SpriteRenderer::OnDisable() { RenderWorld::Get().sprites.Remove(this); }
+void SpriteRenderer::OnEnable() { RenderWorld::Get().Sprites.Add(this); }
+void SpriteRenderer::OnDisable() { RenderWorld::Get().Sprites.Remove(this); }
 
 void SpriteRenderer::LocalCorners(Vector3 out[4]) const {
   float w = 1, h = 1;
   Vector2 pivot{0.5f, 0.5f};
   if (SpriteAsset) {
-    float ppu = SpriteAsset->pixels_per_unit > 0 ? SpriteAsset->pixels_per_unit : 100.0f;
-    w = SpriteAsset->rect.width / ppu;
-    h = SpriteAsset->rect.height / ppu;
-    pivot = SpriteAsset->pivot;
+    float ppu = SpriteAsset->PixelsPerUnit > 0 ? SpriteAsset->PixelsPerUnit : 100.0f;
+    w = SpriteAsset->Rect.width / ppu;
+    h = SpriteAsset->Rect.height / ppu;
+    pivot = SpriteAsset->Pivot;
   }
   float x0 = -pivot.x * w, y0 = -pivot.y * h;
   out[0] = {x0, y0, 0};

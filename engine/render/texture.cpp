@@ -18,7 +18,7 @@ namespace engine {
 Texture::Texture(int width, int height, TextureOptions options)
     : width_(width), height_(height), options_(options), pixels_(size_t(width) * size_t(height) * 4, 0) {}
 
-Texture::~Texture() { gpu::Release(gpu::Kind::TEXTURE, gpu_.name, gpu_.generation); }
+Texture::~Texture() { gpu::Release(gpu::Kind::TEXTURE, gpu_.Name, gpu_.Generation); }
 
 std::shared_ptr<Texture> Texture::Create(int width, int height, const uint8_t* rgba, TextureOptions options) {
   assert(width > 0 && height > 0);
@@ -76,11 +76,11 @@ void Texture::Update(int x, int y, int w, int h, const uint8_t* rgba) {
   for (int j = 0; j < h; ++j)
     std::memcpy(pixels_.data() + (size_t(y + j) * size_t(width_) + size_t(x)) * 4, rgba + size_t(j) * row, row);
   ++version_;
-  if (dirty_.w == 0) {
+  if (dirty_.W == 0) {
     dirty_ = {x, y, w, h};
   } else {
-    int x0 = std::min(dirty_.x, x), y0 = std::min(dirty_.y, y);
-    int x1 = std::max(dirty_.x + dirty_.w, x + w), y1 = std::max(dirty_.y + dirty_.h, y + h);
+    int x0 = std::min(dirty_.X, x), y0 = std::min(dirty_.Y, y);
+    int x1 = std::max(dirty_.X + dirty_.W, x + w), y1 = std::max(dirty_.Y + dirty_.H, y + h);
     dirty_ = {x0, y0, x1 - x0, y1 - y0};
   }
 }

@@ -23,9 +23,9 @@
 namespace engine {
 
 struct TextureOptions {
-  bool linear = true;    // bilinear filtering; false: nearest
-  bool repeat = false;   // wrap mode repeat; false: clamp to edge
-  bool mipmaps = false;  // build a mipmap chain (needs `linear` to make a difference)
+  bool Linear = true;    // bilinear filtering; false: nearest
+  bool Repeat = false;   // wrap mode repeat; false: clamp to edge
+  bool Mipmaps = false;  // build a mipmap chain (needs `linear` to make a difference)
 };
 
 class Texture {
@@ -61,12 +61,12 @@ class Texture {
   // For the GL renderer: changes since the GPU copy was last made. Version() grows with every
   // Update; DirtyRect() is the union of updated blocks since ClearDirty().
   uint64_t Version() const { return version_; }
-  struct Region { int x = 0, y = 0, w = 0, h = 0; };
+  struct Region { int X = 0, Y = 0, W = 0, H = 0; };
   const Region& DirtyRect() const { return dirty_; }
   void ClearDirty() const { dirty_ = {}; }
   // The GL object name the renderer made for this texture and the renderer generation it belongs
   // to (0: none). Owned by the renderer; see the file comment.
-  struct GpuHandle { uint32_t name = 0; uint64_t generation = 0; uint64_t uploaded_version = 0; };
+  struct GpuHandle { uint32_t Name = 0; uint64_t Generation = 0; uint64_t UploadedVersion = 0; };
   GpuHandle& Gpu() const { return gpu_; }
 
  private:

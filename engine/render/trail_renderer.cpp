@@ -23,22 +23,22 @@ BRANNOC_REGISTER_COMPONENT(TrailRenderer) {
 
 void TrailRenderer::OnEnable() {
   points_.clear();
-  RenderWorld::Get().trails.Add(this);
+  RenderWorld::Get().Trails.Add(this);
 }
 
-void TrailRenderer::OnDisable() { RenderWorld::Get().trails.Remove(this); }
+void TrailRenderer::OnDisable() { RenderWorld::Get().Trails.Remove(this); }
 
 void TrailRenderer::LateUpdate() {
   const float now = Time::TimeSinceStart();
   // Points expire in order of age.
   size_t expired = 0;
-  while (expired < points_.size() && now - points_[expired].time >= TrailTime) ++expired;
+  while (expired < points_.size() && now - points_[expired].Time >= TrailTime) ++expired;
   if (expired) points_.erase(points_.begin(), points_.begin() + long(expired));
   if (!Emitting) return;
   Vector3 p = GetTransform().Position();
   const float min_distance = std::max(MinVertexDistance, 0.0f);
-  if (points_.empty() || (p - points_.back().position).SqrMagnitude() >= min_distance * min_distance)
-    if (points_.empty() || (p - points_.back().position).SqrMagnitude() > 0) points_.push_back({p, now});
+  if (points_.empty() || (p - points_.back().Position).SqrMagnitude() >= min_distance * min_distance)
+    if (points_.empty() || (p - points_.back().Position).SqrMagnitude() > 0) points_.push_back({p, now});
 }
 
 Color TrailRenderer::ColorAt(float along) const {
@@ -50,9 +50,9 @@ float TrailRenderer::WidthAt(float along) const { return Mathf::Lerp(StartWidth,
 
 Bounds TrailRenderer::WorldBounds() const {
   Bounds b{GetTransform().Position(), {}};
-  for (const TrailPoint& p : points_) b.Encapsulate(p.position);
+  for (const TrailPoint& p : points_) b.Encapsulate(p.Position);
   float w = std::max(StartWidth, EndWidth) * 0.5f;
-  b.extents += Vector3{w, w, w};
+  b.Extents += Vector3{w, w, w};
   return b;
 }
 

@@ -25,8 +25,8 @@
 namespace engine {
 
 struct TrailPoint {
-  Vector3 position{};
-  float time = 0;  // scaled time when it was made
+  Vector3 Position{};
+  float Time = 0;  // scaled time when it was made
 };
 
 class TrailRenderer : public Renderer {

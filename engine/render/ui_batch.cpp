@@ -33,9 +33,9 @@ void UiBatch::Add(const Texture* texture, const UiVertex* vertices, size_t count
   const Rect r = clipped ? *clip : Rect{};
   if (!commands_.empty()) {
     UiDrawCommand& last = commands_.back();
-    if (last.texture == texture && last.clipped == clipped && (!clipped || last.clip == r) &&
-        last.first_index + last.index_count == first) {
-      last.index_count += added;
+    if (last.Texture == texture && last.Clipped == clipped && (!clipped || last.Clip == r) &&
+        last.FirstIndex + last.IndexCount == first) {
+      last.IndexCount += added;
       return;
     }
   }

@@ -23,17 +23,17 @@ namespace engine {
 class Texture;
 
 struct UiVertex {
-  Vector2 position{};  // screen pixels, origin bottom-left
-  Vector2 uv{};
-  Color color{};
+  Vector2 Position{};  // screen pixels, origin bottom-left
+  Vector2 Uv{};
+  engine::Color Color{};
 };
 
 struct UiDrawCommand {
-  const Texture* texture = nullptr;  // null: plain white
-  bool clipped = false;
-  Rect clip{};                       // screen-pixel scissor when `clipped`
-  size_t first_index = 0;            // into Indices()
-  size_t index_count = 0;
+  const engine::Texture* Texture = nullptr;  // null: plain white
+  bool Clipped = false;
+  Rect Clip{};                       // screen-pixel scissor when `clipped`
+  size_t FirstIndex = 0;            // into Indices()
+  size_t IndexCount = 0;
 };
 
 class UiBatch {

@@ -14,8 +14,8 @@ BRANNOC_REGISTER_COMPONENT(Volume) {
   r.Field("Priority", &Volume::Priority);
 }
 
-void Volume::OnEnable() { RenderWorld::Get().volumes.Add(this); }
-void Volume::OnDisable() { RenderWorld::Get().volumes.Remove(this); }
+void Volume::OnEnable() { RenderWorld::Get().Volumes.Add(this); }
+void Volume::OnDisable() { RenderWorld::Get().Volumes.Remove(this); }
 
 bool VolumeProfile::TryGet(const char* effect_name, VolumeEffect*& out) const {
   for (const auto& c : Components)
@@ -80,26 +80,26 @@ PostEffects GatherPostEffects() {
   PostEffects fx;
   const Volume* vignette_from = nullptr;
   const Volume* lens_from = nullptr;
-  for (const Volume* v : RenderWorld::Get().volumes.Items()) {
+  for (const Volume* v : RenderWorld::Get().Volumes.Items()) {
     if (!v->Profile || v->Weight <= 0) continue;
     const float w = std::min(v->Weight, 1.0f);
     if (const Vignette* e = v->Profile->TryGet<Vignette>(); e && e->Active && e->Intensity > 0 &&
                                                             (!vignette_from || v->Priority >= vignette_from->Priority)) {
       vignette_from = v;
-      fx.vignette = true;
-      fx.vignette_color = e->VignetteColor;
-      fx.vignette_intensity = Mathf::Clamp01(e->Intensity) * w;
-      fx.vignette_smoothness = Mathf::Clamp(e->Smoothness, 0.01f, 1.0f);
-      fx.vignette_center = e->Center;
-      fx.vignette_rounded = e->Rounded;
+      fx.Vignette = true;
+      fx.VignetteColor = e->VignetteColor;
+      fx.VignetteIntensity = Mathf::Clamp01(e->Intensity) * w;
+      fx.VignetteSmoothness = Mathf::Clamp(e->Smoothness, 0.01f, 1.0f);
+      fx.VignetteCenter = e->Center;
+      fx.VignetteRounded = e->Rounded;
     }
     if (const LensDistortion* e = v->Profile->TryGet<LensDistortion>(); e && e->Active && e->Intensity != 0 &&
                                                                       (!lens_from || v->Priority >= lens_from->Priority)) {
       lens_from = v;
-      fx.lens = true;
-      fx.lens_intensity = Mathf::Clamp(e->Intensity, -100.0f, 100.0f) * w;
-      fx.lens_scale = std::max(e->Scale, 0.01f);
-      fx.lens_center = e->Center;
+      fx.Lens = true;
+      fx.LensIntensity = Mathf::Clamp(e->Intensity, -100.0f, 100.0f) * w;
+      fx.LensScale = std::max(e->Scale, 0.01f);
+      fx.LensCenter = e->Center;
     }
   }
   return fx;

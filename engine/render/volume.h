@@ -97,15 +97,15 @@ class Volume : public Component {
 
 // The effects to draw this frame, gathered from the enabled volumes.
 struct PostEffects {
-  bool vignette = false;
-  Color vignette_color{};
-  float vignette_intensity = 0, vignette_smoothness = 0.2f;
-  Vector2 vignette_center{0.5f, 0.5f};
-  bool vignette_rounded = false;
-  bool lens = false;
-  float lens_intensity = 0, lens_scale = 1;
-  Vector2 lens_center{0.5f, 0.5f};
-  bool Any() const { return vignette || lens; }
+  bool Vignette = false;
+  Color VignetteColor{};
+  float VignetteIntensity = 0, VignetteSmoothness = 0.2f;
+  Vector2 VignetteCenter{0.5f, 0.5f};
+  bool VignetteRounded = false;
+  bool Lens = false;
+  float LensIntensity = 0, LensScale = 1;
+  Vector2 LensCenter{0.5f, 0.5f};
+  bool Any() const { return Vignette || Lens; }
 };
 PostEffects GatherPostEffects();
 

@@ -20,15 +20,15 @@ void Routine::promise_type::unhandled_exception() {
 
 bool RoutineHandle::IsRunning() const {
   auto s = state_.lock();
-  return s && !s->finished;
+  return s && !s->Finished;
 }
 
 namespace {
-RoutineState& StateOf(Routine::Handle h) { return *h.promise().state; }
+RoutineState& StateOf(Routine::Handle h) { return *h.promise().State; }
 void Suspend(Routine::Handle h, RoutineWait wait) {
   RoutineState& s = StateOf(h);
-  s.wait = wait;
-  s.suspend_frame = Time::FrameCount();
+  s.Wait = wait;
+  s.SuspendFrame = Time::FrameCount();
 }
 }  // namespace
 
@@ -36,50 +36,50 @@ void NextFrame::await_suspend(Routine::Handle h) const { Suspend(h, RoutineWait:
 
 void Seconds::await_suspend(Routine::Handle h) const {
   Suspend(h, RoutineWait::SCALED);
-  StateOf(h).wake_at = Time::TimeSinceStartPrecise() + double(seconds);
+  StateOf(h).WakeAt = Time::TimeSinceStartPrecise() + double(Duration);
 }
 
 void Realtime::await_suspend(Routine::Handle h) const {
   Suspend(h, RoutineWait::REALTIME);
-  StateOf(h).wake_at = Time::Current().unscaled_time + double(seconds);
+  StateOf(h).WakeAt = Time::Current().UnscaledTime + double(Duration);
 }
 
 void Until::await_suspend(Routine::Handle h) {
   Suspend(h, RoutineWait::UNTIL);
-  StateOf(h).until = std::move(predicate);
+  StateOf(h).Until = std::move(Predicate);
 }
 
 Routine::Awaiter Routine::operator co_await() && { return Awaiter{std::move(*this), nullptr}; }
 
 bool Routine::Awaiter::await_suspend(Routine::Handle h) {
   RoutineState& parent = StateOf(h);
-  parent.wait = RoutineWait::ROUTINE;
+  parent.Wait = RoutineWait::ROUTINE;
   // Stopped already (its owner destroyed from inside it, say): the step never starts, and the
   // scheduler ends the caller as soon as it is suspended here.
-  if (parent.stop_requested) return true;
+  if (parent.StopRequested) return true;
   // The step belongs to the caller's scheduler: it is resumed, stopped and counted with it.
-  auto child_state = parent.scheduler->Start(parent.owner, std::move(child));
-  if (child_state && !child_state->finished) {
-    parent.awaited = child_state;
-    child_state->parent = h.promise().state;
-    child_state->waiters.push_back(h.promise().state);
-    started = child_state;
+  auto child_state = parent.Scheduler->Start(parent.Owner, std::move(Child));
+  if (child_state && !child_state->Finished) {
+    parent.Awaited = child_state;
+    child_state->Parent = h.promise().State;
+    child_state->Waiters.push_back(h.promise().State);
+    Started = child_state;
   }
   // The step may have stopped its caller (StopAllRoutines): the caller ends here, not later.
-  if (parent.stop_requested) return true;
-  return child_state && !child_state->finished;  // done already: go straight on
+  if (parent.StopRequested) return true;
+  return child_state && !child_state->Finished;  // done already: go straight on
 }
 
 RoutineHandle::Awaiter RoutineHandle::operator co_await() const { return Awaiter{state_}; }
 
 bool RoutineHandle::Awaiter::await_suspend(Routine::Handle h) const {
   RoutineState& me = StateOf(h);
-  me.wait = RoutineWait::ROUTINE;
-  me.awaited = target;
-  if (me.stop_requested) return true;
-  auto s = target.lock();
-  if (!s || s->finished) return false;
-  s->waiters.push_back(h.promise().state);
+  me.Wait = RoutineWait::ROUTINE;
+  me.Awaited = Target;
+  if (me.StopRequested) return true;
+  auto s = Target.lock();
+  if (!s || s->Finished) return false;
+  s->Waiters.push_back(h.promise().State);
   return true;
 }
 
@@ -90,10 +90,10 @@ RoutineScheduler::~RoutineScheduler() { StopAll(); }
 std::shared_ptr<RoutineState> RoutineScheduler::Start(Component* owner, Routine routine) {
   if (!routine.Valid()) return nullptr;
   auto state = std::make_shared<RoutineState>();
-  state->handle = routine.Release();
-  state->owner = owner;
-  state->scheduler = this;
-  state->handle.promise().state = state;
+  state->Handle = routine.Release();
+  state->Owner = owner;
+  state->Scheduler = this;
+  state->Handle.promise().State = state;
   active_.push_back(state);
   by_owner_[owner].push_back(state);
   Resume(*state);
@@ -101,48 +101,48 @@ std::shared_ptr<RoutineState> RoutineScheduler::Start(Component* owner, Routine 
 }
 
 void RoutineScheduler::Resume(RoutineState& s) {
-  if (s.finished || s.running) return;
-  s.wait = RoutineWait::NONE;
-  s.until = nullptr;
-  s.running = true;
+  if (s.Finished || s.Running) return;
+  s.Wait = RoutineWait::NONE;
+  s.Until = nullptr;
+  s.Running = true;
   // The state outlives the resume whatever the routine does (its frame's promise holds it until
   // Finish), so no reference is taken here: this runs for every routine every frame.
-  s.handle.resume();
-  s.running = false;
-  if (s.handle.done() || s.stop_requested) {
-    std::shared_ptr<RoutineState> self = s.handle.promise().state;
+  s.Handle.resume();
+  s.Running = false;
+  if (s.Handle.done() || s.StopRequested) {
+    std::shared_ptr<RoutineState> self = s.Handle.promise().State;
     Finish(self);
   }
 }
 
 void RoutineScheduler::Finish(const std::shared_ptr<RoutineState>& s) {
-  if (s->finished) return;
-  s->finished = true;
-  if (s->handle) {
-    s->handle.promise().state.reset();  // break the frame → state cycle
-    s->handle.destroy();
-    s->handle = {};
+  if (s->Finished) return;
+  s->Finished = true;
+  if (s->Handle) {
+    s->Handle.promise().State.reset();  // break the frame → state cycle
+    s->Handle.destroy();
+    s->Handle = {};
   }
-  if (s->stop_requested) {
+  if (s->StopRequested) {
     // Stopping a routine stops the routines it runs as steps of its own.
-    if (auto child = s->awaited.lock())
-      if (child->parent.lock() == s) Stop(child);
+    if (auto child = s->Awaited.lock())
+      if (child->Parent.lock() == s) Stop(child);
     // Its waiters go on at the next pass (Ready sees it ended), not from inside the stop: stops
     // happen while an object is deactivated or destroyed, with its lists being walked.
-    s->waiters.clear();
+    s->Waiters.clear();
     return;
   }
-  auto waiters = std::move(s->waiters);
+  auto waiters = std::move(s->Waiters);
   for (auto& w : waiters)
     if (auto ws = w.lock())
-      if (!ws->finished && ws->wait == RoutineWait::ROUTINE && ws->awaited.lock() == s) Resume(*ws);
+      if (!ws->Finished && ws->Wait == RoutineWait::ROUTINE && ws->Awaited.lock() == s) Resume(*ws);
 }
 
 void RoutineScheduler::Stop(const std::shared_ptr<RoutineState>& s) {
-  if (!s || s->finished) return;
-  s->stop_requested = true;
+  if (!s || s->Finished) return;
+  s->StopRequested = true;
   // A routine that stops itself finishes when it next suspends (Resume sees the request).
-  if (!s->running) Finish(s);
+  if (!s->Running) Finish(s);
 }
 
 void RoutineScheduler::StopAllOf(const Component* owner) {
@@ -156,25 +156,25 @@ void RoutineScheduler::StopAllOf(const Component* owner) {
 void RoutineScheduler::StopAll() {
   auto copy = active_;
   for (auto& s : copy) {
-    s->stop_requested = true;
-    if (!s->running) Finish(s);
+    s->StopRequested = true;
+    if (!s->Running) Finish(s);
   }
   active_.clear();
   by_owner_.clear();
 }
 
 bool RoutineScheduler::Ready(const RoutineState& s) const {
-  if (s.finished || s.running) return false;
-  if (s.suspend_frame >= frame_) return false;  // every wait lasts into a later frame
-  switch (s.wait) {
+  if (s.Finished || s.Running) return false;
+  if (s.SuspendFrame >= frame_) return false;  // every wait lasts into a later frame
+  switch (s.Wait) {
     case RoutineWait::NONE: return true;
     case RoutineWait::NEXT_FRAME: return true;
-    case RoutineWait::SCALED: return scaled_ >= s.wake_at;
-    case RoutineWait::REALTIME: return real_ >= s.wake_at;
-    case RoutineWait::UNTIL: return !s.until || s.until();
+    case RoutineWait::SCALED: return scaled_ >= s.WakeAt;
+    case RoutineWait::REALTIME: return real_ >= s.WakeAt;
+    case RoutineWait::UNTIL: return !s.Until || s.Until();
     case RoutineWait::ROUTINE: {
-      auto a = s.awaited.lock();
-      return !a || a->finished;
+      auto a = s.Awaited.lock();
+      return !a || a->Finished;
     }
   }
   return false;
@@ -192,8 +192,8 @@ void RoutineScheduler::Tick(uint64_t frame, double scaled_time, double real_time
     if (Ready(s)) Resume(s);
   }
   std::erase_if(active_, [this](const std::shared_ptr<RoutineState>& s) {
-    if (s->finished) ended_owners_.push_back(s->owner);
-    return s->finished;
+    if (s->Finished) ended_owners_.push_back(s->Owner);
+    return s->Finished;
   });
   if (ended_owners_.empty()) return;
   std::sort(ended_owners_.begin(), ended_owners_.end());
@@ -201,7 +201,7 @@ void RoutineScheduler::Tick(uint64_t frame, double scaled_time, double real_time
   for (const Component* owner : ended_owners_) {
     auto it = by_owner_.find(owner);
     if (it == by_owner_.end()) continue;
-    std::erase_if(it->second, [](const std::shared_ptr<RoutineState>& s) { return s->finished; });
+    std::erase_if(it->second, [](const std::shared_ptr<RoutineState>& s) { return s->Finished; });
     if (it->second.empty()) by_owner_.erase(it);
   }
   ended_owners_.clear();
@@ -209,7 +209,7 @@ void RoutineScheduler::Tick(uint64_t frame, double scaled_time, double real_time
 
 size_t RoutineScheduler::RunningCount() const {
   size_t n = 0;
-  for (auto& s : active_) n += s->finished ? 0 : 1;
+  for (auto& s : active_) n += s->Finished ? 0 : 1;
   return n;
 }
 

@@ -44,7 +44,7 @@ struct RoutineState;
 class Routine {
  public:
   struct promise_type {
-    std::shared_ptr<RoutineState> state;
+    std::shared_ptr<RoutineState> State;
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
@@ -101,19 +101,19 @@ enum class RoutineWait { NONE, NEXT_FRAME, SCALED, REALTIME, UNTIL, ROUTINE };
 class RoutineScheduler;
 
 struct RoutineState {
-  Routine::Handle handle;
-  Component* owner = nullptr;
-  RoutineScheduler* scheduler = nullptr;  // the one that runs it (and the steps it awaits)
-  RoutineWait wait = RoutineWait::NONE;
-  double wake_at = 0;
-  uint64_t suspend_frame = 0;
-  std::function<bool()> until;
-  std::weak_ptr<RoutineState> awaited;
-  std::weak_ptr<RoutineState> parent;  // set for a routine run as a step of another
-  std::vector<std::weak_ptr<RoutineState>> waiters;
-  bool running = false;
-  bool finished = false;
-  bool stop_requested = false;
+  Routine::Handle Handle;
+  Component* Owner = nullptr;
+  RoutineScheduler* Scheduler = nullptr;  // the one that runs it (and the steps it awaits)
+  RoutineWait Wait = RoutineWait::NONE;
+  double WakeAt = 0;
+  uint64_t SuspendFrame = 0;
+  std::function<bool()> Until;
+  std::weak_ptr<RoutineState> Awaited;
+  std::weak_ptr<RoutineState> Parent;  // set for a routine run as a step of another
+  std::vector<std::weak_ptr<RoutineState>> Waiters;
+  bool Running = false;
+  bool Finished = false;
+  bool StopRequested = false;
 };
 
 // Awaitables.
@@ -123,15 +123,15 @@ struct NextFrame {
   void await_resume() const noexcept {}
 };
 struct Seconds {
-  explicit Seconds(float s) : seconds(s) {}
-  float seconds;
+  explicit Seconds(float s) : Duration(s) {}
+  float Duration;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;
   void await_resume() const noexcept {}
 };
 struct Realtime {
-  explicit Realtime(float s) : seconds(s) {}
-  float seconds;
+  explicit Realtime(float s) : Duration(s) {}
+  float Duration;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;
   void await_resume() const noexcept {}
@@ -139,23 +139,23 @@ struct Realtime {
 // Goes on on the first later frame where the predicate holds. (Every wait lasts at least until the
 // next frame, so a loop of waits can never spin inside one frame.)
 struct Until {
-  explicit Until(std::function<bool()> p) : predicate(std::move(p)) {}
-  std::function<bool()> predicate;
+  explicit Until(std::function<bool()> p) : Predicate(std::move(p)) {}
+  std::function<bool()> Predicate;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h);
   void await_resume() const noexcept {}
 };
 
 struct Routine::Awaiter {
-  Routine child;
-  std::shared_ptr<RoutineState> started;
+  Routine Child;
+  std::shared_ptr<RoutineState> Started;
   bool await_ready() const noexcept { return false; }
   bool await_suspend(Routine::Handle h);
   void await_resume() const noexcept {}
 };
 
 struct RoutineHandle::Awaiter {
-  std::weak_ptr<RoutineState> target;
+  std::weak_ptr<RoutineState> Target;
   bool await_ready() const noexcept { return false; }
   // Goes straight on when the target has ended already, unless the waiter itself was stopped.
   bool await_suspend(Routine::Handle h) const;

@@ -44,7 +44,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
 
 void Component::StopRoutine(const RoutineHandle& handle) {
   if (auto s = handle.State().lock())
-    if (s->owner == this) s->scheduler->Stop(s);
+    if (s->Owner == this) s->Scheduler->Stop(s);
 }
 
 void Component::StopAllRoutines() { SceneManager::Current().Routines().StopAllOf(this); }

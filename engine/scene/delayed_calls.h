@@ -28,21 +28,21 @@ class DelayedCalls {
 
  private:
   struct Call {
-    std::weak_ptr<Component> target{};
-    const Component* raw = nullptr;
-    std::string method{};
-    double at = 0;
-    float repeat = 0;
-    uint64_t order = 0;
-    uint64_t epoch = 0;  // the target's epoch when it was made
-    bool cancelled = false;
+    std::weak_ptr<Component> Target{};
+    const Component* Raw = nullptr;
+    std::string Method{};
+    double At = 0;
+    float Repeat = 0;
+    uint64_t Order = 0;
+    uint64_t Epoch = 0;  // the target's epoch when it was made
+    bool Cancelled = false;
   };
   // Per target: how many of its calls are pending, and an epoch that cancelling all of them
   // moves on (every call of an older epoch is dead). Cancelling a component's calls, which every
   // destruction does, so costs nothing whatever the number of pending calls.
   struct Target {
-    size_t pending = 0;
-    uint64_t epoch = 0;
+    size_t Pending = 0;
+    uint64_t Epoch = 0;
   };
   bool Live(const Call& c) const;
   void Drop(Call& c);

@@ -30,23 +30,23 @@
 namespace engine {
 
 struct CopyContext {
-  std::unordered_map<const Object*, Object*> objects{};
-  std::unordered_map<const Component*, Component*> components{};
+  std::unordered_map<const Object*, Object*> Objects{};
+  std::unordered_map<const Component*, Component*> Components{};
 };
 
 struct SaveContext {
-  const Object* root = nullptr;
+  const Object* Root = nullptr;
 };
 
 struct LoadContext {
-  Object* root = nullptr;
-  std::string document{};
-  std::string where{};  // "Object/Path:Component.Field" of the value being read
-  std::vector<std::string> errors{};
-  std::vector<std::function<void()>> deferred;  // run once every object exists
+  Object* Root = nullptr;
+  std::string Document{};
+  std::string Where{};  // "Object/Path:Component.Field" of the value being read
+  std::vector<std::string> Errors{};
+  std::vector<std::function<void()>> Deferred;  // run once every object exists
   // Assets local to the document's source (a bundle); tried before the AssetTable.
-  AssetTable::Resolver local_assets{};
-  void Error(const std::string& what) { errors.push_back(document + ": " + what + " at " + where); }
+  AssetTable::Resolver LocalAssets{};
+  void Error(const std::string& what) { Errors.push_back(Document + ": " + what + " at " + Where); }
 };
 
 // Path helpers for references.
@@ -242,7 +242,7 @@ struct FieldCodec<Ref<T>> {
   static void Save(const Ref<T>& v, nlohmann::json& j, SaveContext& ctx) {
     const T* t = v.Get();
     if (!t) { j = nullptr; return; }
-    std::string path = PathFromRoot(ctx.root, OwnerOf(t));
+    std::string path = PathFromRoot(ctx.Root, OwnerOf(t));
     if (path.empty()) { j = nullptr; return; }
     if constexpr (std::is_base_of_v<Component, T>) {
       auto all = t->GetObject().template GetComponents<T>();
@@ -256,16 +256,16 @@ struct FieldCodec<Ref<T>> {
     if (!j.is_string()) return ctx.Error("expected a path or null");
     std::string path = j.get<std::string>();
     Ref<T>* slot = &v;
-    std::string where = ctx.where;
+    std::string where = ctx.Where;
     LoadContext* c = &ctx;
-    ctx.deferred.push_back([slot, path, where, c] {
+    ctx.Deferred.push_back([slot, path, where, c] {
       std::string obj_path = path;
       size_t index = 0;
       if (auto hash = path.find('#'); hash != std::string::npos) {
         obj_path = path.substr(0, hash);
         index = size_t(std::strtoul(path.c_str() + hash + 1, nullptr, 10));
       }
-      Object* o = ResolvePath(c->root, obj_path);
+      Object* o = ResolvePath(c->Root, obj_path);
       T* target = nullptr;
       if (o) {
         if constexpr (std::is_same_v<T, Object>) target = o;
@@ -276,7 +276,7 @@ struct FieldCodec<Ref<T>> {
         }
       }
       if (!target) {
-        c->errors.push_back(c->document + ": reference \"" + path + "\" not found at " + where);
+        c->Errors.push_back(c->Document + ": reference \"" + path + "\" not found at " + where);
         return;
       }
       *slot = Ref<T>(target);
@@ -286,14 +286,14 @@ struct FieldCodec<Ref<T>> {
     T* t = s.Get();
     if (!t) { d.Reset(); return; }
     if constexpr (std::is_same_v<T, Object>) {
-      auto it = ctx.objects.find(t);
-      d = Ref<T>(it != ctx.objects.end() ? it->second : t);
+      auto it = ctx.Objects.find(t);
+      d = Ref<T>(it != ctx.Objects.end() ? it->second : t);
     } else if constexpr (std::is_same_v<T, Transform>) {
-      auto it = ctx.objects.find(&t->GetObject());
-      d = Ref<T>(it != ctx.objects.end() ? &it->second->GetTransform() : t);
+      auto it = ctx.Objects.find(&t->GetObject());
+      d = Ref<T>(it != ctx.Objects.end() ? &it->second->GetTransform() : t);
     } else {
-      auto it = ctx.components.find(t);
-      d = Ref<T>(it != ctx.components.end() ? static_cast<T*>(it->second) : t);
+      auto it = ctx.Components.find(t);
+      d = Ref<T>(it != ctx.Components.end() ? static_cast<T*>(it->second) : t);
     }
   }
 };
@@ -309,7 +309,7 @@ struct FieldCodec<std::shared_ptr<T>> {
     if (!j.is_string()) return ctx.Error("expected an asset name or null");
     std::string name = j.get<std::string>();
     std::shared_ptr<void> found;
-    if (ctx.local_assets) found = ctx.local_assets(typeid(T), name);
+    if (ctx.LocalAssets) found = ctx.LocalAssets(typeid(T), name);
     if (!found) found = AssetTable::FindErased(typeid(T), name);
     if (!found) return ctx.Error("asset \"" + name + "\" not found");
     AssetTable::NameAsset(found.get(), name);
@@ -333,9 +333,9 @@ class TypeBuilder {
   static const TypeInfo& Register(const char* name, void (*describe)(TypeBuilder<T>&)) {
     TypeInfo& info = TypeRegistry::Add(name, typeid(T));
     info.create_ = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
-    info.has_update = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
-    info.has_fixed_update = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
-    info.has_late_update = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+    info.HasUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+    info.HasFixedUpdate = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+    info.HasLateUpdate = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
     TypeBuilder<T> b(info);
     describe(b);
     return info;
@@ -345,17 +345,17 @@ class TypeBuilder {
     requires std::is_base_of_v<C, T>
   TypeBuilder& Field(const char* name, V C::*member) {
     FieldInfo f;
-    f.name = name;
-    f.type = typeid(V);
-    f.get = [member](const Component& c, void* out) { *static_cast<V*>(out) = static_cast<const T&>(c).*member; };
-    f.set = [member](Component& c, const void* in) { static_cast<T&>(c).*member = *static_cast<const V*>(in); };
-    f.copy = [member](const Component& s, Component& d, CopyContext& ctx) {
+    f.Name = name;
+    f.Type = typeid(V);
+    f.Read = [member](const Component& c, void* out) { *static_cast<V*>(out) = static_cast<const T&>(c).*member; };
+    f.Write = [member](Component& c, const void* in) { static_cast<T&>(c).*member = *static_cast<const V*>(in); };
+    f.Copy = [member](const Component& s, Component& d, CopyContext& ctx) {
       FieldCodec<V>::Copy(static_cast<const T&>(s).*member, static_cast<T&>(d).*member, ctx);
     };
-    f.save = [member](const Component& c, nlohmann::json& j, SaveContext& ctx) {
+    f.Save = [member](const Component& c, nlohmann::json& j, SaveContext& ctx) {
       FieldCodec<V>::Save(static_cast<const T&>(c).*member, j, ctx);
     };
-    f.load = [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+    f.Load = [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
       FieldCodec<V>::Load(static_cast<T&>(c).*member, j, ctx);
     };
     Add(std::move(f));
@@ -369,19 +369,19 @@ class TypeBuilder {
     using Plain = std::remove_cvref_t<V>;
     static_assert(!IsRef<Plain>::value, "references are loaded late: register them with Field, not Property");
     FieldInfo f;
-    f.name = name;
-    f.type = typeid(Plain);
-    f.get = [getter](const Component& c, void* out) { *static_cast<Plain*>(out) = (static_cast<const T&>(c).*getter)(); };
-    f.set = [setter](Component& c, const void* in) { (static_cast<T&>(c).*setter)(*static_cast<const Plain*>(in)); };
-    f.copy = [getter, setter](const Component& s, Component& d, CopyContext& ctx) {
+    f.Name = name;
+    f.Type = typeid(Plain);
+    f.Read = [getter](const Component& c, void* out) { *static_cast<Plain*>(out) = (static_cast<const T&>(c).*getter)(); };
+    f.Write = [setter](Component& c, const void* in) { (static_cast<T&>(c).*setter)(*static_cast<const Plain*>(in)); };
+    f.Copy = [getter, setter](const Component& s, Component& d, CopyContext& ctx) {
       Plain v{};
       FieldCodec<Plain>::Copy((static_cast<const T&>(s).*getter)(), v, ctx);
       (static_cast<T&>(d).*setter)(v);
     };
-    f.save = [getter](const Component& c, nlohmann::json& j, SaveContext& ctx) {
+    f.Save = [getter](const Component& c, nlohmann::json& j, SaveContext& ctx) {
       FieldCodec<Plain>::Save((static_cast<const T&>(c).*getter)(), j, ctx);
     };
-    f.load = [setter](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+    f.Load = [setter](Component& c, const nlohmann::json& j, LoadContext& ctx) {
       Plain v{};
       FieldCodec<Plain>::Load(v, j, ctx);
       (static_cast<T&>(c).*setter)(v);
@@ -401,7 +401,7 @@ class TypeBuilder {
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
   void Add(FieldInfo f) {
     for (auto& existing : info_.fields_)
-      if (existing.name == f.name) { existing = std::move(f); return; }
+      if (existing.Name == f.Name) { existing = std::move(f); return; }
     info_.fields_.push_back(std::move(f));
   }
   TypeInfo& info_;

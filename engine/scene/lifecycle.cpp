@@ -166,13 +166,13 @@ void Lifecycle::SendToStarted(Scene& scene, Send send) {
 }
 
 void Lifecycle::SendFixedUpdate(Scene& scene) {
-  SendToStarted(scene, [](Component& c) { if (c.Type().has_fixed_update) c.FixedUpdate(); });
+  SendToStarted(scene, [](Component& c) { if (c.Type().HasFixedUpdate) c.FixedUpdate(); });
 }
 void Lifecycle::SendUpdate(Scene& scene) {
-  SendToStarted(scene, [](Component& c) { if (c.Type().has_update) c.Update(); });
+  SendToStarted(scene, [](Component& c) { if (c.Type().HasUpdate) c.Update(); });
 }
 void Lifecycle::SendLateUpdate(Scene& scene) {
-  SendToStarted(scene, [](Component& c) { if (c.Type().has_late_update) c.LateUpdate(); });
+  SendToStarted(scene, [](Component& c) { if (c.Type().HasLateUpdate) c.LateUpdate(); });
 }
 
 // The scene manager's frame steps live here, beside the rules they apply (and inlined with them:

@@ -156,12 +156,12 @@ std::vector<std::shared_ptr<Object>> Lifecycle::CloneTree(const Object& src, Cop
     d->transform_.local_rotation_ = s->transform_.local_rotation_;
     d->transform_.local_scale_ = s->transform_.local_scale_;
     if (parent) SetDetachedParent(*d, *parent);
-    ctx.objects[s] = d.get();
+    ctx.Objects[s] = d.get();
     for (auto& c : s->components_) {
       if (c->destroyed_) continue;
       auto copy = c->Type().Create();
       copy->enabled_ = c->enabled_;
-      ctx.components[c.get()] = copy.get();
+      ctx.Components[c.get()] = copy.get();
       AttachDetached(*d, std::move(copy));
     }
     items.push_back({s, d.get()});
@@ -175,8 +175,8 @@ std::vector<std::shared_ptr<Object>> Lifecycle::CloneTree(const Object& src, Cop
   for (auto& item : items) {
     for (auto& c : item.src->components_) {
       if (c->destroyed_) continue;
-      Component* dst = ctx.components[c.get()];
-      for (const FieldInfo& f : c->Type().Fields()) f.copy(*c, *dst, ctx);
+      Component* dst = ctx.Components[c.get()];
+      for (const FieldInfo& f : c->Type().Fields()) f.Copy(*c, *dst, ctx);
     }
   }
   return out;
@@ -252,8 +252,8 @@ Component* InstantiateComponent(const Component& component, Transform* parent) {
   CopyContext ctx;
   InstantiateWith(component.GetObject(), parent, ctx);
   // Found through the copy's own map: the copy's Awake may have added or removed components.
-  auto it = ctx.components.find(&component);
-  if (it == ctx.components.end() || it->second->IsDestroyed()) return nullptr;
+  auto it = ctx.Components.find(&component);
+  if (it == ctx.Components.end() || it->second->IsDestroyed()) return nullptr;
   return it->second;
 }
 

@@ -99,12 +99,12 @@ void SceneManager::EndOfFrame(double now) {
   // Destruction may ask for more destruction: loop until nothing due is left.
   for (int guard = 0; guard < 16 && !doomed_.empty(); ++guard) {
     std::vector<Doomed> due, keep;
-    for (auto& d : doomed_) (d.at <= now ? due : keep).push_back(d);
+    for (auto& d : doomed_) (d.At <= now ? due : keep).push_back(d);
     doomed_ = std::move(keep);
     if (due.empty()) break;
     for (auto& d : due) {
-      if (auto o = d.object.lock()) Lifecycle::DestroyNow(*o);
-      else if (auto comp = d.component.lock()) Lifecycle::DestroyNow(*comp);
+      if (auto o = d.Object.lock()) Lifecycle::DestroyNow(*o);
+      else if (auto comp = d.Component.lock()) Lifecycle::DestroyNow(*comp);
     }
   }
   buried_components_.clear();
@@ -132,7 +132,7 @@ void SceneManager::Unload(Scene& scene) {
 
 Scene& SceneManager::ReplaceActive(std::string name) {
   doomed_.erase(std::remove_if(doomed_.begin(), doomed_.end(),
-                               [](const Doomed& d) { return d.object.expired() && d.component.expired(); }),
+                               [](const Doomed& d) { return d.Object.expired() && d.Component.expired(); }),
                 doomed_.end());
   buried_components_.clear();
   buried_objects_.clear();

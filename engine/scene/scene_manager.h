@@ -97,9 +97,9 @@ class SceneManager {
   std::vector<std::shared_ptr<Object>> buried_objects_;
   std::vector<std::shared_ptr<Component>> buried_components_;
   struct Doomed {
-    std::weak_ptr<Object> object;
-    std::weak_ptr<Component> component;
-    double at;
+    std::weak_ptr<engine::Object> Object;
+    std::weak_ptr<engine::Component> Component;
+    double At;
   };
   std::vector<Doomed> doomed_;
   std::string pending_scene_;

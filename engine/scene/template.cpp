@@ -13,8 +13,8 @@ namespace engine {
 using nlohmann::json;
 
 struct Template::Storage {
-  std::string name;
-  std::vector<std::shared_ptr<Object>> objects;  // root first
+  std::string Name;
+  std::vector<std::shared_ptr<Object>> Objects;  // root first
 };
 
 // ---- paths and small readers -------------------------------------------------------------------
@@ -146,12 +146,12 @@ void ReadPose(Object& o, const json& j, LoadContext& ctx) {
 void Build(const json& j, Object* parent, const std::string& parent_path, int depth,
            std::vector<std::shared_ptr<Object>>& out, LoadContext& ctx) {
   if (!j.is_object()) {
-    ctx.where = parent_path;
+    ctx.Where = parent_path;
     ctx.Error("expected an object");
     return;
   }
   if (depth > kMaxDepth) {
-    ctx.where = parent_path;
+    ctx.Where = parent_path;
     ctx.Error("objects nested too deeply");
     return;
   }
@@ -162,13 +162,13 @@ void Build(const json& j, Object* parent, const std::string& parent_path, int de
     else bad_name = true;
   }
   std::string path = parent ? (parent_path == "." ? name : parent_path + "/" + name) : ".";
-  ctx.where = path;
+  ctx.Where = path;
   if (bad_name) ctx.Error("\"name\" must be a text");
   auto o = Lifecycle::MakeDetached(name);
   Object* raw = o.get();
   out.push_back(o);
   if (parent) Lifecycle::SetDetachedParent(*raw, *parent);
-  else ctx.root = raw;
+  else ctx.Root = raw;
   if (j.contains("tag")) {
     if (j["tag"].is_string()) raw->SetTag(j["tag"].get<std::string>());
     else ctx.Error("\"tag\" must be a text");
@@ -188,7 +188,7 @@ void Build(const json& j, Object* parent, const std::string& parent_path, int de
     if (!comps.is_array()) ctx.Error("\"components\" must be a list");
     else
       for (const json& cj : comps) {
-        ctx.where = path;
+        ctx.Where = path;
         if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
           ctx.Error("a component needs a \"type\" text");
           continue;
@@ -213,13 +213,13 @@ void Build(const json& j, Object* parent, const std::string& parent_path, int de
             continue;
           }
           for (auto it = fields.begin(); it != fields.end(); ++it) {
-            ctx.where = path + ":" + type_name + "." + it.key();
+            ctx.Where = path + ":" + type_name + "." + it.key();
             const FieldInfo* f = type->FindField(it.key());
             if (!f) {
               ctx.Error("unknown field \"" + it.key() + "\" of " + type_name);
               continue;
             }
-            f->load(*comp, it.value(), ctx);
+            f->Load(*comp, it.value(), ctx);
           }
         }
       }
@@ -227,7 +227,7 @@ void Build(const json& j, Object* parent, const std::string& parent_path, int de
   if (j.contains("children")) {
     const json& kids = j["children"];
     if (!kids.is_array()) {
-      ctx.where = path;
+      ctx.Where = path;
       ctx.Error("\"children\" must be a list");
     } else {
       for (const json& k : kids) Build(k, raw, path, depth + 1, out, ctx);
@@ -255,8 +255,8 @@ json Save(const Object& o, SaveContext& ctx) {
     json fields = json::object();
     for (const FieldInfo& f : c->Type().Fields()) {
       json v;
-      f.save(*c, v, ctx);
-      fields[f.name] = std::move(v);
+      f.Save(*c, v, ctx);
+      fields[f.Name] = std::move(v);
     }
     if (!fields.empty()) cj["fields"] = std::move(fields);
     comps.push_back(std::move(cj));
@@ -275,15 +275,15 @@ Result<Template> Template::Parse(std::string_view json_text, std::string documen
   json doc = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) return Result<Template>::Failure(document_name + ": not valid JSON");
   LoadContext ctx;
-  ctx.document = document_name;
-  ctx.local_assets = std::move(local_assets);
+  ctx.Document = document_name;
+  ctx.LocalAssets = std::move(local_assets);
   auto storage = std::make_shared<Storage>();
-  storage->name = document_name;
-  Build(doc, nullptr, ".", 0, storage->objects, ctx);
-  for (auto& f : ctx.deferred) f();
-  if (!ctx.errors.empty()) {
+  storage->Name = document_name;
+  Build(doc, nullptr, ".", 0, storage->Objects, ctx);
+  for (auto& f : ctx.Deferred) f();
+  if (!ctx.Errors.empty()) {
     std::string all;
-    for (auto& e : ctx.errors) all += (all.empty() ? "" : "\n") + e;
+    for (auto& e : ctx.Errors) all += (all.empty() ? "" : "\n") + e;
     return Result<Template>::Failure(all);
   }
   Template t;
@@ -300,19 +300,19 @@ Result<Template> Template::LoadFile(const std::string& path) {
 Template Template::FromObject(const Object& live) {
   Template t;
   t.storage_ = std::make_shared<Storage>();
-  t.storage_->name = live.Name();
-  t.storage_->objects = Lifecycle::CloneTree(live);
+  t.storage_->Name = live.Name();
+  t.storage_->Objects = Lifecycle::CloneTree(live);
   return t;
 }
 
-const std::string& Template::Name() const { return storage_->name; }
-const Object& Template::Root() const { return *storage_->objects.front(); }
+const std::string& Template::Name() const { return storage_->Name; }
+const Object& Template::Root() const { return *storage_->Objects.front(); }
 
 std::string Template::ToJson(int indent) const { return ObjectToJson(Root(), indent); }
 
 std::string ObjectToJson(const Object& root, int indent) {
   SaveContext ctx;
-  ctx.root = &root;
+  ctx.Root = &root;
   return Save(root, ctx).dump(indent);
 }
 

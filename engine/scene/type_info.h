@@ -42,22 +42,22 @@ struct LoadContext;
 struct SaveContext;
 
 struct FieldInfo {
-  std::string name{};
-  std::type_index type = typeid(void);
+  std::string Name{};
+  std::type_index Type = typeid(void);
   // Reads the value into `out`, which points at a value of `type`.
-  std::function<void(const Component&, void* out)> get;
+  std::function<void(const Component&, void* out)> Read;
   // Writes the value from `in`, which points at a value of `type`.
-  std::function<void(Component&, const void* in)> set;
-  std::function<void(const Component& src, Component& dst, CopyContext&)> copy;
-  std::function<void(const Component&, nlohmann::json& out, SaveContext&)> save;
-  std::function<void(Component&, const nlohmann::json& in, LoadContext&)> load;
+  std::function<void(Component&, const void* in)> Write;
+  std::function<void(const Component& src, Component& dst, CopyContext&)> Copy;
+  std::function<void(const Component&, nlohmann::json& out, SaveContext&)> Save;
+  std::function<void(Component&, const nlohmann::json& in, LoadContext&)> Load;
 
   template <class V>
-  bool Is() const { return type == std::type_index(typeid(V)); }
+  bool Is() const { return Type == std::type_index(typeid(V)); }
   template <class V>
-  V Get(const Component& c) const { V v{}; get(c, &v); return v; }
+  V Get(const Component& c) const { V v{}; Read(c, &v); return v; }
   template <class V>
-  void Set(Component& c, const V& v) const { set(c, &v); }
+  void Set(Component& c, const V& v) const { Write(c, &v); }
 };
 
 class TypeInfo {
@@ -70,7 +70,7 @@ class TypeInfo {
   const std::function<void(Component&)>* FindMethod(std::string_view name) const;
   std::type_index CppType() const { return cpp_type_; }
 
-  bool has_update = false, has_fixed_update = false, has_late_update = false;
+  bool HasUpdate = false, HasFixedUpdate = false, HasLateUpdate = false;
 
  private:
   template <class T>

@@ -15,7 +15,7 @@ std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>>& Types() {
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
   for (const auto& f : fields_)
-    if (f.name == name) return &f;
+    if (f.Name == name) return &f;
   return nullptr;
 }
 

@@ -13,17 +13,17 @@
 namespace engine {
 
 struct Clock {
-  double time = 0;             // scaled seconds since start
-  double unscaled_time = 0;    // unscaled seconds since start
-  double scene_load_time = 0;  // scaled time when the active scene loaded
-  double fixed_time = 0;       // scaled time of the current physics step
-  float delta_time = 0;
-  float unscaled_delta_time = 0;
-  float time_scale = 1;
-  float fixed_delta_time = 0.02f;
-  float maximum_delta_time = 0.1f;
-  uint64_t frame_count = 0;
-  bool in_fixed_step = false;
+  double Time = 0;             // scaled seconds since start
+  double UnscaledTime = 0;    // unscaled seconds since start
+  double SceneLoadTime = 0;  // scaled time when the active scene loaded
+  double FixedTime = 0;       // scaled time of the current physics step
+  float DeltaTime = 0;
+  float UnscaledDeltaTime = 0;
+  float TimeScale = 1;
+  float FixedDeltaTime = 0.02f;
+  float MaximumDeltaTime = 0.1f;
+  uint64_t FrameCount = 0;
+  bool InFixedStep = false;
 };
 
 class Time {

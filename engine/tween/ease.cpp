@@ -43,17 +43,17 @@ float OutBounce(float t) {
 // 2^(10 t). An amplitude below 1 is raised to 1 (the curve must still reach its end); above 1 the
 // phase shift keeps the curve passing through the end points.
 struct Elastic {
-  float amplitude, period, shift;
-  Elastic(float a, float p) : amplitude(a), period(p) {
-    if (amplitude < 1) {
-      amplitude = 1;
-      shift = period / 4;
+  float Amplitude, Period, Shift;
+  Elastic(float a, float p) : Amplitude(a), Period(p) {
+    if (Amplitude < 1) {
+      Amplitude = 1;
+      Shift = Period / 4;
     } else {
-      shift = period / kTwoPi * std::asin(1 / amplitude);
+      Shift = Period / kTwoPi * std::asin(1 / Amplitude);
     }
   }
   // The wave at u (time since the end of the envelope's growth) with envelope exponent e.
-  float Wave(float u, float e) const { return amplitude * std::exp2(e) * std::sin((u - shift) * kTwoPi / period); }
+  float Wave(float u, float e) const { return Amplitude * std::exp2(e) * std::sin((u - Shift) * kTwoPi / Period); }
 };
 
 float Curve(Ease ease, float t, float s, float a, float p) {

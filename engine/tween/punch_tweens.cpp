@@ -21,7 +21,7 @@ class OffsetTween final : public detail::TweenCore {
  public:
   OffsetTween(Transform& transform, Property property, std::vector<Vector3> keys, Ease segment_ease)
       : transform_(&transform), property_(property), keys_(std::move(keys)), segment_ease_(segment_ease) {
-    ease = Ease::LINEAR;
+    EaseType = Ease::LINEAR;
   }
   Ease DefaultEase() const override { return Ease::LINEAR; }
 
@@ -34,7 +34,7 @@ class OffsetTween final : public detail::TweenCore {
 
   void Render(double fraction, bool backward, bool, bool) override {
     double f = backward ? 1 - fraction : fraction;
-    if (ease != Ease::LINEAR) f = EaseAt(float(f));
+    if (EaseType != Ease::LINEAR) f = EaseAt(float(f));
     Apply(OffsetAt(std::clamp(f, 0.0, 1.0)));
   }
 
@@ -110,8 +110,8 @@ std::vector<Vector3> ShakeKeys(Vector3 strength, float duration, int vibrato) {
 
 Tween Make(Transform& transform, Property property, std::vector<Vector3> keys, Ease segment_ease, float duration) {
   auto core = std::make_shared<OffsetTween>(transform, property, std::move(keys), segment_ease);
-  core->target = &transform;
-  core->link.Add(&transform);
+  core->Target = &transform;
+  core->Link.Add(&transform);
   return detail::Launch(std::move(core), duration);
 }
 

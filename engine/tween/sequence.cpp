@@ -13,7 +13,7 @@ std::shared_ptr<detail::SequenceCore> SequenceOf(const TweenHandle& h) {
 }  // namespace
 
 Sequence& Sequence::Append(const TweenHandle& tween) {
-  if (auto s = SequenceOf(*this)) s->Insert(double(s->duration), tween.Core());
+  if (auto s = SequenceOf(*this)) s->Insert(double(s->Duration), tween.Core());
   return *this;
 }
 
@@ -33,7 +33,7 @@ Sequence& Sequence::AppendInterval(float seconds) {
 }
 
 Sequence& Sequence::AppendCallback(std::function<void()> callback) {
-  if (auto s = SequenceOf(*this)) s->InsertCallback(double(s->duration), std::move(callback));
+  if (auto s = SequenceOf(*this)) s->InsertCallback(double(s->Duration), std::move(callback));
   return *this;
 }
 

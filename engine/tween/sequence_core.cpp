@@ -8,7 +8,7 @@
 namespace engine::detail {
 
 bool SequenceCore::CanChange(const char* what) const {
-  if (started || nested || killed || complete) {
+  if (Started || Nested || Killed || Complete) {
     Log::Warning(std::string("Sequence: ") + what +
                  " ignored: a sequence can only be built before it starts and before it is nested");
     return false;
@@ -22,7 +22,7 @@ bool SequenceCore::Insert(double at, const std::shared_ptr<TweenCore>& tween) {
     Log::Warning("Sequence: adding an empty tween handle ignored");
     return false;
   }
-  if (tween->killed || tween->complete || tween->started || tween->nested || tween->elapsed > 0) {
+  if (tween->Killed || tween->Complete || tween->Started || tween->Nested || tween->Elapsed > 0) {
     Log::Warning("Sequence: a tween that has started, ended or is nested elsewhere cannot be added");
     return false;
   }
@@ -31,22 +31,22 @@ bool SequenceCore::Insert(double at, const std::shared_ptr<TweenCore>& tween) {
       Log::Warning("Sequence: a sequence cannot hold itself");
       return false;
     }
-    auto p = c->parent.lock();
+    auto p = c->Parent.lock();
     c = p.get();
   }
   if (tween->IsEndless()) {
     Log::Warning("Sequence: an endless tween plays one loop inside a sequence");
-    tween->loops = 1;
+    tween->Loops = 1;
   }
   at = std::max(0.0, at);
-  tween->nested = true;
-  tween->parent = weak_from_this();
+  tween->Nested = true;
+  tween->Parent = weak_from_this();
   Item item;
-  item.at = at;
-  item.length = tween->FullDuration();
-  item.tween = tween;
+  item.At = at;
+  item.Length = tween->FullDuration();
+  item.Tween = tween;
   items_.push_back(std::move(item));
-  duration = float(std::max(double(duration), at + items_.back().length));
+  Duration = float(std::max(double(Duration), at + items_.back().Length));
   last_at_ = at;
   return true;
 }
@@ -55,28 +55,28 @@ bool SequenceCore::InsertCallback(double at, std::function<void()> callback) {
   if (!CanChange("adding a callback")) return false;
   if (!callback) return false;
   Item item;
-  item.at = std::max(0.0, at);
-  item.callback = std::move(callback);
+  item.At = std::max(0.0, at);
+  item.Callback = std::move(callback);
   items_.push_back(std::move(item));
-  duration = float(std::max(double(duration), items_.back().at));
+  Duration = float(std::max(double(Duration), items_.back().At));
   return true;
 }
 
 bool SequenceCore::AppendInterval(double seconds) {
   if (!CanChange("adding an interval")) return false;
-  if (seconds > 0) duration = float(double(duration) + seconds);
+  if (seconds > 0) Duration = float(double(Duration) + seconds);
   return true;
 }
 
 void SequenceCore::Startup() {
   // In order of start; items starting together keep the order they were added in.
-  std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.at < b.at; });
+  std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.At < b.At; });
 }
 
 void SequenceCore::Render(double fraction, bool backward, bool fire, bool loop_start) {
   double f = backward ? 1 - fraction : fraction;
-  if (ease != Ease::LINEAR) f = EaseAt(float(f));
-  double to = std::clamp(f * double(duration), 0.0, double(duration));
+  if (EaseType != Ease::LINEAR) f = EaseAt(float(f));
+  double to = std::clamp(f * double(Duration), 0.0, double(Duration));
   Move(to, fire, loop_start);
 }
 
@@ -85,26 +85,26 @@ void SequenceCore::Move(double to, bool fire, bool include_from) {
   p_ = to;
   if (to >= from) {
     for (Item& it : items_) {
-      if (it.at > to) break;
-      if (it.tween) {
-        if (it.tween->killed || it.at + it.length < from) continue;
-        it.tween->Goto(std::min(to - it.at, it.length), fire);
-      } else if (fire && (include_from ? it.at >= from : it.at > from)) {
-        if (!Fire(it.callback)) return;
+      if (it.At > to) break;
+      if (it.Tween) {
+        if (it.Tween->Killed || it.At + it.Length < from) continue;
+        it.Tween->Goto(std::min(to - it.At, it.Length), fire);
+      } else if (fire && (include_from ? it.At >= from : it.At > from)) {
+        if (!Fire(it.Callback)) return;
       }
-      if (killed) return;
+      if (Killed) return;
     }
   } else {
     for (size_t i = items_.size(); i-- > 0;) {
       Item& it = items_[i];
-      if (it.at > from) continue;
-      if (it.tween) {
-        if (it.tween->killed || it.at + it.length < to) continue;
-        it.tween->Goto(std::clamp(to - it.at, 0.0, it.length), false);
-      } else if (fire && it.at >= to && (include_from ? it.at <= from : it.at < from)) {
-        if (!Fire(it.callback)) return;
+      if (it.At > from) continue;
+      if (it.Tween) {
+        if (it.Tween->Killed || it.At + it.Length < to) continue;
+        it.Tween->Goto(std::clamp(to - it.At, 0.0, it.Length), false);
+      } else if (fire && it.At >= to && (include_from ? it.At <= from : it.At < from)) {
+        if (!Fire(it.Callback)) return;
       }
-      if (killed) return;
+      if (Killed) return;
     }
   }
 }

@@ -17,7 +17,7 @@ namespace engine::detail {
 
 class SequenceCore final : public TweenCore, public std::enable_shared_from_this<SequenceCore> {
  public:
-  SequenceCore() { ease = Ease::LINEAR; }
+  SequenceCore() { EaseType = Ease::LINEAR; }
   Ease DefaultEase() const override { return Ease::LINEAR; }
 
   // Places a tween at `at` seconds; false (with a warning) when it cannot be nested: already
@@ -36,10 +36,10 @@ class SequenceCore final : public TweenCore, public std::enable_shared_from_this
 
  private:
   struct Item {
-    double at = 0;
-    double length = 0;
-    std::shared_ptr<TweenCore> tween{};  // or, when empty, a callback
-    std::function<void()> callback;
+    double At = 0;
+    double Length = 0;
+    std::shared_ptr<TweenCore> Tween{};  // or, when empty, a callback
+    std::function<void()> Callback;
   };
   void Move(double to, bool fire, bool include_from);
 

@@ -30,9 +30,9 @@ void TweenLink::Add(Object* object) {
     object_ = object;
     return;
   }
-  if (Holds(object_, more_ ? &more_->objects : nullptr, object)) return;
+  if (Holds(object_, more_ ? &more_->Objects : nullptr, object)) return;
   if (!more_) more_ = std::make_unique<More>();
-  more_->objects.emplace_back(object);
+  more_->Objects.emplace_back(object);
 }
 
 void TweenLink::Add(Component* component) {
@@ -42,9 +42,9 @@ void TweenLink::Add(Component* component) {
     component_ = component;
     return;
   }
-  if (Holds(component_, more_ ? &more_->components : nullptr, component)) return;
+  if (Holds(component_, more_ ? &more_->Components : nullptr, component)) return;
   if (!more_) more_ = std::make_unique<More>();
-  more_->components.emplace_back(component);
+  more_->Components.emplace_back(component);
 }
 
 void TweenLink::Add(Transform* transform) { Add(transform ? &transform->GetObject() : nullptr); }
@@ -53,9 +53,9 @@ bool TweenLink::TiesAlive() const {
   if (has_object_ && !object_) return false;
   if (has_component_ && !component_) return false;
   if (more_) {
-    for (const Ref<Object>& r : more_->objects)
+    for (const Ref<Object>& r : more_->Objects)
       if (!r) return false;
-    for (const Ref<Component>& r : more_->components)
+    for (const Ref<Component>& r : more_->Components)
       if (!r) return false;
   }
   return true;
@@ -65,196 +65,196 @@ bool TweenLink::TiesAlive() const {
 
 double TweenCore::FullDuration() const {
   if (IsEndless()) return std::numeric_limits<double>::infinity();
-  return double(delay) + double(duration) * std::max(1, loops);
+  return double(Delay) + double(Duration) * std::max(1, Loops);
 }
 
 bool TweenCore::IsActive() const {
-  if (killed) return false;
-  if (nested) {
-    auto p = parent.lock();
+  if (Killed) return false;
+  if (Nested) {
+    auto p = Parent.lock();
     return p && p->IsActive();
   }
-  return !complete;
+  return !Complete;
 }
 
 double TweenCore::Played() const {
-  double t = std::max(0.0, elapsed - double(delay));
-  return std::min(t, FullDuration() - double(delay));
+  double t = std::max(0.0, Elapsed - double(Delay));
+  return std::min(t, FullDuration() - double(Delay));
 }
 
 int TweenCore::CompletedLoops() const {
-  if (!started) return 0;
-  if (complete) return IsEndless() ? loop + 1 : std::max(1, loops);
-  return loop;
+  if (!Started) return 0;
+  if (Complete) return IsEndless() ? Loop + 1 : std::max(1, Loops);
+  return Loop;
 }
 
 float TweenCore::EaseAt(float fraction) const {
-  return custom_ease_params ? Easing::Evaluate(ease, fraction, ease_param, ease_period)
-                            : Easing::Evaluate(ease, fraction);
+  return CustomEaseParams ? Easing::Evaluate(EaseType, fraction, EaseParam, EasePeriod)
+                            : Easing::Evaluate(EaseType, fraction);
 }
 
 // ---- callbacks -------------------------------------------------------------------------------
 
 bool TweenCore::CheckLink() {
-  if (link.Alive()) return true;
-  killed = true;
+  if (Link.Alive()) return true;
+  Killed = true;
   return false;
 }
 
 bool TweenCore::Fire(std::function<void()>& callback) {
-  if (!callback) return !killed;
+  if (!callback) return !Killed;
   if (!CheckLink()) return false;
   // Run a moved-out copy: the callback may replace itself (or clear the tween's callbacks).
   std::function<void()> f = std::move(callback);
   callback = nullptr;
   f();
   if (!callback) callback = std::move(f);
-  return !killed && CheckLink();
+  return !Killed && CheckLink();
 }
 
 // ---- time ------------------------------------------------------------------------------------
 
 void TweenCore::Goto(double to, bool fire) {
-  if (busy_ || killed) return;
+  if (busy_ || Killed) return;
   if (!CheckLink()) return;
   busy_ = true;
-  if (fire && to >= elapsed) Forward(to);
+  if (fire && to >= Elapsed) Forward(to);
   else Position(to);
   busy_ = false;
-  if (pending_complete_ && !killed) {
+  if (pending_complete_ && !Killed) {
     pending_complete_ = false;
     CompleteNow();
   }
 }
 
 void TweenCore::Finish() {
-  complete = true;
-  if (!Fire(on_complete)) return;
-  if (!nested) Fire(on_kill);
+  Complete = true;
+  if (!Fire(OnComplete)) return;
+  if (!Nested) Fire(OnKill);
 }
 
 void TweenCore::Forward(double to) {
-  elapsed = to;
-  if (complete) return;
-  if (to + kTimeEpsilon < double(delay)) return;
-  if (!started) {
-    started = true;
+  Elapsed = to;
+  if (Complete) return;
+  if (to + kTimeEpsilon < double(Delay)) return;
+  if (!Started) {
+    Started = true;
     Startup();
-    if (!Fire(on_start)) return;
+    if (!Fire(OnStart)) return;
   }
-  const double t = std::max(0.0, to - double(delay));
-  const int n = IsEndless() ? INT_MAX : std::max(1, loops);
+  const double t = std::max(0.0, to - double(Delay));
+  const int n = IsEndless() ? INT_MAX : std::max(1, Loops);
 
-  if (!(duration > 0)) {
+  if (!(Duration > 0)) {
     // No time to pass: every loop is over at once (an endless one counts as one), and the tween
     // shows where its last loop ends.
-    loop = IsEndless() ? 0 : n - 1;
-    pos = 0;
-    entered = true;
-    bool backward = loop_type == LoopType::YOYO && (loop & 1);
+    Loop = IsEndless() ? 0 : n - 1;
+    Pos = 0;
+    Entered = true;
+    bool backward = LoopType == LoopType::YOYO && (Loop & 1);
     Render(1, backward, true, true);
-    if (killed) return;
-    if (!Fire(on_update)) return;
-    if (!Fire(on_step_complete)) return;
+    if (Killed) return;
+    if (!Fire(OnUpdate)) return;
+    if (!Fire(OnStepComplete)) return;
     Finish();
     return;
   }
 
-  const double d = double(duration);
+  const double d = double(Duration);
   int steps = 0, passes = 0;
   bool finished = false;
   for (;;) {
-    const bool backward = loop_type == LoopType::YOYO && (loop & 1);
-    const bool fresh = !entered;
+    const bool backward = LoopType == LoopType::YOYO && (Loop & 1);
+    const bool fresh = !Entered;
     if (fresh) {
-      entered = true;
-      pos = 0;
-      if (loop > 0 && loop_type == LoopType::RESTART) RewindLoop();
-      if (killed) return;
+      Entered = true;
+      Pos = 0;
+      if (Loop > 0 && LoopType == LoopType::RESTART) RewindLoop();
+      if (Killed) return;
     }
-    const double begin = double(loop) * d;
+    const double begin = double(Loop) * d;
     const bool at_end = t + kTimeEpsilon >= begin + d;
-    const double target = at_end ? d : std::clamp(t - begin, pos, d);
-    if (target > pos || fresh) {
+    const double target = at_end ? d : std::clamp(t - begin, Pos, d);
+    if (target > Pos || fresh) {
       // A new loop also fires what lies on its first point, except where a yoyo turns: that
       // point ended the last loop and has fired already.
-      Render(target / d, backward, true, fresh && !(loop > 0 && loop_type == LoopType::YOYO));
-      if (killed) return;
-      pos = target;
+      Render(target / d, backward, true, fresh && !(Loop > 0 && LoopType == LoopType::YOYO));
+      if (Killed) return;
+      Pos = target;
     }
     if (!at_end) break;
     ++steps;
-    if (loop + 1 >= n) {
+    if (Loop + 1 >= n) {
       finished = true;
       break;
     }
-    ++loop;
-    entered = false;
-    pos = 0;
+    ++Loop;
+    Entered = false;
+    Pos = 0;
     if (++passes >= kMaxLoopPassesPerUpdate) {
       // Skip to the loop that holds `t`; the loops in between pass unseen.
       double due = std::floor((t + kTimeEpsilon) / d);
       int due_loop = int(std::min(double(n - 1), due));
-      if (due_loop > loop) loop = due_loop;
+      if (due_loop > Loop) Loop = due_loop;
       passes = INT_MIN / 2;
     }
     // Exactly on the boundary: the next loop begins with the next update.
-    if (t - double(loop) * d <= kTimeEpsilon) break;
+    if (t - double(Loop) * d <= kTimeEpsilon) break;
   }
-  if (!Fire(on_update)) return;
-  if (on_step_complete)
+  if (!Fire(OnUpdate)) return;
+  if (OnStepComplete)
     for (int i = 0; i < steps; ++i)
-      if (!Fire(on_step_complete)) return;
+      if (!Fire(OnStepComplete)) return;
   if (finished) Finish();
 }
 
 void TweenCore::Position(double to) {
-  elapsed = to;
-  complete = false;
-  const double t = to - double(delay);
+  Elapsed = to;
+  Complete = false;
+  const double t = to - double(Delay);
   if (t <= kTimeEpsilon) {
     // At or before the start: back to the start values (once they were captured); the first loop
     // begins again with the next forward move.
-    if (started) Render(0, false, false, false);
-    loop = 0;
-    pos = 0;
-    entered = false;
+    if (Started) Render(0, false, false, false);
+    Loop = 0;
+    Pos = 0;
+    Entered = false;
     return;
   }
-  if (!started) {
-    started = true;
+  if (!Started) {
+    Started = true;
     Startup();
   }
-  const int n = IsEndless() ? INT_MAX : std::max(1, loops);
-  if (!(duration > 0)) {
-    loop = IsEndless() ? 0 : n - 1;
-    pos = 0;
-    complete = true;
+  const int n = IsEndless() ? INT_MAX : std::max(1, Loops);
+  if (!(Duration > 0)) {
+    Loop = IsEndless() ? 0 : n - 1;
+    Pos = 0;
+    Complete = true;
   } else {
-    const double d = double(duration);
+    const double d = double(Duration);
     if (!IsEndless() && t + kTimeEpsilon >= d * n) {
-      loop = n - 1;
-      pos = d;
-      complete = true;
+      Loop = n - 1;
+      Pos = d;
+      Complete = true;
     } else {
-      loop = int(std::min(double(n - 1), std::floor(t / d)));
-      pos = std::clamp(t - double(loop) * d, 0.0, d);
+      Loop = int(std::min(double(n - 1), std::floor(t / d)));
+      Pos = std::clamp(t - double(Loop) * d, 0.0, d);
     }
   }
-  entered = true;
-  const double fraction = duration > 0 ? pos / double(duration) : 1.0;
-  Render(fraction, loop_type == LoopType::YOYO && (loop & 1), false, false);
+  Entered = true;
+  const double fraction = Duration > 0 ? Pos / double(Duration) : 1.0;
+  Render(fraction, LoopType == LoopType::YOYO && (Loop & 1), false, false);
 }
 
 void TweenCore::CompleteNow() {
-  if (killed || complete || nested) return;
+  if (Killed || Complete || Nested) return;
   if (busy_) {
     pending_complete_ = true;
     return;
   }
-  double end = IsEndless() ? double(delay) + (loop + 1.0) * double(duration) : FullDuration();
-  Goto(std::max(end, elapsed), true);
-  if (!killed && !complete) {
+  double end = IsEndless() ? double(Delay) + (Loop + 1.0) * double(Duration) : FullDuration();
+  Goto(std::max(end, Elapsed), true);
+  if (!Killed && !Complete) {
     // An endless tween: its current loop ended above; it ends there.
     busy_ = true;
     Finish();
@@ -263,24 +263,24 @@ void TweenCore::CompleteNow() {
 }
 
 void TweenCore::Kill(bool with_complete) {
-  if (killed || nested) return;
-  if (with_complete && !complete) {
+  if (Killed || Nested) return;
+  if (with_complete && !Complete) {
     CompleteNow();
     return;
   }
-  if (complete) return;
-  killed = true;
-  Fire(on_kill);
+  if (Complete) return;
+  Killed = true;
+  Fire(OnKill);
 }
 
 void TweenCore::Restart(bool include_delay) {
-  if (killed || nested) return;
+  if (Killed || Nested) return;
   if (busy_) return;
   busy_ = true;
-  Position(include_delay ? 0.0 : double(delay));
+  Position(include_delay ? 0.0 : double(Delay));
   busy_ = false;
-  complete = false;
-  playing = true;
+  Complete = false;
+  Playing = true;
 }
 
 }  // namespace engine::detail

@@ -52,8 +52,8 @@ class TweenLink {
   bool TiesAlive() const;
   // Ties past the first object and the first component: rare, so kept out of line.
   struct More {
-    std::vector<Ref<Object>> objects;
-    std::vector<Ref<Component>> components;
+    std::vector<Ref<Object>> Objects;
+    std::vector<Ref<Component>> Components;
   };
   bool has_object_ = false;
   bool has_component_ = false;
@@ -72,39 +72,39 @@ class TweenCore {
   virtual ~TweenCore() = default;
 
   // ---- settings ----
-  float delay = 0;
-  float duration = 0;  // one loop, in seconds
-  int loops = 1;       // -1: endless
-  LoopType loop_type = LoopType::RESTART;
-  Ease ease = Easing::kDefault;
-  bool custom_ease_params = false;
-  float ease_param = Easing::kDefaultOvershoot;  // overshoot (back) or amplitude (elastic)
-  float ease_period = 0;
-  float time_scale = 1;
-  bool unscaled = false;
-  bool relative = false;
-  const void* target = nullptr;
-  TweenLink link;
-  std::function<void()> on_start, on_update, on_step_complete, on_complete, on_kill;
+  float Delay = 0;
+  float Duration = 0;  // one loop, in seconds
+  int Loops = 1;       // -1: endless
+  engine::LoopType LoopType = engine::LoopType::RESTART;
+  Ease EaseType = Easing::kDefault;
+  bool CustomEaseParams = false;
+  float EaseParam = Easing::kDefaultOvershoot;  // overshoot (back) or amplitude (elastic)
+  float EasePeriod = 0;
+  float TimeScale = 1;
+  bool Unscaled = false;
+  bool Relative = false;
+  const void* Target = nullptr;
+  TweenLink Link;
+  std::function<void()> OnStart, OnUpdate, OnStepComplete, OnComplete, OnKill;
 
   // ---- state ----
-  double elapsed = 0;
-  int loop = 0;        // the loop being played
-  double pos = 0;      // position inside that loop, 0..duration, in the loop's own direction
-  bool entered = false;  // the loop at `loop` has begun
-  bool started = false;  // the delay is over and the start values are captured
-  bool playing = true;   // false while paused
-  bool complete = false;
-  bool killed = false;
-  bool nested = false;   // owned by a sequence
-  std::weak_ptr<SequenceCore> parent;
+  double Elapsed = 0;
+  int Loop = 0;        // the loop being played
+  double Pos = 0;      // position inside that loop, 0..duration, in the loop's own direction
+  bool Entered = false;  // the loop at `loop` has begun
+  bool Started = false;  // the delay is over and the start values are captured
+  bool Playing = true;   // false while paused
+  bool Complete = false;
+  bool Killed = false;
+  bool Nested = false;   // owned by a sequence
+  std::weak_ptr<SequenceCore> Parent;
 
   // The curve's default when Ease::UNSET is set (out-quad for tweens, linear time otherwise).
   virtual Ease DefaultEase() const { return Easing::kDefault; }
   // Tweens that can be given a "from" start (value tweens) do it here; false when not supported.
   virtual bool MakeFrom() { return false; }
 
-  bool IsEndless() const { return loops < 0; }
+  bool IsEndless() const { return Loops < 0; }
   // Delay plus every loop; infinity when endless.
   double FullDuration() const;
   // Active: not killed, not complete (a nested one: while its sequence is active).
@@ -118,12 +118,12 @@ class TweenCore {
   // callbacks; otherwise quiet.
   void Goto(double to, bool fire);
   // Advances a top-level tween by one frame's time.
-  void Advance(double dt) { Goto(elapsed + dt, true); }
+  void Advance(double dt) { Goto(Elapsed + dt, true); }
   // Jumps to the end (of the current loop when endless), firing what is passed and completion.
   void CompleteNow();
   // Kill: with `complete` first completes; fires the kill callback unless quiet.
   void Kill(bool complete);
-  void KillQuietly() { killed = true; }
+  void KillQuietly() { Killed = true; }
   // Back to the start (the delay again with `include_delay`), values reset, playing.
   void Restart(bool include_delay);
 

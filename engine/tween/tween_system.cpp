@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 TweenSystem* g_instance = nullptr;
 
-bool Gone(const std::shared_ptr<detail::TweenCore>& c) { return c->killed || c->complete || c->nested; }
+bool Gone(const std::shared_ptr<detail::TweenCore>& c) { return c->Killed || c->Complete || c->Nested; }
 }  // namespace
 
 TweenSystem::TweenSystem() { g_instance = this; }
@@ -34,10 +34,10 @@ void TweenSystem::OnUpdate(float delta_time) {
   const size_t n = tweens_.size();
   for (size_t i = 0; i < n; ++i) {
     detail::TweenCore& c = *tweens_[i];
-    if (c.killed || c.complete || c.nested) continue;
+    if (c.Killed || c.Complete || c.Nested) continue;
     if (!c.CheckLink()) continue;  // the target is gone: ended quietly (paused ones too)
-    if (!c.playing) continue;
-    double dt = (c.unscaled ? unscaled : scaled) * double(c.time_scale);
+    if (!c.Playing) continue;
+    double dt = (c.Unscaled ? unscaled : scaled) * double(c.TimeScale);
     c.Advance(dt);
   }
   updating_ = false;
@@ -67,7 +67,7 @@ int TweenSystem::KillWhere(F match, bool complete) {
   std::vector<std::shared_ptr<detail::TweenCore>> doomed;
   for (auto* list : {&tweens_, &added_})
     for (auto& c : *list)
-      if (c->IsActive() && !c->nested && c->link.Alive() && match(*c)) doomed.push_back(c);
+      if (c->IsActive() && !c->Nested && c->Link.Alive() && match(*c)) doomed.push_back(c);
   int count = 0;
   for (auto& c : doomed) {
     if (!c->IsActive()) continue;
@@ -80,7 +80,7 @@ int TweenSystem::KillWhere(F match, bool complete) {
 
 int TweenSystem::KillTweensOf(const void* target, bool complete) {
   if (!target) return 0;
-  return KillWhere([target](const detail::TweenCore& c) { return c.target == target; }, complete);
+  return KillWhere([target](const detail::TweenCore& c) { return c.Target == target; }, complete);
 }
 
 int TweenSystem::KillAll(bool complete) {
@@ -91,7 +91,7 @@ bool TweenSystem::IsTweening(const void* target) const {
   if (!target) return false;
   for (auto* list : {&tweens_, &added_})
     for (auto& c : *list)
-      if (c->target == target && c->IsActive() && !c->nested && c->link.Alive()) return true;
+      if (c->Target == target && c->IsActive() && !c->Nested && c->Link.Alive()) return true;
   return false;
 }
 
@@ -99,7 +99,7 @@ size_t TweenSystem::ActiveCount() const {
   size_t n = 0;
   for (auto* list : {&tweens_, &added_})
     for (auto& c : *list)
-      if (c->IsActive() && !c->nested && c->link.Alive()) ++n;
+      if (c->IsActive() && !c->Nested && c->Link.Alive()) ++n;
   return n;
 }
 

@@ -17,7 +17,7 @@ Tween Launch(std::shared_ptr<TweenCore> core, float duration) {
     Log::Warning("Tweens need a running engine: the tween was not made");
     return Tween();
   }
-  core->duration = std::isfinite(duration) && duration > 0 ? duration : 0.0f;
+  core->Duration = std::isfinite(duration) && duration > 0 ? duration : 0.0f;
   std::weak_ptr<TweenCore> handle = core;
   system->Add(std::move(core));
   return Tween(std::move(handle));

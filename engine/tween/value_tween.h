@@ -31,11 +31,11 @@ class ValueTween final : public TweenCore {
       : get_(std::move(get)), set_(std::move(set)), end_(end), given_(end) {}
 
   bool MakeFrom() override {
-    if (started || from_) return false;
+    if (Started || from_) return false;
     // The given end becomes the start, shown at once; the present value becomes the end.
     from_ = true;
     end_ = get_();
-    start_ = relative ? TweenAdd(end_, given_) : given_;
+    start_ = Relative ? TweenAdd(end_, given_) : given_;
     set_(start_);
     return true;
   }
@@ -44,7 +44,7 @@ class ValueTween final : public TweenCore {
   void Startup() override {
     if (from_) return;
     start_ = get_();
-    end_ = relative ? TweenAdd(start_, given_) : given_;
+    end_ = Relative ? TweenAdd(start_, given_) : given_;
   }
   void Render(double fraction, bool backward, bool fire, bool loop_start) override {
     double f = backward ? 1 - fraction : fraction;

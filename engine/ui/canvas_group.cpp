@@ -21,9 +21,9 @@ GroupState GroupStateOf(const Object& object) {
     for (const auto& c : t->GetObject().Components()) {
       if (&c->Type() != type || c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
       const auto* g = static_cast<const CanvasGroup*>(c.get());
-      s.alpha *= g->Alpha();
-      s.interactable = s.interactable && g->Interactable();
-      s.blocks_raycasts = s.blocks_raycasts && g->BlocksRaycasts();
+      s.Alpha *= g->Alpha();
+      s.Interactable = s.Interactable && g->Interactable();
+      s.BlocksRaycasts = s.BlocksRaycasts && g->BlocksRaycasts();
       stop = stop || g->IgnoreParentGroups();
     }
     if (stop) break;

@@ -35,9 +35,9 @@ class CanvasGroup final : public Component {
 
 // What the groups above an object (and on it) add up to.
 struct GroupState {
-  float alpha = 1;
-  bool interactable = true;
-  bool blocks_raycasts = true;
+  float Alpha = 1;
+  bool Interactable = true;
+  bool BlocksRaycasts = true;
 };
 class Object;
 GroupState GroupStateOf(const Object& object);

@@ -26,17 +26,17 @@ uint64_t GlyphKey(char32_t c, int px, FontStyle style) {
 }  // namespace
 
 struct Font::Faces {
-  FT_Library library = nullptr;
-  FT_Face regular = nullptr;
-  FT_Face bold = nullptr;         // null: bold is the regular face emboldened
-  int selected_px[2] = {0, 0};
+  FT_Library Library = nullptr;
+  FT_Face Regular = nullptr;
+  FT_Face Bold = nullptr;         // null: bold is the regular face emboldened
+  int SelectedPx[2] = {0, 0};
   ~Faces() {
-    if (bold) FT_Done_Face(bold);
-    if (regular) FT_Done_Face(regular);
-    if (library) FT_Done_FreeType(library);
+    if (Bold) FT_Done_Face(Bold);
+    if (Regular) FT_Done_Face(Regular);
+    if (Library) FT_Done_FreeType(Library);
   }
-  FT_Face Face(FontStyle s) const { return s == FontStyle::BOLD && bold ? bold : regular; }
-  bool Synthetic(FontStyle s) const { return s == FontStyle::BOLD && !bold; }
+  FT_Face Face(FontStyle s) const { return s == FontStyle::BOLD && Bold ? Bold : Regular; }
+  bool Synthetic(FontStyle s) const { return s == FontStyle::BOLD && !Bold; }
 };
 
 Font::Font() : faces_(std::make_unique<Faces>()) {}
@@ -45,20 +45,20 @@ Font::~Font() = default;
 Result<std::shared_ptr<Font>> Font::Load(const std::string& regular_path, const std::string& bold_path) {
   std::shared_ptr<Font> font(new Font());
   Faces& f = *font->faces_;
-  if (FT_Init_FreeType(&f.library) != 0) return Result<std::shared_ptr<Font>>::Failure("FreeType could not start");
-  if (FT_New_Face(f.library, regular_path.c_str(), 0, &f.regular) != 0 || !f.regular) {
-    f.regular = nullptr;
+  if (FT_Init_FreeType(&f.Library) != 0) return Result<std::shared_ptr<Font>>::Failure("FreeType could not start");
+  if (FT_New_Face(f.Library, regular_path.c_str(), 0, &f.Regular) != 0 || !f.Regular) {
+    f.Regular = nullptr;
     return Result<std::shared_ptr<Font>>::Failure("\"" + regular_path + "\" is not a font file FreeType can read");
   }
-  if (!FT_IS_SCALABLE(f.regular)) return Result<std::shared_ptr<Font>>::Failure("\"" + regular_path + "\" is not a scalable font");
-  FT_Select_Charmap(f.regular, FT_ENCODING_UNICODE);
+  if (!FT_IS_SCALABLE(f.Regular)) return Result<std::shared_ptr<Font>>::Failure("\"" + regular_path + "\" is not a scalable font");
+  FT_Select_Charmap(f.Regular, FT_ENCODING_UNICODE);
   if (!bold_path.empty() && bold_path != regular_path) {
-    if (FT_New_Face(f.library, bold_path.c_str(), 0, &f.bold) != 0) f.bold = nullptr;  // emboldened instead
-    else FT_Select_Charmap(f.bold, FT_ENCODING_UNICODE);
+    if (FT_New_Face(f.Library, bold_path.c_str(), 0, &f.Bold) != 0) f.Bold = nullptr;  // emboldened instead
+    else FT_Select_Charmap(f.Bold, FT_ENCODING_UNICODE);
   }
   font->regular_path_ = regular_path;
-  font->bold_path_ = f.bold ? bold_path : std::string();
-  font->family_ = f.regular->family_name ? f.regular->family_name : "";
+  font->bold_path_ = f.Bold ? bold_path : std::string();
+  font->family_ = f.Regular->family_name ? f.Regular->family_name : "";
   for (char32_t c : kRequiredCodePoints)
     if (!font->HasCodePoint(c))
       return Result<std::shared_ptr<Font>>::Failure("\"" + regular_path + "\" lacks Latin or Cyrillic letters");
@@ -122,9 +122,9 @@ Result<std::shared_ptr<Font>> Font::LoadDefault() {
 
 namespace {
 struct DefaultFontState {
-  bool tried = false;
-  std::shared_ptr<Font> font;
-  std::string error;
+  bool Tried = false;
+  std::shared_ptr<engine::Font> Font;
+  std::string Error;
 };
 DefaultFontState& DefaultState() {
   static DefaultFontState s;
@@ -134,27 +134,27 @@ DefaultFontState& DefaultState() {
 
 std::shared_ptr<Font> Font::Default() {
   DefaultFontState& s = DefaultState();
-  if (!s.tried) {
-    s.tried = true;
+  if (!s.Tried) {
+    s.Tried = true;
     auto r = LoadDefault();
-    if (r) s.font = r.Value();
-    else s.error = r.Error();
+    if (r) s.Font = r.Value();
+    else s.Error = r.Error();
   }
-  return s.font;
+  return s.Font;
 }
 
 const std::string& Font::DefaultError() {
   Default();
-  return DefaultState().error;
+  return DefaultState().Error;
 }
 
-bool Font::HasCodePoint(char32_t c) const { return FT_Get_Char_Index(faces_->regular, FT_ULong(c)) != 0; }
+bool Font::HasCodePoint(char32_t c) const { return FT_Get_Char_Index(faces_->Regular, FT_ULong(c)) != 0; }
 
 void Font::Select(int px, FontStyle style) {
-  const int slot = faces_->bold && style == FontStyle::BOLD ? 1 : 0;
-  if (faces_->selected_px[slot] != px) {
+  const int slot = faces_->Bold && style == FontStyle::BOLD ? 1 : 0;
+  if (faces_->SelectedPx[slot] != px) {
     FT_Set_Pixel_Sizes(faces_->Face(style), 0, FT_UInt(px));
-    faces_->selected_px[slot] = px;
+    faces_->SelectedPx[slot] = px;
   }
 }
 
@@ -177,10 +177,10 @@ Glyph& Font::Entry(char32_t c, int px, FontStyle style) {
   Glyph g;
   Select(px, style);
   FT_Face face = faces_->Face(style);
-  g.glyph_index = FT_Get_Char_Index(face, FT_ULong(c));
-  if (FT_Load_Glyph(face, g.glyph_index, FT_LOAD_TARGET_LIGHT) == 0) {
+  g.GlyphIndex = FT_Get_Char_Index(face, FT_ULong(c));
+  if (FT_Load_Glyph(face, g.GlyphIndex, FT_LOAD_TARGET_LIGHT) == 0) {
     if (faces_->Synthetic(style)) FT_GlyphSlot_Embolden(face->glyph);
-    g.advance = float(face->glyph->advance.x) / 64.0f;
+    g.Advance = float(face->glyph->advance.x) / 64.0f;
   }
   return glyphs_.emplace(key, g).first->second;
 }
@@ -189,63 +189,63 @@ const Glyph& Font::GetGlyph(char32_t c, int px, FontStyle style) { return Entry(
 
 const Glyph& Font::RasterizeGlyph(char32_t c, int px, FontStyle style) {
   Glyph& g = Entry(c, px, style);
-  if (g.rasterized) return g;
+  if (g.Rasterized) return g;
   px = px < 1 ? 1 : (px > kMaxPixelSize ? kMaxPixelSize : px);
   Select(px, style);
   FT_Face face = faces_->Face(style);
-  g.rasterized = true;
-  if (FT_Load_Glyph(face, g.glyph_index, FT_LOAD_TARGET_LIGHT) != 0) return g;
+  g.Rasterized = true;
+  if (FT_Load_Glyph(face, g.GlyphIndex, FT_LOAD_TARGET_LIGHT) != 0) return g;
   if (faces_->Synthetic(style)) FT_GlyphSlot_Embolden(face->glyph);
   if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_LIGHT) != 0) return g;
   const FT_Bitmap& bm = face->glyph->bitmap;
-  g.left = face->glyph->bitmap_left;
-  g.top = face->glyph->bitmap_top;
-  g.width = int(bm.width);
-  g.height = int(bm.rows);
-  g.region = {};
-  if (g.width == 0 || g.height == 0) return g;
+  g.Left = face->glyph->bitmap_left;
+  g.Top = face->glyph->bitmap_top;
+  g.Width = int(bm.width);
+  g.Height = int(bm.rows);
+  g.Region = {};
+  if (g.Width == 0 || g.Height == 0) return g;
   std::vector<uint8_t> coverage;
   const uint8_t* rows = bm.buffer;
   int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
   if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
-    coverage.resize(size_t(g.width) * size_t(g.height));
-    for (int y = 0; y < g.height; ++y)
-      for (int x = 0; x < g.width; ++x)
-        coverage[size_t(y) * size_t(g.width) + size_t(x)] = (bm.buffer[y * pitch + x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+    coverage.resize(size_t(g.Width) * size_t(g.Height));
+    for (int y = 0; y < g.Height; ++y)
+      for (int x = 0; x < g.Width; ++x)
+        coverage[size_t(y) * size_t(g.Width) + size_t(x)] = (bm.buffer[y * pitch + x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
     rows = coverage.data();
-    pitch = g.width;
+    pitch = g.Width;
   } else if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) {
-    g.width = g.height = 0;  // colour bitmaps are not something the interface draws
+    g.Width = g.Height = 0;  // colour bitmaps are not something the interface draws
     return g;
   }
   AtlasRegion region;
-  switch (atlas_.Place(g.width, g.height, rows, pitch, region)) {
+  switch (atlas_.Place(g.Width, g.Height, rows, pitch, region)) {
     case GlyphAtlas::PlaceResult::TOO_LARGE:
-      g.width = g.height = 0;
+      g.Width = g.Height = 0;
       return g;
     case GlyphAtlas::PlaceResult::RESTARTED:
       // Every other glyph lost its place; they are placed again when next drawn.
       for (auto& [key, other] : glyphs_)
-        if (&other != &g) other.rasterized = false;
+        if (&other != &g) other.Rasterized = false;
       break;
     case GlyphAtlas::PlaceResult::PLACED:
       break;
   }
-  g.region = region;
+  g.Region = region;
   return g;
 }
 
 float Font::Kerning(const Glyph& left, const Glyph& right, int px, FontStyle style) {
   FT_Face face = faces_->Face(style);
-  if (!FT_HAS_KERNING(face) || left.glyph_index == 0 || right.glyph_index == 0) return 0;
+  if (!FT_HAS_KERNING(face) || left.GlyphIndex == 0 || right.GlyphIndex == 0) return 0;
   px = px < 1 ? 1 : (px > kMaxPixelSize ? kMaxPixelSize : px);
   const uint64_t key = (uint64_t(style) << 63) | (uint64_t(uint32_t(px)) << 48) |
-                       (uint64_t(left.glyph_index & 0xFFFFFF) << 24) | uint64_t(right.glyph_index & 0xFFFFFF);
+                       (uint64_t(left.GlyphIndex & 0xFFFFFF) << 24) | uint64_t(right.GlyphIndex & 0xFFFFFF);
   if (auto it = kerning_.find(key); it != kerning_.end()) return it->second;
   Select(px, style);
   FT_Vector v{0, 0};
   float k = 0;
-  if (FT_Get_Kerning(face, left.glyph_index, right.glyph_index, FT_KERNING_DEFAULT, &v) == 0) k = float(v.x) / 64.0f;
+  if (FT_Get_Kerning(face, left.GlyphIndex, right.GlyphIndex, FT_KERNING_DEFAULT, &v) == 0) k = float(v.x) / 64.0f;
   kerning_.emplace(key, k);
   return k;
 }

@@ -25,17 +25,17 @@ enum class FontStyle { NORMAL = 0, BOLD = 1 };
 
 // One glyph at one pixel size. Distances are in pixels, y up from the baseline.
 struct Glyph {
-  float advance = 0;       // pen movement after the glyph
-  int left = 0, top = 0;   // bitmap offset from the pen position: left bearing, top above baseline
-  int width = 0, height = 0;
-  uint32_t glyph_index = 0;
-  bool rasterized = false;
-  AtlasRegion region{};    // where the ink is, once rasterized (width or height 0: no ink)
+  float Advance = 0;       // pen movement after the glyph
+  int Left = 0, Top = 0;   // bitmap offset from the pen position: left bearing, top above baseline
+  int Width = 0, Height = 0;
+  uint32_t GlyphIndex = 0;
+  bool Rasterized = false;
+  AtlasRegion Region{};    // where the ink is, once rasterized (width or height 0: no ink)
 };
 
 // Vertical metrics of a face at a pixel size, in pixels (descender is negative).
 struct FontMetrics {
-  float ascender = 0, descender = 0, line_height = 0;
+  float Ascender = 0, Descender = 0, LineHeight = 0;
 };
 
 class Font {

@@ -19,7 +19,7 @@ void GlyphAtlas::PlaceWhite() {
   [[maybe_unused]] bool placed = TryPlace(kSide, kSide, white_);
   assert(placed && "an empty atlas has room for the white square");
   for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) pixels_[(size_t(white_.y + y) * size_t(width_) + size_t(white_.x + x)) * 4 + 3] = 255;
+    for (int x = 0; x < kSide; ++x) pixels_[(size_t(white_.Y + y) * size_t(width_) + size_t(white_.X + x)) * 4 + 3] = 255;
 }
 
 GlyphAtlas::~GlyphAtlas() = default;
@@ -28,9 +28,9 @@ bool GlyphAtlas::TryPlace(int w, int h, AtlasRegion& out) {
   const int pw = w + kPadding, ph = h + kPadding;
   for (Shelf& s : shelves_) {
     // A shelf much taller than the glyph would waste its height: only glyphs close to it go there.
-    if (ph <= s.height && ph * 4 >= s.height * 3 && s.x + pw <= width_) {
-      out = {s.x, s.y, w, h};
-      s.x += pw;
+    if (ph <= s.Height && ph * 4 >= s.Height * 3 && s.X + pw <= width_) {
+      out = {s.X, s.Y, w, h};
+      s.X += pw;
       return true;
     }
   }
@@ -82,25 +82,25 @@ GlyphAtlas::PlaceResult GlyphAtlas::Place(int w, int h, const uint8_t* coverage,
   // FreeType's rows run top to bottom; the atlas keeps the bottom row first, like the texture.
   for (int row = 0; row < h; ++row) {
     const uint8_t* src = coverage + ptrdiff_t(row) * pitch;
-    const int y = out.y + (h - 1 - row);
-    uint8_t* dst = &pixels_[(size_t(y) * size_t(width_) + size_t(out.x)) * 4];
+    const int y = out.Y + (h - 1 - row);
+    uint8_t* dst = &pixels_[(size_t(y) * size_t(width_) + size_t(out.X)) * 4];
     for (int x = 0; x < w; ++x) dst[size_t(x) * 4 + 3] = src[x];
   }
   if (!dirty_) {
     dirty_ = true;
-    dirty_x0_ = out.x, dirty_y0_ = out.y, dirty_x1_ = out.x + w, dirty_y1_ = out.y + h;
+    dirty_x0_ = out.X, dirty_y0_ = out.Y, dirty_x1_ = out.X + w, dirty_y1_ = out.Y + h;
   } else {
-    dirty_x0_ = std::min(dirty_x0_, out.x);
-    dirty_y0_ = std::min(dirty_y0_, out.y);
-    dirty_x1_ = std::max(dirty_x1_, out.x + w);
-    dirty_y1_ = std::max(dirty_y1_, out.y + h);
+    dirty_x0_ = std::min(dirty_x0_, out.X);
+    dirty_y0_ = std::min(dirty_y0_, out.Y);
+    dirty_x1_ = std::max(dirty_x1_, out.X + w);
+    dirty_y1_ = std::max(dirty_y1_, out.Y + h);
   }
   return restarted ? PlaceResult::RESTARTED : PlaceResult::PLACED;
 }
 
 std::shared_ptr<Texture> GlyphAtlas::GetTexture() {
   if (!texture_) {
-    texture_ = Texture::Create(width_, height_, pixels_.data(), TextureOptions{.linear = true, .repeat = false, .mipmaps = false});
+    texture_ = Texture::Create(width_, height_, pixels_.data(), TextureOptions{.Linear = true, .Repeat = false, .Mipmaps = false});
     dirty_ = false;
   }
   Flush();

@@ -14,7 +14,7 @@ namespace engine {
 class Texture;
 
 struct AtlasRegion {
-  int x = 0, y = 0, width = 0, height = 0;  // pixels, origin at the bottom-left of the atlas
+  int X = 0, Y = 0, Width = 0, Height = 0;  // pixels, origin at the bottom-left of the atlas
 };
 
 class GlyphAtlas {
@@ -59,7 +59,7 @@ class GlyphAtlas {
   std::vector<uint8_t> pixels_;
   // Shelves: rows of glyphs with a common top; the next glyph goes right of the last one.
   struct Shelf {
-    int y = 0, height = 0, x = 0;
+    int Y = 0, Height = 0, X = 0;
   };
   std::vector<Shelf> shelves_;
   int next_shelf_y_ = 0;

@@ -25,16 +25,16 @@ BRANNOC_REGISTER_COMPONENT(Image) {
 
 namespace {
 // Canvas units per sprite pixel: sprites are authored at 100 pixels per unit.
-float UnitsPerPixel(const Sprite& s) { return s.pixels_per_unit > 0 ? 100.0f / s.pixels_per_unit : 1.0f; }
+float UnitsPerPixel(const Sprite& s) { return s.PixelsPerUnit > 0 ? 100.0f / s.PixelsPerUnit : 1.0f; }
 
 struct UvRect {
-  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  float U0 = 0, V0 = 0, U1 = 1, V1 = 1;
 };
 
 UvRect SpriteUv(const Sprite* s) {
-  if (!s || !s->texture || s->texture->Width() <= 0 || s->texture->Height() <= 0) return {};
-  const float tw = float(s->texture->Width()), th = float(s->texture->Height());
-  return {s->rect.x / tw, s->rect.y / th, (s->rect.x + s->rect.width) / tw, (s->rect.y + s->rect.height) / th};
+  if (!s || !s->Texture || s->Texture->Width() <= 0 || s->Texture->Height() <= 0) return {};
+  const float tw = float(s->Texture->Width()), th = float(s->Texture->Height());
+  return {s->Rect.x / tw, s->Rect.y / th, (s->Rect.x + s->Rect.width) / tw, (s->Rect.y + s->Rect.height) / th};
 }
 
 // A point on the border of the square [-1, 1]² in the direction `degrees` (0 = +x, counter-clockwise).
@@ -46,22 +46,22 @@ Vector2 SquarePoint(float degrees) {
 }
 }  // namespace
 
-Texture* Image::MainTexture() { return sprite_ && sprite_->texture ? sprite_->texture.get() : nullptr; }
+Texture* Image::MainTexture() { return sprite_ && sprite_->Texture ? sprite_->Texture.get() : nullptr; }
 
 void Image::SetNativeSize() {
   if (!sprite_) return;
   RectTransform& rt = GetRectTransform();
   const float k = UnitsPerPixel(*sprite_);
-  rt.SetSizeWithCurrentAnchors(RectAxis::HORIZONTAL, sprite_->rect.width * k);
-  rt.SetSizeWithCurrentAnchors(RectAxis::VERTICAL, sprite_->rect.height * k);
+  rt.SetSizeWithCurrentAnchors(RectAxis::HORIZONTAL, sprite_->Rect.width * k);
+  rt.SetSizeWithCurrentAnchors(RectAxis::VERTICAL, sprite_->Rect.height * k);
 }
 
 void Image::PopulateMesh(UiMesh& mesh, const engine::Rect& rect_in) {
   const engine::Color c = color_ * Tint();
   const UvRect uv = SpriteUv(sprite_.get());
   engine::Rect r = rect_in;
-  if (preserve_aspect_ && sprite_ && sprite_->rect.width > 0 && sprite_->rect.height > 0 && r.width > 0 && r.height > 0) {
-    const float aspect = sprite_->rect.width / sprite_->rect.height;
+  if (preserve_aspect_ && sprite_ && sprite_->Rect.width > 0 && sprite_->Rect.height > 0 && r.width > 0 && r.height > 0) {
+    const float aspect = sprite_->Rect.width / sprite_->Rect.height;
     if (r.width / r.height > aspect) {
       const float w = r.height * aspect;
       r.x += (r.width - w) * 0.5f;
@@ -74,10 +74,10 @@ void Image::PopulateMesh(UiMesh& mesh, const engine::Rect& rect_in) {
   }
   const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
 
-  if (type_ == ImageType::SLICED && sprite_ && sprite_->texture &&
-      (sprite_->border.x > 0 || sprite_->border.y > 0 || sprite_->border.z > 0 || sprite_->border.w > 0)) {
+  if (type_ == ImageType::SLICED && sprite_ && sprite_->Texture &&
+      (sprite_->Border.x > 0 || sprite_->Border.y > 0 || sprite_->Border.z > 0 || sprite_->Border.w > 0)) {
     const float k = UnitsPerPixel(*sprite_);
-    float left = sprite_->border.x * k, bottom = sprite_->border.y * k, right = sprite_->border.z * k, top = sprite_->border.w * k;
+    float left = sprite_->Border.x * k, bottom = sprite_->Border.y * k, right = sprite_->Border.z * k, top = sprite_->Border.w * k;
     if (left + right > r.width && left + right > 0) {
       const float s = r.width / (left + right);
       left *= s, right *= s;
@@ -86,11 +86,11 @@ void Image::PopulateMesh(UiMesh& mesh, const engine::Rect& rect_in) {
       const float s = r.height / (bottom + top);
       bottom *= s, top *= s;
     }
-    const float tw = float(sprite_->texture->Width()), th = float(sprite_->texture->Height());
+    const float tw = float(sprite_->Texture->Width()), th = float(sprite_->Texture->Height());
     const float xs[4] = {x0, x0 + left, x1 - right, x1};
     const float ys[4] = {y0, y0 + bottom, y1 - top, y1};
-    const float us[4] = {uv.u0, uv.u0 + sprite_->border.x / tw, uv.u1 - sprite_->border.z / tw, uv.u1};
-    const float vs[4] = {uv.v0, uv.v0 + sprite_->border.y / th, uv.v1 - sprite_->border.w / th, uv.v1};
+    const float us[4] = {uv.U0, uv.U0 + sprite_->Border.x / tw, uv.U1 - sprite_->Border.z / tw, uv.U1};
+    const float vs[4] = {uv.V0, uv.V0 + sprite_->Border.y / th, uv.V1 - sprite_->Border.w / th, uv.V1};
     for (int iy = 0; iy < 3; ++iy)
       for (int ix = 0; ix < 3; ++ix) {
         if (ix == 1 && iy == 1 && !fill_center_) continue;
@@ -101,7 +101,7 @@ void Image::PopulateMesh(UiMesh& mesh, const engine::Rect& rect_in) {
   }
 
   if (type_ != ImageType::FILLED || fill_amount_ >= 1.0f) {
-    mesh.AddRect(x0, y0, x1, y1, uv.u0, uv.v0, uv.u1, uv.v1, c);
+    mesh.AddRect(x0, y0, x1, y1, uv.U0, uv.V0, uv.U1, uv.V1, c);
     return;
   }
   const float f = fill_amount_;
@@ -109,15 +109,15 @@ void Image::PopulateMesh(UiMesh& mesh, const engine::Rect& rect_in) {
   switch (fill_method_) {
     case FillMethod::HORIZONTAL:
       if (fill_origin_ == int(OriginHorizontal::RIGHT))
-        mesh.AddRect(x1 - r.width * f, y0, x1, y1, uv.u1 - (uv.u1 - uv.u0) * f, uv.v0, uv.u1, uv.v1, c);
+        mesh.AddRect(x1 - r.width * f, y0, x1, y1, uv.U1 - (uv.U1 - uv.U0) * f, uv.V0, uv.U1, uv.V1, c);
       else
-        mesh.AddRect(x0, y0, x0 + r.width * f, y1, uv.u0, uv.v0, uv.u0 + (uv.u1 - uv.u0) * f, uv.v1, c);
+        mesh.AddRect(x0, y0, x0 + r.width * f, y1, uv.U0, uv.V0, uv.U0 + (uv.U1 - uv.U0) * f, uv.V1, c);
       return;
     case FillMethod::VERTICAL:
       if (fill_origin_ == int(OriginVertical::TOP))
-        mesh.AddRect(x0, y1 - r.height * f, x1, y1, uv.u0, uv.v1 - (uv.v1 - uv.v0) * f, uv.u1, uv.v1, c);
+        mesh.AddRect(x0, y1 - r.height * f, x1, y1, uv.U0, uv.V1 - (uv.V1 - uv.V0) * f, uv.U1, uv.V1, c);
       else
-        mesh.AddRect(x0, y0, x1, y0 + r.height * f, uv.u0, uv.v0, uv.u1, uv.v0 + (uv.v1 - uv.v0) * f, c);
+        mesh.AddRect(x0, y0, x1, y0 + r.height * f, uv.U0, uv.V0, uv.U1, uv.V0 + (uv.V1 - uv.V0) * f, c);
       return;
     case FillMethod::RADIAL_360: {
       // A fan about the centre, swept in the unit square so a quarter fill is always one quadrant.
@@ -139,7 +139,7 @@ void Image::PopulateMesh(UiMesh& mesh, const engine::Rect& rect_in) {
       for (int i = 0; i < nc; ++i) steps[n++] = corners[i];
       steps[n++] = sweep;
       auto to_local = [&](Vector2 q) { return Vector2{x0 + (q.x + 1) * 0.5f * r.width, y0 + (q.y + 1) * 0.5f * r.height}; };
-      auto to_uv = [&](Vector2 q) { return Vector2{uv.u0 + (q.x + 1) * 0.5f * (uv.u1 - uv.u0), uv.v0 + (q.y + 1) * 0.5f * (uv.v1 - uv.v0)}; };
+      auto to_uv = [&](Vector2 q) { return Vector2{uv.U0 + (q.x + 1) * 0.5f * (uv.U1 - uv.U0), uv.V0 + (q.y + 1) * 0.5f * (uv.V1 - uv.V0)}; };
       const uint32_t centre = mesh.AddVertex(to_local({0, 0}), to_uv({0, 0}), c);
       uint32_t prev = 0;
       for (int i = 0; i < n; ++i) {

@@ -183,15 +183,15 @@ float InputField::Scroll(Text& text) {
   if (!focused_) return scroll_ = 0;
   const TextLayout& layout = text.Layout();
   const float width = text.GetRectTransform().GetRect().width;
-  if (layout.lines.empty() || width <= kCaretWidth) return scroll_ = 0;
-  const TextLine& line = layout.lines.front();
+  if (layout.Lines.empty() || width <= kCaretWidth) return scroll_ = 0;
+  const TextLine& line = layout.Lines.front();
   const float caret = engine::CaretPosition(layout, caret_).x;
   float s = scroll_;
   if (caret - s > width - kCaretWidth) s = caret - (width - kCaretWidth);
   if (caret < s) s = caret;
   // Never further than the text needs: a line that fits again shows from its start.
-  const float lo = std::min(0.0f, line.x);
-  const float hi = std::max(lo, std::max(line.x + line.width, caret) + kCaretWidth - width);
+  const float lo = std::min(0.0f, line.X);
+  const float hi = std::max(lo, std::max(line.X + line.Width, caret) + kCaretWidth - width);
   return scroll_ = std::clamp(s, lo, hi);
 }
 

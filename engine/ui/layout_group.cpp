@@ -51,7 +51,7 @@ Vector2 LayoutGroup::PreferredSize() const {
     At(size, a) += At(s, a) + (i > 0 ? spacing_ : 0);
     At(size, 1 - a) = std::max(At(size, 1 - a), At(s, 1 - a));
   }
-  return {size.x + padding_.left + padding_.right, size.y + padding_.top + padding_.bottom};
+  return {size.x + padding_.Left + padding_.Right, size.y + padding_.Top + padding_.Bottom};
 }
 
 void LayoutGroup::SetLayoutChildren() {
@@ -61,7 +61,7 @@ void LayoutGroup::SetLayoutChildren() {
   if (children.empty()) return;
   const int a = axis_;
   const engine::Rect rect = self->GetRect();
-  const Vector2 inner{rect.width - padding_.left - padding_.right, rect.height - padding_.top - padding_.bottom};
+  const Vector2 inner{rect.width - padding_.Left - padding_.Right, rect.height - padding_.Top - padding_.Bottom};
   const float n = float(children.size());
   const bool control_along = a == 0 ? control_width_ : control_height_;
   const bool control_across = a == 0 ? control_height_ : control_width_;
@@ -77,7 +77,7 @@ void LayoutGroup::SetLayoutChildren() {
   }
   // Alignment as fractions of the free room: x from the left, y from the top.
   const Vector2 align{float(int(alignment_) % 3) * 0.5f, float(int(alignment_) / 3) * 0.5f};
-  const Vector2 start{padding_.left, padding_.top};
+  const Vector2 start{padding_.Left, padding_.Top};
   float along = At(start, a) + (At(inner, a) - total) * At(align, a);
   for (size_t i = 0; i < children.size(); ++i) {
     const Vector2 s = sizes[i];

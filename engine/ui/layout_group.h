@@ -25,7 +25,7 @@
 namespace engine {
 
 struct RectOffset {
-  float left = 0, right = 0, top = 0, bottom = 0;
+  float Left = 0, Right = 0, Top = 0, Bottom = 0;
 };
 
 class LayoutGroup : public Component, public ILayoutController {
@@ -42,7 +42,7 @@ class LayoutGroup : public Component, public ILayoutController {
   void SetChildControlHeight(bool v) { control_height_ = v; }
 
   // Padding as a vector (left, right, top, bottom), the form templates store.
-  Vector4 PaddingVector() const { return {padding_.left, padding_.right, padding_.top, padding_.bottom}; }
+  Vector4 PaddingVector() const { return {padding_.Left, padding_.Right, padding_.Top, padding_.Bottom}; }
   void SetPaddingVector(Vector4 v) { padding_ = {v.x, v.y, v.z, v.w}; }
 
   // Along the layout: the children with spacing and padding; across it: the largest child plus

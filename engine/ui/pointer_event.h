@@ -36,20 +36,20 @@ namespace engine {
 class Object;
 
 struct PointerEventData {
-  int pointer_id = 0;
-  Vector2 position{};           // screen pixels, origin bottom-left
-  Vector2 delta{};              // movement since the last event of this pointer
-  Vector2 press_position{};     // where it went down
-  Ref<Object> pointer_enter{};  // the object under the pointer (the hit element)
-  Ref<Object> pointer_press{};  // the object that took the press (down handler), if any
-  Ref<Object> pointer_drag{};   // the object that receives drags, if any
-  Ref<Object> press_hit{};      // the element hit when the pointer went down
-  bool dragging = false;        // a drag has begun
-  bool eligible_for_click = false;
-  bool use_drag_threshold = true;  // a drag handler may clear it at the potential-drag call
-  float press_time = 0;       // unscaled time of the press
-  int click_count = 0;
-  Vector2 scroll_delta{};     // scroll events: the wheel's turn (notches; y > 0 away from the user)
+  int PointerId = 0;
+  Vector2 Position{};           // screen pixels, origin bottom-left
+  Vector2 Delta{};              // movement since the last event of this pointer
+  Vector2 PressPosition{};     // where it went down
+  Ref<Object> PointerEnter{};  // the object under the pointer (the hit element)
+  Ref<Object> PointerPress{};  // the object that took the press (down handler), if any
+  Ref<Object> PointerDrag{};   // the object that receives drags, if any
+  Ref<Object> PressHit{};      // the element hit when the pointer went down
+  bool Dragging = false;        // a drag has begun
+  bool EligibleForClick = false;
+  bool UseDragThreshold = true;  // a drag handler may clear it at the potential-drag call
+  float PressTime = 0;       // unscaled time of the press
+  int ClickCount = 0;
+  Vector2 ScrollDelta{};     // scroll events: the wheel's turn (notches; y > 0 away from the user)
 };
 
 // The mouse wheel (or a touchpad's scroll) over the element: sent to the first handler from the

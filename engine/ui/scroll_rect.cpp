@@ -68,8 +68,8 @@ void ScrollRect::UpdateBounds() {
   for (const Vector2& c : corners) {
     Vector2 local;
     if (!view->ScreenPointToLocal(c, local)) return;
-    b.min = {std::min(b.min.x, local.x), std::min(b.min.y, local.y)};
-    b.max = {std::max(b.max.x, local.x), std::max(b.max.y, local.y)};
+    b.Min = {std::min(b.Min.x, local.x), std::min(b.Min.y, local.y)};
+    b.Max = {std::max(b.Max.x, local.x), std::max(b.Max.y, local.y)};
   }
   // Content smaller than the view counts as the view's size, placed by the content's pivot.
   const Vector2 pivot = content->Pivot();
@@ -77,8 +77,8 @@ void ScrollRect::UpdateBounds() {
     const float excess = At(view_bounds_.Size(), axis) - At(b.Size(), axis);
     if (excess > 0) {
       const float shift = excess * At(pivot, axis);
-      At(b.min, axis) -= shift;
-      At(b.max, axis) += excess - shift;
+      At(b.Min, axis) -= shift;
+      At(b.Max, axis) += excess - shift;
     }
   }
   content_bounds_ = b;
@@ -87,16 +87,16 @@ void ScrollRect::UpdateBounds() {
 Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
   Vector2 offset;
   if (movement_ == ScrollMovement::UNRESTRICTED) return offset;
-  Vector2 min = content_bounds_.min + delta, max = content_bounds_.max + delta;
+  Vector2 min = content_bounds_.Min + delta, max = content_bounds_.Max + delta;
   if (horizontal_) {
-    const float min_offset = view_bounds_.min.x - min.x;
-    const float max_offset = view_bounds_.max.x - max.x;
+    const float min_offset = view_bounds_.Min.x - min.x;
+    const float max_offset = view_bounds_.Max.x - max.x;
     if (min_offset < -0.001f) offset.x = min_offset;
     else if (max_offset > 0.001f) offset.x = max_offset;
   }
   if (vertical_) {
-    const float min_offset = view_bounds_.min.y - min.y;
-    const float max_offset = view_bounds_.max.y - max.y;
+    const float min_offset = view_bounds_.Min.y - min.y;
+    const float max_offset = view_bounds_.Max.y - max.y;
     if (max_offset < -0.001f) offset.y = max_offset;
     else if (min_offset > 0.001f) offset.y = min_offset;
   }
@@ -121,7 +121,7 @@ void ScrollRect::OnScroll(PointerEventData& e) {
   UpdateBounds();
   // How the view moves (x > 0 right, y > 0 up); the content moves the other way. A wheel along
   // the axis the area does not move takes the other: towards the user is down, or right.
-  Vector2 view = e.scroll_delta;
+  Vector2 view = e.ScrollDelta;
   if (horizontal_ && !vertical_) {
     if (std::fabs(view.y) > std::fabs(view.x)) view.x = -view.y;
     view.y = 0;
@@ -143,7 +143,7 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
   if (!IsActiveAndEnabled() || !view || !content) return;
   UpdateBounds();
   Vector2 local;
-  if (!view->ScreenPointToLocal(e.position, local)) return;
+  if (!view->ScreenPointToLocal(e.Position, local)) return;
   pointer_start_local_ = local;
   content_start_position_ = content->AnchoredPosition();
   dragging_ = true;
@@ -154,7 +154,7 @@ void ScrollRect::OnDrag(PointerEventData& e) {
   RectTransform* content = Content.Get();
   if (!dragging_ || !IsActiveAndEnabled() || !view || !content) return;
   Vector2 local;
-  if (!view->ScreenPointToLocal(e.position, local)) return;
+  if (!view->ScreenPointToLocal(e.Position, local)) return;
   UpdateBounds();
   Vector2 position = content_start_position_ + (local - pointer_start_local_);
   const Vector2 offset = CalculateOffset(position - content->AnchoredPosition());
@@ -227,8 +227,8 @@ void ScrollRect::LateUpdate() {
 float ScrollRect::NormalizedAxis(int axis) {
   UpdateBounds();
   const float csize = At(content_bounds_.Size(), axis), vsize = At(view_bounds_.Size(), axis);
-  if (csize <= vsize || Mathf::Approximately(csize, vsize)) return At(view_bounds_.min, axis) > At(content_bounds_.min, axis) ? 1.0f : 0.0f;
-  return (At(view_bounds_.min, axis) - At(content_bounds_.min, axis)) / (csize - vsize);
+  if (csize <= vsize || Mathf::Approximately(csize, vsize)) return At(view_bounds_.Min, axis) > At(content_bounds_.Min, axis) ? 1.0f : 0.0f;
+  return (At(view_bounds_.Min, axis) - At(content_bounds_.Min, axis)) / (csize - vsize);
 }
 
 void ScrollRect::SetNormalizedAxis(float value, int axis) {
@@ -237,9 +237,9 @@ void ScrollRect::SetNormalizedAxis(float value, int axis) {
   RebuildLayout(content->GetObject());
   UpdateBounds();
   const float hidden = At(content_bounds_.Size(), axis) - At(view_bounds_.Size(), axis);
-  const float target_min = At(view_bounds_.min, axis) - value * hidden;
+  const float target_min = At(view_bounds_.Min, axis) - value * hidden;
   Vector2 p = content->AnchoredPosition();
-  const float moved = At(p, axis) + target_min - At(content_bounds_.min, axis);
+  const float moved = At(p, axis) + target_min - At(content_bounds_.Min, axis);
   if (std::fabs(At(p, axis) - moved) > 0.01f) {
     At(p, axis) = moved;
     content->SetAnchoredPosition(p);

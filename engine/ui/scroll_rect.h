@@ -84,8 +84,8 @@ class ScrollRect : public Component,
 
  private:
   struct Bounds {
-    Vector2 min{}, max{};
-    Vector2 Size() const { return max - min; }
+    Vector2 Min{}, Max{};
+    Vector2 Size() const { return Max - Min; }
     bool operator==(const Bounds&) const = default;
   };
   RectTransform* ViewRect();

@@ -31,7 +31,7 @@ void Selectable::SetInteractable(bool v) {
 
 bool Selectable::IsInteractable() const {
   if (!interactable_ || !IsActiveAndEnabled()) return false;
-  return GroupStateOf(GetObject()).interactable;
+  return GroupStateOf(GetObject()).Interactable;
 }
 
 SelectionState Selectable::CurrentState() const {
@@ -66,14 +66,14 @@ void Selectable::UpdateTransition(bool instant) {
   shown_ = state;
   Graphic* g = TargetGraphic.Get();
   if (!g || transition_ != SelectionTransition::COLOR_TINT) return;
-  Color c = colors_.normal;
+  Color c = colors_.Normal;
   switch (state) {
-    case SelectionState::NORMAL: c = colors_.normal; break;
-    case SelectionState::HIGHLIGHTED: c = colors_.highlighted; break;
-    case SelectionState::PRESSED: c = colors_.pressed; break;
-    case SelectionState::DISABLED: c = colors_.disabled; break;
+    case SelectionState::NORMAL: c = colors_.Normal; break;
+    case SelectionState::HIGHLIGHTED: c = colors_.Highlighted; break;
+    case SelectionState::PRESSED: c = colors_.Pressed; break;
+    case SelectionState::DISABLED: c = colors_.Disabled; break;
   }
-  g->CrossFadeColor(c * colors_.color_multiplier, instant ? 0 : colors_.fade_duration);
+  g->CrossFadeColor(c * colors_.ColorMultiplier, instant ? 0 : colors_.FadeDuration);
 }
 
 }  // namespace engine

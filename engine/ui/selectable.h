@@ -21,12 +21,12 @@ namespace engine {
 class Graphic;
 
 struct ColorBlock {
-  Color normal{1, 1, 1, 1};
-  Color highlighted{0.96f, 0.96f, 0.96f, 1};
-  Color pressed{0.78f, 0.78f, 0.78f, 1};
-  Color disabled{0.78f, 0.78f, 0.78f, 0.5f};
-  float color_multiplier = 1;
-  float fade_duration = 0.1f;
+  Color Normal{1, 1, 1, 1};
+  Color Highlighted{0.96f, 0.96f, 0.96f, 1};
+  Color Pressed{0.78f, 0.78f, 0.78f, 1};
+  Color Disabled{0.78f, 0.78f, 0.78f, 0.5f};
+  float ColorMultiplier = 1;
+  float FadeDuration = 0.1f;
 };
 
 enum class SelectionTransition { NONE = 0, COLOR_TINT = 1 };

@@ -101,7 +101,7 @@ void Slider::SetFromPointer(const PointerEventData& e) {
   RectTransform* area = ClickRect();
   if (!area) return;
   Vector2 local;
-  if (!area->ScreenPointToLocal(e.position, local)) return;
+  if (!area->ScreenPointToLocal(e.Position, local)) return;
   const engine::Rect r = area->GetRect();
   const int axis = Axis();
   const float len = axis == 0 ? r.width : r.height;
@@ -116,9 +116,9 @@ void Slider::OnPointerDown(PointerEventData& e) {
   if (!IsInteractable()) return;
   grab_offset_ = {};
   // Grabbing the handle keeps it under the finger where it was taken; elsewhere the value jumps.
-  if (RectTransform* h = HandleRect.Get(); h && h->ContainsScreenPoint(e.position)) {
+  if (RectTransform* h = HandleRect.Get(); h && h->ContainsScreenPoint(e.Position)) {
     Vector2 local;
-    if (h->ScreenPointToLocal(e.position, local)) {
+    if (h->ScreenPointToLocal(e.Position, local)) {
       const engine::Rect hr = h->GetRect();
       grab_offset_ = {local.x - (hr.x + hr.width * 0.5f), local.y - (hr.y + hr.height * 0.5f)};
     }
@@ -132,6 +132,6 @@ void Slider::OnDrag(PointerEventData& e) {
   SetFromPointer(e);
 }
 
-void Slider::OnInitializePotentialDrag(PointerEventData& e) { e.use_drag_threshold = false; }
+void Slider::OnInitializePotentialDrag(PointerEventData& e) { e.UseDragThreshold = false; }
 
 }  // namespace engine

@@ -28,10 +28,10 @@ BRANNOC_REGISTER_COMPONENT(Text) {
 
 namespace {
 bool SameSettings(const TextSettings& a, const TextSettings& b) {
-  return a.font == b.font && a.font_size == b.font_size && a.style == b.style && a.scale == b.scale &&
-         a.alignment == b.alignment && a.horizontal_overflow == b.horizontal_overflow &&
-         a.vertical_overflow == b.vertical_overflow && a.line_spacing == b.line_spacing && a.best_fit == b.best_fit &&
-         a.min_size == b.min_size && a.max_size == b.max_size && a.extents == b.extents;
+  return a.Font == b.Font && a.FontSize == b.FontSize && a.Style == b.Style && a.Scale == b.Scale &&
+         a.Alignment == b.Alignment && a.HorizontalOverflow == b.HorizontalOverflow &&
+         a.VerticalOverflow == b.VerticalOverflow && a.LineSpacing == b.LineSpacing && a.BestFit == b.BestFit &&
+         a.MinSize == b.MinSize && a.MaxSize == b.MaxSize && a.Extents == b.Extents;
 }
 }  // namespace
 
@@ -46,25 +46,25 @@ float Text::CanvasScale() const {
 
 TextSettings Text::Settings(Vector2 extents) const {
   TextSettings s;
-  s.font = font_ ? font_ : Font::Default();
-  s.font_size = float(font_size_);
-  s.style = style_;
-  s.scale = CanvasScale();
-  s.alignment = alignment_;
-  s.horizontal_overflow = horizontal_;
-  s.vertical_overflow = vertical_;
-  s.line_spacing = line_spacing_;
-  s.best_fit = best_fit_;
-  s.min_size = float(min_size_);
-  s.max_size = float(max_size_);
-  s.extents = extents;
+  s.Font = font_ ? font_ : Font::Default();
+  s.FontSize = float(font_size_);
+  s.Style = style_;
+  s.Scale = CanvasScale();
+  s.Alignment = alignment_;
+  s.HorizontalOverflow = horizontal_;
+  s.VerticalOverflow = vertical_;
+  s.LineSpacing = line_spacing_;
+  s.BestFit = best_fit_;
+  s.MinSize = float(min_size_);
+  s.MaxSize = float(max_size_);
+  s.Extents = extents;
   return s;
 }
 
 const TextLayout& Text::Layout() {
   const engine::Rect r = GetRectTransform().GetRect();
   TextSettings s = Settings({r.width, r.height});
-  const Font* font = s.font.get();
+  const Font* font = s.Font.get();
   // A restarted atlas keeps the layout valid: only the glyphs' places changed, and those are
   // looked up again when drawing.
   if (!layout_valid_ || layout_text_ != text_ || layout_font_ != font || !SameSettings(layout_settings_, s)) {
@@ -96,9 +96,9 @@ void Text::PrepareGlyphs() {
   std::shared_ptr<Font> font = font_ ? font_ : Font::Default();
   if (!font) return;
   const TextLayout& layout = Layout();
-  for (const PlacedGlyph& g : layout.glyphs)
-    if (g.code_point != U' ' && !(g.glyph && g.glyph->rasterized))
-      font->RasterizeGlyph(g.code_point, layout.pixel_size, layout_settings_.style);
+  for (const PlacedGlyph& g : layout.Glyphs)
+    if (g.CodePoint != U' ' && !(g.Glyph && g.Glyph->Rasterized))
+      font->RasterizeGlyph(g.CodePoint, layout.PixelSize, layout_settings_.Style);
 }
 
 void Text::PopulateMesh(UiMesh& mesh, const engine::Rect& rect) {
@@ -107,24 +107,24 @@ void Text::PopulateMesh(UiMesh& mesh, const engine::Rect& rect) {
   const TextLayout& layout = Layout();
   const engine::Color c = color_ * Tint();
   GlyphAtlas& atlas = font->Atlas();
-  const float inv = 1.0f / (layout_settings_.scale > 0 ? layout_settings_.scale : 1.0f);
+  const float inv = 1.0f / (layout_settings_.Scale > 0 ? layout_settings_.Scale : 1.0f);
   const float shift = clip_x_ ? scroll_x_ : 0.0f;
   const float left = rect.x, right = rect.x + rect.width;
-  for (const TextLine& line : layout.lines) {
-    for (uint32_t k = 0; k < line.glyph_count; ++k) {
-      const PlacedGlyph& pg = layout.glyphs[line.first_glyph + k];
-      if (pg.code_point == U' ') continue;
+  for (const TextLine& line : layout.Lines) {
+    for (uint32_t k = 0; k < line.GlyphCount; ++k) {
+      const PlacedGlyph& pg = layout.Glyphs[line.FirstGlyph + k];
+      if (pg.CodePoint == U' ') continue;
       // The layout points at the font's entry for the glyph; it is placed already unless the
       // atlas started over since.
-      const Glyph& g = pg.glyph && pg.glyph->rasterized ? *pg.glyph
-                                                        : font->RasterizeGlyph(pg.code_point, layout.pixel_size, layout_settings_.style);
-      if (g.width == 0 || g.height == 0) continue;
+      const Glyph& g = pg.Glyph && pg.Glyph->Rasterized ? *pg.Glyph
+                                                        : font->RasterizeGlyph(pg.CodePoint, layout.PixelSize, layout_settings_.Style);
+      if (g.Width == 0 || g.Height == 0) continue;
       const float aw = float(atlas.Width()), ah = float(atlas.Height());
-      float x0 = rect.x + line.x + pg.pen_x + float(g.left) * inv - shift;
-      const float y1 = rect.y + line.baseline + float(g.top) * inv;
-      float x1 = x0 + float(g.width) * inv;
-      const float y0 = y1 - float(g.height) * inv;
-      float u0 = float(g.region.x) / aw, u1 = float(g.region.x + g.region.width) / aw;
+      float x0 = rect.x + line.X + pg.PenX + float(g.Left) * inv - shift;
+      const float y1 = rect.y + line.Baseline + float(g.Top) * inv;
+      float x1 = x0 + float(g.Width) * inv;
+      const float y0 = y1 - float(g.Height) * inv;
+      float u0 = float(g.Region.X) / aw, u1 = float(g.Region.X + g.Region.Width) / aw;
       if (clip_x_) {
         // A glyph across an edge keeps the part of its image inside.
         if (x1 <= left || x0 >= right) continue;
@@ -132,19 +132,19 @@ void Text::PopulateMesh(UiMesh& mesh, const engine::Rect& rect) {
         if (x0 < left) u0 += (left - x0) * du, x0 = left;
         if (x1 > right) u1 -= (x1 - right) * du, x1 = right;
       }
-      mesh.AddRect(x0, y0, x1, y1, u0, float(g.region.y) / ah, u1, float(g.region.y + g.region.height) / ah, c);
+      mesh.AddRect(x0, y0, x1, y1, u0, float(g.Region.Y) / ah, u1, float(g.Region.Y + g.Region.Height) / ah, c);
     }
   }
   if (caret_visible_) {
     const Vector2 p = CaretPosition(layout, caret_index_);
     const AtlasRegion w = atlas.WhiteRegion();
-    const float u = (float(w.x) + float(w.width) * 0.5f) / float(atlas.Width());
-    const float v = (float(w.y) + float(w.height) * 0.5f) / float(atlas.Height());
+    const float u = (float(w.X) + float(w.Width) * 0.5f) / float(atlas.Width());
+    const float v = (float(w.Y) + float(w.Height) * 0.5f) / float(atlas.Height());
     const float half = caret_width_ * 0.5f;
     const float x = rect.x + p.x - shift;
     float x0 = x - half, x1 = x + half;
     if (clip_x_) x0 = std::max(x0, left), x1 = std::min(x1, right);
-    if (x1 > x0) mesh.AddRect(x0, rect.y + p.y + layout.descender, x1, rect.y + p.y + layout.ascender, u, v, u, v, caret_color_);
+    if (x1 > x0) mesh.AddRect(x0, rect.y + p.y + layout.Descender, x1, rect.y + p.y + layout.Ascender, u, v, u, v, caret_color_);
   }
 }
 

@@ -56,7 +56,7 @@ class Text : public Graphic {
   // The layout for the current rectangle and settings (recomputed when they change).
   const TextLayout& Layout();
   // The size best fit chose, or the font size.
-  float ShownFontSize() { return Layout().font_size; }
+  float ShownFontSize() { return Layout().FontSize; }
   // The text's natural size: unwrapped width, and the height of its lines.
   float PreferredWidth();
   float PreferredHeight();

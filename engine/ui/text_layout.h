@@ -33,47 +33,47 @@ enum class HorizontalWrapMode { WRAP, OVERFLOW };
 enum class VerticalWrapMode { TRUNCATE, OVERFLOW };
 
 struct TextSettings {
-  std::shared_ptr<Font> font{};     // the default face when null
-  float font_size = 14;
-  FontStyle style = FontStyle::NORMAL;
-  float scale = 1;                  // pixels per layout unit
-  TextAnchor alignment = TextAnchor::UPPER_LEFT;
-  HorizontalWrapMode horizontal_overflow = HorizontalWrapMode::WRAP;
-  VerticalWrapMode vertical_overflow = VerticalWrapMode::TRUNCATE;
-  float line_spacing = 1;           // multiplies the face's line height
-  bool best_fit = false;            // the largest whole size in [min_size, max_size] that fits
-  float min_size = 10, max_size = 40;
-  Vector2 extents{};                // the rectangle's width and height
+  std::shared_ptr<engine::Font> Font{};     // the default face when null
+  float FontSize = 14;
+  FontStyle Style = FontStyle::NORMAL;
+  float Scale = 1;                  // pixels per layout unit
+  TextAnchor Alignment = TextAnchor::UPPER_LEFT;
+  HorizontalWrapMode HorizontalOverflow = HorizontalWrapMode::WRAP;
+  VerticalWrapMode VerticalOverflow = VerticalWrapMode::TRUNCATE;
+  float LineSpacing = 1;           // multiplies the face's line height
+  bool BestFit = false;            // the largest whole size in [min_size, max_size] that fits
+  float MinSize = 10, MaxSize = 40;
+  Vector2 Extents{};                // the rectangle's width and height
 };
 
 // One laid-out code point (spaces included, line breaks not).
 struct PlacedGlyph {
-  char32_t code_point = 0;
-  uint32_t index = 0;      // position in the decoded text, in code points
-  uint32_t line = 0;
-  float pen_x = 0;         // where the pen stood before it, from the rectangle's left
-  float advance = 0;
-  const Glyph* glyph = nullptr;  // metrics at the pixel size below; null when the font is missing
+  char32_t CodePoint = 0;
+  uint32_t Index = 0;      // position in the decoded text, in code points
+  uint32_t Line = 0;
+  float PenX = 0;         // where the pen stood before it, from the rectangle's left
+  float Advance = 0;
+  const engine::Glyph* Glyph = nullptr;  // metrics at the pixel size below; null when the font is missing
 };
 
 struct TextLine {
-  uint32_t first_glyph = 0, glyph_count = 0;
-  uint32_t first_index = 0, end_index = 0;  // code point range, break characters excluded
-  float x = 0;             // left edge of the line's ink box after alignment
-  float width = 0;         // without trailing spaces
-  float baseline = 0;      // y of the baseline
+  uint32_t FirstGlyph = 0, GlyphCount = 0;
+  uint32_t FirstIndex = 0, EndIndex = 0;  // code point range, break characters excluded
+  float X = 0;             // left edge of the line's ink box after alignment
+  float Width = 0;         // without trailing spaces
+  float Baseline = 0;      // y of the baseline
 };
 
 struct TextLayout {
-  std::vector<PlacedGlyph> glyphs{};
-  std::vector<TextLine> lines{};
-  Vector2 size{};          // widest line, height of the kept lines (ascender to last descender)
-  float font_size = 0;     // the size used (best fit may choose one)
-  int pixel_size = 0;      // glyphs are this many pixels tall
-  float ascender = 0, descender = 0, line_height = 0;  // layout units at that size
-  bool fits = true;        // every line and every glyph fits the rectangle
-  bool truncated = false;  // lines were dropped
-  std::u32string text{};   // the decoded text
+  std::vector<PlacedGlyph> Glyphs{};
+  std::vector<TextLine> Lines{};
+  Vector2 Size{};          // widest line, height of the kept lines (ascender to last descender)
+  float FontSize = 0;     // the size used (best fit may choose one)
+  int PixelSize = 0;      // glyphs are this many pixels tall
+  float Ascender = 0, Descender = 0, LineHeight = 0;  // layout units at that size
+  bool Fits = true;        // every line and every glyph fits the rectangle
+  bool Truncated = false;  // lines were dropped
+  std::u32string Text{};   // the decoded text
 };
 
 TextLayout LayoutText(std::string_view utf8, const TextSettings& settings);

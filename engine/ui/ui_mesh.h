@@ -11,22 +11,22 @@
 namespace engine {
 
 struct UiMesh {
-  std::vector<UiVertex> vertices{};
-  std::vector<uint32_t> indices{};
+  std::vector<UiVertex> Vertices{};
+  std::vector<uint32_t> Indices{};
 
   void Clear() {
-    vertices.clear();
-    indices.clear();
+    Vertices.clear();
+    Indices.clear();
   }
-  bool Empty() const { return indices.empty(); }
+  bool Empty() const { return Indices.empty(); }
   uint32_t AddVertex(Vector2 p, Vector2 uv, Color c) {
-    vertices.push_back({p, uv, c});
-    return uint32_t(vertices.size() - 1);
+    Vertices.push_back({p, uv, c});
+    return uint32_t(Vertices.size() - 1);
   }
   void AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
-    indices.push_back(a);
-    indices.push_back(b);
-    indices.push_back(c);
+    Indices.push_back(a);
+    Indices.push_back(b);
+    Indices.push_back(c);
   }
   // An axis-aligned quad from (x0, y0) to (x1, y1) with texture coordinates (u0, v0)-(u1, v1).
   void AddRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c) {

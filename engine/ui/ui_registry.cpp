@@ -9,9 +9,9 @@ namespace engine {
 
 namespace {
 struct Lists {
-  std::vector<Canvas*> canvases;
-  std::vector<Selectable*> selectables;
-  std::vector<Ref<Graphic>> fading;
+  std::vector<Canvas*> Canvases;
+  std::vector<Selectable*> Selectables;
+  std::vector<Ref<Graphic>> Fading;
 };
 Lists& L() {
   static Lists lists;
@@ -24,32 +24,32 @@ void Erase(std::vector<T*>& v, T* x) {
 }  // namespace
 
 void UiRegistry::Add(Canvas* c) {
-  Erase(L().canvases, c);
-  L().canvases.push_back(c);
+  Erase(L().Canvases, c);
+  L().Canvases.push_back(c);
 }
-void UiRegistry::Remove(Canvas* c) { Erase(L().canvases, c); }
+void UiRegistry::Remove(Canvas* c) { Erase(L().Canvases, c); }
 void UiRegistry::Add(Selectable* s) {
-  Erase(L().selectables, s);
-  L().selectables.push_back(s);
+  Erase(L().Selectables, s);
+  L().Selectables.push_back(s);
 }
-void UiRegistry::Remove(Selectable* s) { Erase(L().selectables, s); }
-const std::vector<Canvas*>& UiRegistry::Canvases() { return L().canvases; }
-const std::vector<Selectable*>& UiRegistry::Selectables() { return L().selectables; }
+void UiRegistry::Remove(Selectable* s) { Erase(L().Selectables, s); }
+const std::vector<Canvas*>& UiRegistry::Canvases() { return L().Canvases; }
+const std::vector<Selectable*>& UiRegistry::Selectables() { return L().Selectables; }
 
 void UiRegistry::AddFading(Graphic* g) {
-  for (const Ref<Graphic>& r : L().fading)
+  for (const Ref<Graphic>& r : L().Fading)
     if (r.Get() == g) return;
-  L().fading.emplace_back(g);
+  L().Fading.emplace_back(g);
 }
 
 void UiRegistry::AdvanceFading(float dt) {
-  auto list = L().fading;  // advancing never adds, but keep iteration independent anyway
-  L().fading.clear();
+  auto list = L().Fading;  // advancing never adds, but keep iteration independent anyway
+  L().Fading.clear();
   for (Ref<Graphic>& r : list) {
     Graphic* g = r.Get();
     if (!g) continue;
     g->AdvanceTint(dt);
-    if (g->TintFading()) L().fading.push_back(r);
+    if (g->TintFading()) L().Fading.push_back(r);
   }
 }
 

@@ -121,9 +121,9 @@ void UiSystem::UpdateLayout() {
 size_t UiSystem::NewBatch(int order) {
   if (batch_count_ == batches_.size()) batches_.emplace_back();
   BatchSlot& slot = batches_[batch_count_];
-  slot.order = order;
-  slot.sequence = batch_count_;
-  slot.batch.Clear();
+  slot.Order = order;
+  slot.Sequence = batch_count_;
+  slot.Batch.Clear();
   return batch_count_++;
 }
 
@@ -185,29 +185,29 @@ std::vector<Graphic*> UiSystem::RaycastAll(Vector2 screen) {
   {
     std::vector<size_t> idx(batch_count_);
     for (size_t i = 0; i < batch_count_; ++i) idx[i] = i;
-    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return batches_[a].order < batches_[b].order; });
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return batches_[a].Order < batches_[b].Order; });
     for (size_t r = 0; r < idx.size(); ++r) rank[idx[r]] = r;
   }
   std::vector<Graphic*> out;
   for (size_t i = 0; i < items_.size(); ++i) {
     const Item& it = items_[i];
-    Graphic* g = it.graphic;
-    if (g->IsDestroyed() || !g->IsActiveAndEnabled() || !g->RaycastTarget() || !it.blocks) continue;
-    if (it.clipped && !it.clip.Contains(screen)) continue;
-    const Matrix4x4& m = it.matrix;
+    Graphic* g = it.Graphic;
+    if (g->IsDestroyed() || !g->IsActiveAndEnabled() || !g->RaycastTarget() || !it.Blocks) continue;
+    if (it.Clipped && !it.Clip.Contains(screen)) continue;
+    const Matrix4x4& m = it.Matrix;
     const float a = m.At(0, 0), b = m.At(0, 1), c = m.At(1, 0), d = m.At(1, 1);
     const float det = a * d - b * c;
     if (std::fabs(det) < 1e-12f) continue;
     const float x = screen.x - m.At(0, 3), y = screen.y - m.At(1, 3);
     const float lx = (d * x - b * y) / det, ly = (a * y - c * x) / det;
-    const engine::Rect& r = it.rect;
+    const engine::Rect& r = it.Rect;
     if (lx < r.x || ly < r.y || lx > r.x + r.width || ly > r.y + r.height) continue;
-    order.push_back({rank[it.batch], i});
+    order.push_back({rank[it.Batch], i});
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& p, const auto& q) {
     return p.first != q.first ? p.first > q.first : p.second > q.second;
   });
-  for (const auto& [r, i] : order) out.push_back(items_[i].graphic);
+  for (const auto& [r, i] : order) out.push_back(items_[i].Graphic);
   return out;
 }
 
@@ -225,41 +225,41 @@ Object* UiSystem::HitObject(Vector2 screen) {
 
 bool UiSystem::IsPointerOverUi(int id) const {
   auto it = pointers_.find(id);
-  return it != pointers_.end() && it->second.data.press_hit.Get() != nullptr;
+  return it != pointers_.end() && it->second.Data.PressHit.Get() != nullptr;
 }
 
 const PointerEventData* UiSystem::PointerData(int id) const {
   auto it = pointers_.find(id);
-  return it == pointers_.end() ? nullptr : &it->second.data;
+  return it == pointers_.end() ? nullptr : &it->second.Data;
 }
 
 // ---- routing --------------------------------------------------------------------------------
 
 void UiSystem::HoverTo(PointerState& s, Object* hit) {
   std::vector<Ref<Object>> next = Chain(hit);
-  PointerEventData& d = s.data;
-  d.pointer_enter = hit;
-  for (const Ref<Object>& r : s.hovered)
+  PointerEventData& d = s.Data;
+  d.PointerEnter = hit;
+  for (const Ref<Object>& r : s.Hovered)
     if (Object* o = r.Get(); o && !InChain(next, o))
       ExecuteOn<IPointerExitHandler>(o, [&](IPointerExitHandler& h) { h.OnPointerExit(d); });
   for (const Ref<Object>& r : next)
-    if (Object* o = r.Get(); o && !InChain(s.hovered, o))
+    if (Object* o = r.Get(); o && !InChain(s.Hovered, o))
       ExecuteOn<IPointerEnterHandler>(o, [&](IPointerEnterHandler& h) { h.OnPointerEnter(d); });
-  s.hovered = std::move(next);
+  s.Hovered = std::move(next);
 }
 
 void UiSystem::Route(const PointerEvent& e) {
-  switch (e.kind) {
+  switch (e.Kind) {
     case PointerEventKind::DOWN: {
-      PointerState& s = pointers_[e.pointer_id];
+      PointerState& s = pointers_[e.PointerId];
       s = PointerState{};
-      PointerEventData& d = s.data;
-      d.pointer_id = e.pointer_id;
-      d.position = d.press_position = e.position;
-      d.eligible_for_click = true;
-      d.press_time = Host::Exists() ? Time::UnscaledTime() : 0.0f;
-      Object* hit = HitObject(e.position);
-      d.press_hit = hit;
+      PointerEventData& d = s.Data;
+      d.PointerId = e.PointerId;
+      d.Position = d.PressPosition = e.Position;
+      d.EligibleForClick = true;
+      d.PressTime = Host::Exists() ? Time::UnscaledTime() : 0.0f;
+      Object* hit = HitObject(e.Position);
+      d.PressHit = hit;
       HoverTo(s, hit);
       Object* press = nullptr;
       for (Object* o = hit; o; o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->GetObject() : nullptr)
@@ -268,62 +268,62 @@ void UiSystem::Route(const PointerEvent& e) {
           break;
         }
       if (!press) press = FindHandler<IPointerClickHandler>(hit);
-      d.pointer_press = press;
+      d.PointerPress = press;
       if (InputField* focused = InputField::Focused(); focused && (!press || &focused->GetObject() != press))
         focused->DeactivateInputField();
       Object* drag = FindHandler<IDragHandler>(hit);
-      d.pointer_drag = drag;
+      d.PointerDrag = drag;
       if (drag) ExecuteOn<IInitializePotentialDragHandler>(drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(d); });
       break;
     }
     case PointerEventKind::MOVE: {
-      auto it = pointers_.find(e.pointer_id);
+      auto it = pointers_.find(e.PointerId);
       if (it == pointers_.end()) break;
       PointerState& s = it->second;
-      PointerEventData& d = s.data;
-      d.delta = e.position - d.position;
-      d.position = e.position;
-      HoverTo(s, HitObject(e.position));
-      Object* drag = d.pointer_drag.Get();
-      if (drag && !d.dragging &&
-          (!d.use_drag_threshold || (e.position - d.press_position).SqrMagnitude() >= drag_threshold_ * drag_threshold_)) {
+      PointerEventData& d = s.Data;
+      d.Delta = e.Position - d.Position;
+      d.Position = e.Position;
+      HoverTo(s, HitObject(e.Position));
+      Object* drag = d.PointerDrag.Get();
+      if (drag && !d.Dragging &&
+          (!d.UseDragThreshold || (e.Position - d.PressPosition).SqrMagnitude() >= drag_threshold_ * drag_threshold_)) {
         ExecuteOn<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(d); });
-        d.dragging = true;
-        d.eligible_for_click = false;
+        d.Dragging = true;
+        d.EligibleForClick = false;
         // The press belongs to the drag now: a pressed button under the finger lets go.
-        if (Object* press = d.pointer_press.Get(); press && press != drag) {
+        if (Object* press = d.PointerPress.Get(); press && press != drag) {
           ExecuteOn<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
-          d.pointer_press.Reset();
+          d.PointerPress.Reset();
         }
       }
-      if (d.dragging)
-        if (Object* target = d.pointer_drag.Get()) ExecuteOn<IDragHandler>(target, [&](IDragHandler& h) { h.OnDrag(d); });
+      if (d.Dragging)
+        if (Object* target = d.PointerDrag.Get()) ExecuteOn<IDragHandler>(target, [&](IDragHandler& h) { h.OnDrag(d); });
       break;
     }
     case PointerEventKind::UP:
     case PointerEventKind::CANCEL: {
-      auto it = pointers_.find(e.pointer_id);
+      auto it = pointers_.find(e.PointerId);
       if (it == pointers_.end()) break;
       PointerState& s = it->second;
-      PointerEventData& d = s.data;
-      const bool up = e.kind == PointerEventKind::UP;
+      PointerEventData& d = s.Data;
+      const bool up = e.Kind == PointerEventKind::UP;
       if (up) {
-        d.delta = e.position - d.position;
-        d.position = e.position;
+        d.Delta = e.Position - d.Position;
+        d.Position = e.Position;
       }
-      Object* hit = up ? HitObject(d.position) : nullptr;
-      if (Object* press = d.pointer_press.Get()) {
+      Object* hit = up ? HitObject(d.Position) : nullptr;
+      if (Object* press = d.PointerPress.Get()) {
         ExecuteOn<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
-        if (up && d.eligible_for_click && FindHandler<IPointerClickHandler>(hit) == press) {
-          d.click_count = 1;
+        if (up && d.EligibleForClick && FindHandler<IPointerClickHandler>(hit) == press) {
+          d.ClickCount = 1;
           ExecuteOn<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
         }
       }
-      if (d.dragging)
-        if (Object* drag = d.pointer_drag.Get()) ExecuteOn<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(d); });
-      d.dragging = false;
+      if (d.Dragging)
+        if (Object* drag = d.PointerDrag.Get()) ExecuteOn<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(d); });
+      d.Dragging = false;
       HoverTo(s, nullptr);
-      pointers_.erase(e.pointer_id);
+      pointers_.erase(e.PointerId);
       break;
     }
   }
@@ -347,11 +347,11 @@ void UiSystem::OnInput() {
   if (!(wheel == Vector2{})) {
     // The wheel scrolls what lies under the pointer.
     PointerEventData d;
-    d.pointer_id = -1;
-    d.position = input.ScrollPosition();
-    d.scroll_delta = wheel;
-    Object* hit = HitObject(d.position);
-    d.pointer_enter = hit;
+    d.PointerId = -1;
+    d.Position = input.ScrollPosition();
+    d.ScrollDelta = wheel;
+    Object* hit = HitObject(d.Position);
+    d.PointerEnter = hit;
     if (Object* target = FindHandler<IScrollHandler>(hit)) ExecuteOn<IScrollHandler>(target, [&](IScrollHandler& h) { h.OnScroll(d); });
   }
 }
@@ -372,30 +372,30 @@ void UiSystem::BuildBatches() {
   // Every glyph is placed before any mesh reads the atlas: placing one may grow the atlas, which
   // changes every glyph's texture coordinates and the texture itself.
   for (const Item& it : items_)
-    if (it.alpha > 0)
-      if (auto* text = As<Text>(it.graphic)) text->PrepareGlyphs();
+    if (it.Alpha > 0)
+      if (auto* text = As<Text>(it.Graphic)) text->PrepareGlyphs();
   for (const Item& it : items_) {
-    Graphic* g = it.graphic;
-    if (it.alpha <= 0 || (it.clipped && (it.clip.width <= 0 || it.clip.height <= 0))) continue;
+    Graphic* g = it.Graphic;
+    if (it.Alpha <= 0 || (it.Clipped && (it.Clip.width <= 0 || it.Clip.height <= 0))) continue;
     mesh_.Clear();
-    g->PopulateMesh(mesh_, it.rect);
+    g->PopulateMesh(mesh_, it.Rect);
     if (mesh_.Empty()) continue;
     bool visible = false;
-    for (UiVertex& v : mesh_.vertices) {
-      const Vector3 p = it.matrix.MultiplyPoint3x4({v.position.x, v.position.y, 0});
-      v.position = {p.x, p.y};
-      v.color.a *= it.alpha;
-      visible = visible || v.color.a > 0;
+    for (UiVertex& v : mesh_.Vertices) {
+      const Vector3 p = it.Matrix.MultiplyPoint3x4({v.Position.x, v.Position.y, 0});
+      v.Position = {p.x, p.y};
+      v.Color.a *= it.Alpha;
+      visible = visible || v.Color.a > 0;
     }
     if (!visible) continue;
-    batches_[it.batch].batch.Add(g->MainTexture(), mesh_.vertices.data(), mesh_.vertices.size(), mesh_.indices.data(),
-                                 mesh_.indices.size(), it.clipped ? &it.clip : nullptr);
+    batches_[it.Batch].Batch.Add(g->MainTexture(), mesh_.Vertices.data(), mesh_.Vertices.size(), mesh_.Indices.data(),
+                                 mesh_.Indices.size(), it.Clipped ? &it.Clip : nullptr);
   }
   // Canvases in ascending order, equal orders as collected: an insertion sort into the view, which
   // keeps its memory from frame to frame (there are few canvases).
   batch_view_.clear();
   for (size_t i = 0; i < batch_count_; ++i) {
-    batch_view_.push_back({batches_[i].order, &batches_[i].batch});
+    batch_view_.push_back({batches_[i].Order, &batches_[i].Batch});
     for (size_t j = batch_view_.size() - 1; j > 0 && batch_view_[j].first < batch_view_[j - 1].first; --j)
       std::swap(batch_view_[j], batch_view_[j - 1]);
   }

@@ -62,23 +62,23 @@ class UiSystem : public System {
 
  private:
   struct Item {
-    Graphic* graphic = nullptr;
-    Matrix4x4 matrix{};   // element space to screen pixels
-    engine::Rect rect{};  // in element space
-    bool clipped = false;
-    engine::Rect clip{};  // screen pixels
-    float alpha = 0;
-    bool blocks = false;  // every canvas group above lets raycasts through to it
-    size_t batch = 0;     // index into batches_
+    engine::Graphic* Graphic = nullptr;
+    Matrix4x4 Matrix{};   // element space to screen pixels
+    engine::Rect Rect{};  // in element space
+    bool Clipped = false;
+    engine::Rect Clip{};  // screen pixels
+    float Alpha = 0;
+    bool Blocks = false;  // every canvas group above lets raycasts through to it
+    size_t Batch = 0;     // index into batches_
   };
   struct BatchSlot {
-    int order = 0;
-    size_t sequence = 0;
-    UiBatch batch{};
+    int Order = 0;
+    size_t Sequence = 0;
+    UiBatch Batch{};
   };
   struct PointerState {
-    PointerEventData data{};
-    std::vector<Ref<Object>> hovered{};  // the hit element and its ancestors, deepest first
+    PointerEventData Data{};
+    std::vector<Ref<Object>> Hovered{};  // the hit element and its ancestors, deepest first
   };
 
   void CollectItems();

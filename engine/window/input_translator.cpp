@@ -9,20 +9,20 @@ namespace engine {
 
 void InputTranslator::SetMetrics(const WindowMetrics& m) {
   metrics_ = m;
-  metrics_.window_width = std::max(m.window_width, 1);
-  metrics_.window_height = std::max(m.window_height, 1);
-  metrics_.drawable_width = std::max(m.drawable_width, 1);
-  metrics_.drawable_height = std::max(m.drawable_height, 1);
+  metrics_.WindowWidth = std::max(m.WindowWidth, 1);
+  metrics_.WindowHeight = std::max(m.WindowHeight, 1);
+  metrics_.DrawableWidth = std::max(m.DrawableWidth, 1);
+  metrics_.DrawableHeight = std::max(m.DrawableHeight, 1);
 }
 
 Vector2 InputTranslator::WindowToPixels(float x, float y) const {
-  const float sx = float(metrics_.drawable_width) / float(metrics_.window_width);
-  const float sy = float(metrics_.drawable_height) / float(metrics_.window_height);
-  return {x * sx, float(metrics_.drawable_height) - y * sy};
+  const float sx = float(metrics_.DrawableWidth) / float(metrics_.WindowWidth);
+  const float sy = float(metrics_.DrawableHeight) / float(metrics_.WindowHeight);
+  return {x * sx, float(metrics_.DrawableHeight) - y * sy};
 }
 
 Vector2 InputTranslator::NormalizedToPixels(float x, float y) const {
-  return {x * float(metrics_.drawable_width), (1.0f - y) * float(metrics_.drawable_height)};
+  return {x * float(metrics_.DrawableWidth), (1.0f - y) * float(metrics_.DrawableHeight)};
 }
 
 int InputTranslator::LowestFreeId() const {
@@ -60,8 +60,8 @@ void InputTranslator::MouseButton(bool down, float x, float y, bool synthetic) {
 
 void InputTranslator::MouseMove(float x, float y, float dx, float dy, bool synthetic) {
   if (synthetic) return;
-  const float sx = float(metrics_.drawable_width) / float(metrics_.window_width);
-  const float sy = float(metrics_.drawable_height) / float(metrics_.window_height);
+  const float sx = float(metrics_.DrawableWidth) / float(metrics_.WindowWidth);
+  const float sy = float(metrics_.DrawableHeight) / float(metrics_.WindowHeight);
   input_.MouseMotion({dx * sx, -dy * sy});
   if (mouse_id_ >= 0) input_.PointerMove(mouse_id_, WindowToPixels(x, y));
 }
@@ -81,7 +81,7 @@ void InputTranslator::Wheel(float dx, float dy, bool ctrl_held, float mouse_x, f
 void InputTranslator::Pinch(float distance_change, float centre_x, float centre_y) {
   if (mouse_id_ >= 0 || !fingers_.empty()) return;
   if (!pinch_active_) StartPinch(NormalizedToPixels(centre_x, centre_y));
-  const float diagonal = std::hypot(float(metrics_.drawable_width), float(metrics_.drawable_height));
+  const float diagonal = std::hypot(float(metrics_.DrawableWidth), float(metrics_.DrawableHeight));
   MovePinch(pinch_half_ + distance_change * diagonal * 0.5f);
 }
 

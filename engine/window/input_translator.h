@@ -22,8 +22,8 @@
 namespace engine {
 
 struct WindowMetrics {
-  int window_width = 1, window_height = 1;      // in window points (SDL's mouse coordinates)
-  int drawable_width = 1, drawable_height = 1;  // in pixels
+  int WindowWidth = 1, WindowHeight = 1;      // in window points (SDL's mouse coordinates)
+  int DrawableWidth = 1, DrawableHeight = 1;  // in pixels
 };
 
 class InputTranslator {

@@ -14,40 +14,40 @@ namespace engine {
 BRANNOC_REGISTER_SYSTEM(WindowSystem, 1010);
 
 struct WindowSystem::Impl {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  bool video_started = false;
-  std::unique_ptr<InputTranslator> translator;
-  std::string gl_version, gl_renderer;
-  int drawable_width = 0, drawable_height = 0;
-  bool minimized = false, unfocused = false, in_background = false;
+  SDL_Window* Window = nullptr;
+  SDL_GLContext Context = nullptr;
+  bool VideoStarted = false;
+  std::unique_ptr<InputTranslator> Translator;
+  std::string GlVersion, GlRenderer;
+  int DrawableWidth = 0, DrawableHeight = 0;
+  bool Minimized = false, Unfocused = false, InBackground = false;
 
   void UpdateMetrics() {
     WindowMetrics m;
-    SDL_GetWindowSize(window, &m.window_width, &m.window_height);
-    SDL_GL_GetDrawableSize(window, &m.drawable_width, &m.drawable_height);
-    translator->SetMetrics(m);
-    drawable_width = m.drawable_width;
-    drawable_height = m.drawable_height;
+    SDL_GetWindowSize(Window, &m.WindowWidth, &m.WindowHeight);
+    SDL_GL_GetDrawableSize(Window, &m.DrawableWidth, &m.DrawableHeight);
+    Translator->SetMetrics(m);
+    DrawableWidth = m.DrawableWidth;
+    DrawableHeight = m.DrawableHeight;
     float dpi = 96;
     float ddpi = 0;
-    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0) dpi = ddpi;
-    Screen::SetSize(drawable_width, drawable_height, dpi);
-    if (auto* render = Host::Current().GetSystem<RenderSystem>()) render->SetDrawableSize(drawable_width, drawable_height);
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(Window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0) dpi = ddpi;
+    Screen::SetSize(DrawableWidth, DrawableHeight, dpi);
+    if (auto* render = Host::Current().GetSystem<RenderSystem>()) render->SetDrawableSize(DrawableWidth, DrawableHeight);
   }
 
-  void UpdatePause() { Host::Current().SetApplicationPaused(minimized || unfocused || in_background); }
+  void UpdatePause() { Host::Current().SetApplicationPaused(Minimized || Unfocused || InBackground); }
 
   void Destroy() {
     TextInput::ClearBackend();
-    if (context) SDL_GL_DeleteContext(context);
-    if (window) SDL_DestroyWindow(window);
+    if (Context) SDL_GL_DeleteContext(Context);
+    if (Window) SDL_DestroyWindow(Window);
     // SDL's video stays initialised until the process ends: quitting it unloads the GL driver,
     // and a driver unloaded at exit hides where its own caches were allocated from leak checkers.
     // Initialising again later (a second runtime in a test) only counts up.
-    context = nullptr;
-    window = nullptr;
-    video_started = false;
+    Context = nullptr;
+    Window = nullptr;
+    VideoStarted = false;
   }
 
   void Fail(const std::string& what) {
@@ -61,29 +61,29 @@ struct WindowSystem::Impl {
 WindowSystem::WindowSystem() : impl_(std::make_unique<Impl>()) {}
 WindowSystem::~WindowSystem() { impl_->Destroy(); }
 
-bool WindowSystem::HasWindow() const { return impl_->window != nullptr; }
-int WindowSystem::DrawableWidth() const { return impl_->drawable_width; }
-int WindowSystem::DrawableHeight() const { return impl_->drawable_height; }
-const std::string& WindowSystem::GlVersion() const { return impl_->gl_version; }
-const std::string& WindowSystem::GlRenderer() const { return impl_->gl_renderer; }
+bool WindowSystem::HasWindow() const { return impl_->Window != nullptr; }
+int WindowSystem::DrawableWidth() const { return impl_->DrawableWidth; }
+int WindowSystem::DrawableHeight() const { return impl_->DrawableHeight; }
+const std::string& WindowSystem::GlVersion() const { return impl_->GlVersion; }
+const std::string& WindowSystem::GlRenderer() const { return impl_->GlRenderer; }
 
 void WindowSystem::SetTitle(const std::string& title) {
-  if (impl_->window) SDL_SetWindowTitle(impl_->window, title.c_str());
+  if (impl_->Window) SDL_SetWindowTitle(impl_->Window, title.c_str());
 }
 
 void WindowSystem::SetVsync(bool on) {
-  if (impl_->context && SDL_GL_SetSwapInterval(on ? 1 : 0) != 0 && on)
+  if (impl_->Context && SDL_GL_SetSwapInterval(on ? 1 : 0) != 0 && on)
     Log::Warning(std::string("Vsync is not available: ") + SDL_GetError());
 }
 
 void WindowSystem::OnStart() {
   const AppConfig& config = Host::Current().Config();
-  if (config.headless) return;
+  if (config.Headless) return;
   Impl& d = *impl_;
   // The back key is the game's, not the system's.
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return d.Fail("SDL cannot start its video");
-  d.video_started = true;
+  d.VideoStarted = true;
 
   // The context is chosen before the window exists: OpenGL ES 3.0, double-buffered, with depth.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -95,25 +95,25 @@ void WindowSystem::OnStart() {
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
-  d.window = SDL_CreateWindow("Brannoc", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width, config.height,
+  d.Window = SDL_CreateWindow("Brannoc", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.Width, config.Height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
-  if (!d.window) return d.Fail("no " + std::to_string(config.width) + "x" + std::to_string(config.height) + " window");
-  d.context = SDL_GL_CreateContext(d.window);
-  if (!d.context) return d.Fail("no OpenGL ES 3.0 context");
-  if (SDL_GL_MakeCurrent(d.window, d.context) != 0) return d.Fail("the OpenGL ES context cannot be made current");
+  if (!d.Window) return d.Fail("no " + std::to_string(config.Width) + "x" + std::to_string(config.Height) + " window");
+  d.Context = SDL_GL_CreateContext(d.Window);
+  if (!d.Context) return d.Fail("no OpenGL ES 3.0 context");
+  if (SDL_GL_MakeCurrent(d.Window, d.Context) != 0) return d.Fail("the OpenGL ES context cannot be made current");
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  d.gl_version = version ? version : "";
-  d.gl_renderer = renderer ? renderer : "";
+  d.GlVersion = version ? version : "";
+  d.GlRenderer = renderer ? renderer : "";
   if (epoxy_is_desktop_gl() || epoxy_gl_version() < 30) {
-    SDL_SetError("the driver gave '%s'", d.gl_version.c_str());
+    SDL_SetError("the driver gave '%s'", d.GlVersion.c_str());
     return d.Fail("no OpenGL ES 3.0 context");
   }
-  Log::Info("OpenGL ES context: " + d.gl_version + ", renderer " + d.gl_renderer);
+  Log::Info("OpenGL ES context: " + d.GlVersion + ", renderer " + d.GlRenderer);
   // Without vsync (software renderers, virtual displays) the app paces its own frames.
   if (SDL_GL_SetSwapInterval(1) != 0) Log::Info(std::string("Vsync is not available: ") + SDL_GetError());
 
-  d.translator = std::make_unique<InputTranslator>(Input::State());
+  d.Translator = std::make_unique<InputTranslator>(Input::State());
   // Text arrives only while a text field asks for it.
   SDL_StopTextInput();
   TextInput::SetBackend({[](const Rect* area) {
@@ -129,7 +129,7 @@ void WindowSystem::OnStart() {
   auto* render = Host::Current().GetSystem<RenderSystem>();
   d.UpdateMetrics();
   if (render) {
-    render->AttachGl(d.drawable_width, d.drawable_height);
+    render->AttachGl(d.DrawableWidth, d.DrawableHeight);
     if (!render->DrawsWithGpu()) {
       SDL_SetError("the renderer cannot use it (see the error above)");
       return d.Fail("the OpenGL ES context");
@@ -139,8 +139,8 @@ void WindowSystem::OnStart() {
 
 void WindowSystem::OnPlatformEvents() {
   Impl& d = *impl_;
-  if (!d.window) return;
-  InputTranslator& in = *d.translator;
+  if (!d.Window) return;
+  InputTranslator& in = *d.Translator;
   in.BeginPump();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -150,12 +150,12 @@ void WindowSystem::OnPlatformEvents() {
         Host::Current().RequestQuit(0);
         break;
       case SDL_APP_WILLENTERBACKGROUND:
-        d.in_background = true;
+        d.InBackground = true;
         in.ReleaseAll();
         d.UpdatePause();
         break;
       case SDL_APP_DIDENTERFOREGROUND:
-        d.in_background = false;
+        d.InBackground = false;
         d.UpdatePause();
         break;
       case SDL_WINDOWEVENT:
@@ -166,23 +166,23 @@ void WindowSystem::OnPlatformEvents() {
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
-            d.minimized = true;
+            d.Minimized = true;
             in.ReleaseAll();
             d.UpdatePause();
             break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_SHOWN:
-            d.minimized = false;
+            d.Minimized = false;
             d.UpdatePause();
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
-            d.unfocused = true;
+            d.Unfocused = true;
             in.ReleaseAll();
             d.UpdatePause();
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-            d.unfocused = false;
+            d.Unfocused = false;
             d.UpdatePause();
             break;
           default:
@@ -239,7 +239,7 @@ void WindowSystem::OnPlatformEvents() {
 }
 
 void WindowSystem::OnRender() {
-  if (impl_->window) SDL_GL_SwapWindow(impl_->window);
+  if (impl_->Window) SDL_GL_SwapWindow(impl_->Window);
 }
 
 void WindowSystem::OnShutdown() {

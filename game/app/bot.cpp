@@ -45,11 +45,11 @@ bool Shown(const engine::CanvasGroup* group, const engine::Button* button) {
 
 class BotSystem : public engine::System {
  public:
-  void OnStart() override { enabled_ = engine::Host::Current().Config().bot; }
+  void OnStart() override { enabled_ = engine::Host::Current().Config().Bot; }
 
   void OnPlatformEvents() override {
     if (!enabled_) return;
-    const uint64_t frame = engine::Time::Current().frame_count + 1;  // the frame about to run
+    const uint64_t frame = engine::Time::Current().FrameCount + 1;  // the frame about to run
     if (finger_down_) {
       engine::Input::State().PointerUp(kPointer, Centre());
       finger_down_ = false;
@@ -91,7 +91,7 @@ class BotSystem : public engine::System {
     LevelController* level = followed_.Get();
     Game* game = Game::Exist() ? Game::Instance() : nullptr;
     if (!level || !game) return;
-    const uint64_t frame = engine::Time::Current().frame_count;
+    const uint64_t frame = engine::Time::Current().FrameCount;
     switch (state) {
       case GameState::GAME:
         pack_ = game->CurrentLevelPackPlaying();
@@ -169,7 +169,7 @@ class BotSystem : public engine::System {
       panel_seen_ = true;
       ++g_tally.game_overs;
       if (LevelController* level = followed_.Get())
-        Write("game over", level->LastScore, engine::Time::Current().frame_count);
+        Write("game over", level->LastScore, engine::Time::Current().FrameCount);
     }
     shown_frames_ += 6;
     return shown_frames_ >= kPanelTapDelayFrames;

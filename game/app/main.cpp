@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n%s", program, error.c_str(), engine::AppConfig::Usage());
     return 2;
   }
-  if (config.deliver_notifications) return engine::RunNotificationDelivery(config);
-  config.start_scene = Brannoc::Constants::Scenes::LoadingScene;
+  if (config.DeliverNotifications) return engine::RunNotificationDelivery(config);
+  config.StartScene = Brannoc::Constants::Scenes::LoadingScene;
   return engine::App(std::move(config)).Run();
 }

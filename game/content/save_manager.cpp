@@ -127,7 +127,7 @@ void SaveManager::AddVisitedTime(engine::LocalDateTime time) {
   }
   std::optional<VisitedTimesWrapper> wrapper = VisitedTimesWrapper::FromJson(Prefs::GetString(VISITED_TIME));
   if (!wrapper || wrapper->visitedTimes.size() != 24) wrapper = VisitedTimesWrapper{};
-  if (time.hour >= 0 && time.hour < 24) wrapper->visitedTimes[static_cast<size_t>(time.hour)] += 1;
+  if (time.Hour >= 0 && time.Hour < 24) wrapper->visitedTimes[static_cast<size_t>(time.Hour)] += 1;
   Prefs::SetString(VISITED_TIME, wrapper->ToJson());
   Prefs::SetString(LAST_ACTIVE_TIME, now.ToText());
 }

@@ -47,16 +47,16 @@ void HeroCollisionHandler::SweepMove() {
                                                                         : t.Up();
   const engine::Vector3 center = t.TransformPoint(body->Center()) - moved;
   engine::RaycastHit hit;
-  engine::QueryFilter obstacles{.layer_mask = 1u << kObstacleLayer};
+  engine::QueryFilter obstacles{.LayerMask = 1u << kObstacleLayer};
   if (engine::Physics::CapsuleCast(center - axis * half, center + axis * half, radius, moved / distance, distance,
                                    &hit, obstacles) &&
-      hit.collider)
-    OnSolidContact(*hit.collider);
+      hit.Collider)
+    OnSolidContact(*hit.Collider);
 }
 
 void HeroCollisionHandler::OnCollisionEnter(const engine::Collision& collision) {
-  if (is_block_ || !collision.collider) return;
-  OnSolidContact(*collision.collider);
+  if (is_block_ || !collision.Collider) return;
+  OnSolidContact(*collision.Collider);
 }
 
 void HeroCollisionHandler::OnSolidContact(engine::Collider& other) {

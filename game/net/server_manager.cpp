@@ -16,7 +16,7 @@ void ServerManager::Init() {
   if (ServerKind == ServerType::LOCAL) {
     ServerUrl = "https://127.0.0.1:44381/api/";
   } else {
-    std::string base = engine::Runtime::Exists() ? engine::Runtime::Current().Config().server : std::string();
+    std::string base = engine::Runtime::Exists() ? engine::Runtime::Current().Config().Server : std::string();
     if (!base.empty() && base.back() != '/') base += '/';
     ServerUrl = base;
   }

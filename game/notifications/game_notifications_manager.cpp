@@ -29,15 +29,15 @@ void GameNotificationsManager::Initialize() {
   Initialized = true;
   Platform = &engine::Notifications::Service();
   engine::NotificationChannel channel;
-  channel.id = ChannelId;
-  channel.name = "Game Channel";
-  channel.description = "Generic notifications";
-  channel.style = engine::NotificationStyle::Popup;
-  channel.shows_badge = false;
-  channel.lights = true;
-  channel.vibrates = true;
-  channel.high_priority = true;
-  channel.privacy = engine::PrivacyMode::Public;
+  channel.Id = ChannelId;
+  channel.Name = "Game Channel";
+  channel.Description = "Generic notifications";
+  channel.Style = engine::NotificationStyle::POPUP;
+  channel.ShowsBadge = false;
+  channel.Lights = true;
+  channel.Vibrates = true;
+  channel.HighPriority = true;
+  channel.Privacy = engine::PrivacyMode::PUBLIC;
   Platform->RegisterChannel(channel);
   if (Platform) ForegroundStep();
 }
@@ -86,12 +86,12 @@ void GameNotificationsManager::BackgroundStep() {
   const LocaleManager* locale = Game::Exist() ? Game::Instance()->LocaleManager.Get() : nullptr;
   for (const Reminder& r : kReminders) {
     engine::Notification n = CreateNotification();
-    n.id = r.id;
-    n.title = locale ? locale->Get(r.title) : r.title;
-    n.body = locale ? locale->Get(r.body) : r.body;
-    n.delivery_time = today.AddDays(r.days).AddHours(hour);
-    n.small_icon = "small";
-    n.large_icon = "big";
+    n.Id = r.id;
+    n.Title = locale ? locale->Get(r.title) : r.title;
+    n.Body = locale ? locale->Get(r.body) : r.body;
+    n.DeliveryTime = today.AddDays(r.days).AddHours(hour);
+    n.SmallIcon = "small";
+    n.LargeIcon = "big";
     ScheduleNotification(n);
   }
 }

@@ -54,16 +54,16 @@ void SpinningBar::Update() {
 void DashHero::Awake() {
   // The body rides along, limp and untouchable, until it is thrown.
   RagdollDesc desc;
-  desc.height = 2;
-  desc.total_mass = 12;
-  desc.kinematic = true;
-  desc.colliders_enabled = false;
+  desc.Height = 2;
+  desc.TotalMass = 12;
+  desc.Kinematic = true;
+  desc.CollidersEnabled = false;
   ragdoll_ = BuildRagdoll(GetTransform(), desc);
 }
 
 void DashHero::Update() {
   bool tapped = Input::GetKeyDown(KeyCode::SPACE);
-  for (const Touch& t : Input::Touches()) tapped |= t.phase == TouchPhase::BEGAN;
+  for (const Touch& t : Input::Touches()) tapped |= t.Phase == TouchPhase::BEGAN;
   if (tapped && state_ == State::READY) Dash();
 }
 
@@ -72,10 +72,10 @@ void DashHero::Dash() {
   if (state_ != State::READY || !body) return;
   // Where the dash would end, seen from here: the bar as it stands now, obstacles only.
   RaycastHit hit;
-  QueryFilter obstacles{.layer_mask = 1u << kObstacleLayer};
+  QueryFilter obstacles{.LayerMask = 1u << kObstacleLayer};
   blocked_ = Physics::ColliderCast(*body, Vector3::Forward(), DashDistance, &hit, obstacles);
   float z = GetTransform().Position().z;
-  Log::Info(blocked_ ? "dash: path blocked at z=" + FormatUnits(z + hit.distance) : "dash: path clear");
+  Log::Info(blocked_ ? "dash: path blocked at z=" + FormatUnits(z + hit.Distance) : "dash: path clear");
   if (SpinningBar* bar = Bar.Get()) bar->CanMove = false;
   state_ = State::DASHING;
   // Even speed: the hero covers the same ground every physics step, so the bar cannot be skipped.
@@ -91,7 +91,7 @@ void DashHero::Land() {
 }
 
 void DashHero::OnCollisionEnter(const Collision& collision) {
-  if (state_ == State::DASHING && collision.object->CompareTag("Obstacle")) Hit(collision);
+  if (state_ == State::DASHING && collision.Object->CompareTag("Obstacle")) Hit(collision);
 }
 
 void DashHero::Hit(const Collision& collision) {
@@ -100,7 +100,7 @@ void DashHero::Hit(const Collision& collision) {
   Log::Info("dash: hit the bar at z=" + FormatUnits(GetTransform().Position().z));
   if (SpinningBar* bar = Bar.Get()) bar->Stopped = true;
   // The piece that was hit lets the body through, as the game's obstacles do.
-  collision.collider->SetEnabled(false);
+  collision.Collider->SetEnabled(false);
   if (CapsuleCollider* body = Body.Get()) body->SetEnabled(false);
   ThrowRagdoll();
   Invoke("Restart", RestartDelay);
@@ -113,9 +113,9 @@ void DashHero::ThrowRagdoll() {
   ragdoll_.SetKinematic(false);
   ragdoll_.SetCollidersEnabled(true);
   ragdoll_.SetVelocity(Vector3::Zero());
-  for (const Ref<Rigidbody>& rb : ragdoll_.bodies)
+  for (const Ref<Rigidbody>& rb : ragdoll_.Bodies)
     if (rb) rb->AddForce(ThrowVelocity, ForceMode::VELOCITY_CHANGE);
-  if (Rigidbody* pelvis = ragdoll_.pelvis.Get()) {
+  if (Rigidbody* pelvis = ragdoll_.Pelvis.Get()) {
     pelvis->AddForce(ThrowImpulse, ForceMode::IMPULSE);
     pelvis->AddRelativeTorque(ThrowTorque, ForceMode::FORCE);
   }

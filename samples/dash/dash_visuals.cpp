@@ -55,7 +55,7 @@ void AddDashVisuals(Object& road, Object& bar, DashHero& hero) {
   Dress(road, "Cube", {}, road.GetComponent<BoxCollider>()->Size(), Quaternion::Identity(), asphalt);
   Dress(bar, "Cube", {}, bar.GetComponent<BoxCollider>()->Size(), Quaternion::Identity(), paint);
   if (CapsuleCollider* body = hero.Body.Get()) hero.Look = DressCapsule(hero.GetObject(), *body, suit);
-  for (const Ref<CapsuleCollider>& c : hero.GetRagdoll().colliders) {
+  for (const Ref<CapsuleCollider>& c : hero.GetRagdoll().Colliders) {
     if (!c) continue;
     Object* look = DressCapsule(c->GetObject(), *c, limbs);
     look->SetActive(false);

@@ -40,8 +40,8 @@ void RigDriver::Update() {
 // The animator has run by now: its state is this frame's.
 void RigDriver::LateUpdate() {
   if (!animator_) return;
-  std::string state = animator_->GetCurrentStateInfo().name;
-  if (animator_->IsInTransition()) state = animator_->GetNextStateInfo().name;
+  std::string state = animator_->GetCurrentStateInfo().Name;
+  if (animator_->IsInTransition()) state = animator_->GetNextStateInfo().Name;
   if (state != shown_state_) {
     shown_state_ = state;
     Log::Info("Rig: " + state);
@@ -49,7 +49,7 @@ void RigDriver::LateUpdate() {
 }
 
 void RigDriver::SetBored() {
-  if (animator_ && !animator_->IsInTransition() && animator_->GetCurrentStateInfo().name == "Idle") animator_->SetTrigger("Bored");
+  if (animator_ && !animator_->IsInTransition() && animator_->GetCurrentStateInfo().Name == "Idle") animator_->SetTrigger("Bored");
 }
 
 void RigDriver::OnJumpStart() { Log::Info("Rig: take-off"); }

@@ -91,7 +91,7 @@ TEST_F(ApiTest, CreateAnswersAuthDataWithoutSpacesAndStoresOnlyAHash) {
 TEST_F(ApiTest, GetTokenAnswersAnHs256TokenForTheAccountValidForOneHour) {
   const Account a = NewAccount();
   const TokenCheck check = ReadToken(Keys.TokenKey, a.Token, NowMicros / 1000000);
-  EXPECT_EQ(check.Status, TokenStatus::Valid);
+  EXPECT_EQ(check.Status, TokenStatus::VALID);
   EXPECT_EQ(check.AccountId, a.Id);
   std::string header, payload;
   ASSERT_TRUE(Base64UrlDecode(a.Token.substr(0, a.Token.find('.')), header));
@@ -99,8 +99,8 @@ TEST_F(ApiTest, GetTokenAnswersAnHs256TokenForTheAccountValidForOneHour) {
   ASSERT_TRUE(Base64UrlDecode(a.Token.substr(a.Token.find('.') + 1, second - a.Token.find('.') - 1), payload));
   EXPECT_EQ(header, R"({"alg":"HS256","typ":"JWT"})");
   EXPECT_EQ(payload, R"({"sub":")" + std::to_string(a.Id) + R"(","iat":1700000000,"exp":1700003600})");
-  EXPECT_EQ(ReadToken(Keys.TokenKey, a.Token, 1700003599).Status, TokenStatus::Valid);
-  EXPECT_EQ(ReadToken(Keys.TokenKey, a.Token, 1700003600).Status, TokenStatus::Expired);
+  EXPECT_EQ(ReadToken(Keys.TokenKey, a.Token, 1700003599).Status, TokenStatus::VALID);
+  EXPECT_EQ(ReadToken(Keys.TokenKey, a.Token, 1700003600).Status, TokenStatus::EXPIRED);
 }
 
 TEST_F(ApiTest, GetTokenRefusesWrongCredentialsWithOneAnswer) {

@@ -15,11 +15,11 @@ std::string RequestOfHeaderSize(std::size_t size) {
 }
 
 TEST(RequestParserTest, HeadersUpTo8KiBAreRead) {
-  EXPECT_EQ(ParseRequest(RequestOfHeaderSize(8192)).Status, ParseStatus::Complete);
-  EXPECT_EQ(ParseRequest(RequestOfHeaderSize(8193)).Status, ParseStatus::HeadersTooLarge);
-  EXPECT_EQ(ParseFailureStatus(ParseStatus::HeadersTooLarge), 431);
+  EXPECT_EQ(ParseRequest(RequestOfHeaderSize(8192)).Status, ParseStatus::COMPLETE);
+  EXPECT_EQ(ParseRequest(RequestOfHeaderSize(8193)).Status, ParseStatus::HEADERS_TOO_LARGE);
+  EXPECT_EQ(ParseFailureStatus(ParseStatus::HEADERS_TOO_LARGE), 431);
   // Too large is known before the headers end.
-  EXPECT_EQ(ParseRequest("GET / HTTP/1.1\r\nX: " + std::string(9000, 'p')).Status, ParseStatus::HeadersTooLarge);
+  EXPECT_EQ(ParseRequest("GET / HTTP/1.1\r\nX: " + std::string(9000, 'p')).Status, ParseStatus::HEADERS_TOO_LARGE);
 }
 
 TEST(RequestParserTest, BodiesUpTo4KiBAreRead) {
@@ -27,21 +27,21 @@ TEST(RequestParserTest, BodiesUpTo4KiBAreRead) {
     return "POST /api/UserProfile/GetToken HTTP/1.1\r\nHost: a\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" + std::string(sent, 'b');
   };
   const ParseResult ok = ParseRequest(post(4096, 4096));
-  EXPECT_EQ(ok.Status, ParseStatus::Complete);
+  EXPECT_EQ(ok.Status, ParseStatus::COMPLETE);
   EXPECT_EQ(ok.Parsed.Body.size(), 4096u);
-  EXPECT_EQ(ParseRequest(post(4097, 4097)).Status, ParseStatus::BodyTooLarge);
+  EXPECT_EQ(ParseRequest(post(4097, 4097)).Status, ParseStatus::BODY_TOO_LARGE);
   // A declared length beyond the limit is refused before any body byte.
-  EXPECT_EQ(ParseRequest(post(99999999999, 0)).Status, ParseStatus::BodyTooLarge);
-  EXPECT_EQ(ParseFailureStatus(ParseStatus::BodyTooLarge), 413);
+  EXPECT_EQ(ParseRequest(post(99999999999, 0)).Status, ParseStatus::BODY_TOO_LARGE);
+  EXPECT_EQ(ParseFailureStatus(ParseStatus::BODY_TOO_LARGE), 413);
   const std::string chunked = "POST /x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n1001\r\n" + std::string(4097, 'c') + "\r\n0\r\n\r\n";
-  EXPECT_EQ(ParseRequest(chunked).Status, ParseStatus::BodyTooLarge);
+  EXPECT_EQ(ParseRequest(chunked).Status, ParseStatus::BODY_TOO_LARGE);
 }
 
 TEST(RequestParserTest, KeepsMethodTargetAuthorizationSettingsVersionAndBody) {
   const ParseResult r = ParseRequest(
       "POST /api/UserProfile/SetName/A%20B?x=1 HTTP/1.1\r\nHost: a\r\nauthorization: Bearer t.o.k\r\nSettingsVersion: 12\r\n"
       "Content-Length: 2\r\n\r\n{}GET / HTTP/1.1\r\n");
-  ASSERT_EQ(r.Status, ParseStatus::Complete);
+  ASSERT_EQ(r.Status, ParseStatus::COMPLETE);
   EXPECT_EQ(r.Parsed.Method, "POST");
   EXPECT_EQ(r.Parsed.Target, "/api/UserProfile/SetName/A%20B?x=1");
   EXPECT_EQ(TargetPath(r.Parsed.Target), "/api/UserProfile/SetName/A%20B");
@@ -56,9 +56,9 @@ TEST(RequestParserTest, KeepsMethodTargetAuthorizationSettingsVersionAndBody) {
 TEST(RequestParserTest, MalformedAndIncompleteRequests) {
   for (const char* bad : {"GET\r\n\r\n", "GET / HTTP/9.9\r\n\r\n", "G ET / HTTP/1.1\r\n\r\n", "GET / HTTP/1.1\r\nBad Header\r\n\r\n",
                           "GET /\x01 HTTP/1.1\r\n\r\n", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab"})
-    EXPECT_EQ(ParseRequest(bad).Status, ParseStatus::Malformed) << bad;
+    EXPECT_EQ(ParseRequest(bad).Status, ParseStatus::MALFORMED) << bad;
   for (const char* partial : {"", "GET / HT", "GET / HTTP/1.1\r\nHost: a\r\n", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nab"})
-    EXPECT_EQ(ParseRequest(partial).Status, ParseStatus::Incomplete) << partial;
+    EXPECT_EQ(ParseRequest(partial).Status, ParseStatus::INCOMPLETE) << partial;
 }
 
 }  // namespace

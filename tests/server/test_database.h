@@ -57,10 +57,10 @@ inline std::string RunOnPostgres(const std::string& url, const std::string& sql,
   return error;
 }
 
-enum class Backend { kOfThePass, kSqlite, kPostgres };
+enum class Backend { OF_THE_PASS, SQLITE, POSTGRES };
 
 inline void PrintTo(Backend backend, std::ostream* out) {
-  *out << (backend == Backend::kSqlite ? "SQLite" : backend == Backend::kPostgres ? "PostgreSQL" : "the pass's");
+  *out << (backend == Backend::SQLITE ? "SQLite" : backend == Backend::POSTGRES ? "PostgreSQL" : "the pass's");
 }
 
 inline bool PostgresPass() {
@@ -82,8 +82,8 @@ inline const bool kPostgresPassEnvironment = (::testing::AddGlobalTestEnvironmen
 
 class TestDatabase {
  public:
-  explicit TestDatabase(const std::filesystem::path& folder, Backend backend = Backend::kOfThePass) {
-    if (backend == Backend::kSqlite || (backend == Backend::kOfThePass && !PostgresPass())) {
+  explicit TestDatabase(const std::filesystem::path& folder, Backend backend = Backend::OF_THE_PASS) {
+    if (backend == Backend::SQLITE || (backend == Backend::OF_THE_PASS && !PostgresPass())) {
       url_ = "sqlite:" + (folder / "server.db").string();
       return;
     }

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <mutex>
 #include <sstream>
@@ -41,15 +42,18 @@ class TlsServerTest : public ::testing::Test, public brannoc_test::ServerFolders
     o.MaxConnectionsPerAddress = 4;
     o.Threads = 2;
     std::ostringstream out;
-    app_ = std::make_unique<ServerApp>(o, [this](const std::string& line) {
+    app_ = std::make_unique<ServerApp>(o, EachLine([this](const std::string& line) {
       std::lock_guard lock(logMutex_);
       log_.push_back(line);
-    }, out);
+    }), out);
     startOutput_ = out.str();
     ca_ = (temp.Path() / "brannoc-dev-ca.pem").string();
     thread_ = std::thread([this] { app_->Run(); });
   }
-  void TearDown() override {
+  void TearDown() override { StopServer(); }
+  // Run returns once every request line is written: after this the log is whole.
+  void StopServer() {
+    if (!thread_.joinable()) return;
     app_->Stop();
     thread_.join();
   }
@@ -101,23 +105,42 @@ TEST_F(TlsServerTest, TheGamesCallsOverTlsWithKeepAlive) {
   EXPECT_EQ(head.Body, "");
   EXPECT_EQ(client.Get("/AssetBundles/Android/general").Body, "general bundle bytes");
 
-  // One line per request; no token and no password in any.
+  // One line per request, each whole; no token and no password in any. The serving threads hand
+  // their lines over in batches, so lines of different connections may come in any order.
+  StopServer();
   const auto log = Log();
   const std::string password = created.Body.substr(20, 64);
-  bool sawVersion = false;
+  std::vector<std::string> requests;
   for (const std::string& line : log) {
     EXPECT_EQ(line.find(token.Body.substr(0, 20)), std::string::npos) << line;
     EXPECT_EQ(line.find(token.Body.substr(token.Body.rfind('.'))), std::string::npos) << line;
     EXPECT_EQ(line.find(password), std::string::npos) << line;
-    if (!sawVersion && line.starts_with("GET /api/admin/Settings/Version 200 ")) {
-      sawVersion = true;
-      const std::string micros = line.substr(36, line.find("us ") - 36);
-      EXPECT_FALSE(micros.empty());
-      EXPECT_EQ(micros.find_first_not_of("0123456789"), std::string::npos) << line;
-      EXPECT_TRUE(line.ends_with("us SettingsVersion=7")) << line;
-    }
+    if (!line.starts_with("GET ") && !line.starts_with("POST ") && !line.starts_with("HEAD ")) continue;
+    // The microseconds: digits before "us "; the rest exactly as expected below.
+    const std::size_t status = line.find(" 200 ");
+    const std::size_t unit = line.find("us ", status);
+    ASSERT_NE(status, std::string::npos) << line;
+    ASSERT_NE(unit, std::string::npos) << line;
+    const std::string micros = line.substr(status + 5, unit - status - 5);
+    EXPECT_FALSE(micros.empty()) << line;
+    EXPECT_EQ(micros.find_first_not_of("0123456789"), std::string::npos) << line;
+    requests.push_back(line.substr(0, status + 5) + "N" + line.substr(unit));
   }
-  EXPECT_TRUE(sawVersion);
+  std::vector<std::string> expected = {
+      "GET /api/admin/Settings/Version 200 Nus SettingsVersion=7",
+      "POST /api/UserProfile/Create 200 Nus SettingsVersion=- (account 1)",
+      "POST /api/UserProfile/GetToken 200 Nus SettingsVersion=- (account 1)",
+      "GET /api/UserProfile/SetName/Ann%20%2F%20Bo 200 Nus SettingsVersion=- (account 1)",
+      "GET /api/UserProfile/SetHighScore/1234 200 Nus SettingsVersion=- (account 1)",
+      "GET /api/HighScore 200 Nus SettingsVersion=-",
+      "GET /api/GameSettings/ 200 Nus SettingsVersion=-",
+      "GET /api/admin/Settings/Version 200 Nus SettingsVersion=-",
+      "HEAD /AssetBundles/Android/general 200 Nus SettingsVersion=-",
+      "GET /AssetBundles/Android/general 200 Nus SettingsVersion=-",
+  };
+  std::sort(requests.begin(), requests.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(requests, expected);
 }
 
 TEST_F(TlsServerTest, OversizedHeadersAndBodiesAreRefused) {

@@ -29,23 +29,23 @@ TEST(TokenTest, ReaderSaysWhyATokenIsRefused) {
     std::string token;
     TokenStatus status;
   } cases[] = {
-      {good, TokenStatus::Valid},
-      {"", TokenStatus::Malformed},
-      {header + "." + payload, TokenStatus::Malformed},
-      {good + ".", TokenStatus::Malformed},
-      {header + "=." + payload + "." + signature, TokenStatus::Malformed},
-      {header + "." + payload + "." + signature + "A", TokenStatus::BadSignature},  // 33 bytes
-      {std::string(kMaxTokenLength + 1, 'a'), TokenStatus::Malformed},
-      {Base64UrlEncode(R"({"alg":"none"})") + "." + payload + ".", TokenStatus::BadAlgorithm},
-      {Base64UrlEncode(R"({"alg":"none"})") + "." + payload + "." + signature, TokenStatus::BadAlgorithm},
-      {Base64UrlEncode(R"({"alg":"RS256"})") + "." + payload + "." + signature, TokenStatus::BadAlgorithm},
-      {Base64UrlEncode(R"({"typ":"JWT"})") + "." + payload + "." + signature, TokenStatus::BadAlgorithm},
-      {Base64UrlEncode(R"({"alg":["HS256"]})") + "." + payload + "." + signature, TokenStatus::BadAlgorithm},
-      {Base64UrlEncode(R"({"alg":"HS256"})") + "." + payload + "." + signature, TokenStatus::BadSignature},  // header changed
-      {header + "." + Base64UrlEncode(R"({"sub":"43","iat":1000,"exp":4600})") + "." + signature, TokenStatus::BadSignature},
-      {header + "." + payload + "." + (signature[0] == 'A' ? 'B' : 'A') + signature.substr(1), TokenStatus::BadSignature},
-      {IssueToken(Key{8}, 42, 1000), TokenStatus::BadSignature},
-      {IssueToken(kKey, 42, 1000 - 3600), TokenStatus::Expired},
+      {good, TokenStatus::VALID},
+      {"", TokenStatus::MALFORMED},
+      {header + "." + payload, TokenStatus::MALFORMED},
+      {good + ".", TokenStatus::MALFORMED},
+      {header + "=." + payload + "." + signature, TokenStatus::MALFORMED},
+      {header + "." + payload + "." + signature + "A", TokenStatus::BAD_SIGNATURE},  // 33 bytes
+      {std::string(kMaxTokenLength + 1, 'a'), TokenStatus::MALFORMED},
+      {Base64UrlEncode(R"({"alg":"none"})") + "." + payload + ".", TokenStatus::BAD_ALGORITHM},
+      {Base64UrlEncode(R"({"alg":"none"})") + "." + payload + "." + signature, TokenStatus::BAD_ALGORITHM},
+      {Base64UrlEncode(R"({"alg":"RS256"})") + "." + payload + "." + signature, TokenStatus::BAD_ALGORITHM},
+      {Base64UrlEncode(R"({"typ":"JWT"})") + "." + payload + "." + signature, TokenStatus::BAD_ALGORITHM},
+      {Base64UrlEncode(R"({"alg":["HS256"]})") + "." + payload + "." + signature, TokenStatus::BAD_ALGORITHM},
+      {Base64UrlEncode(R"({"alg":"HS256"})") + "." + payload + "." + signature, TokenStatus::BAD_SIGNATURE},  // header changed
+      {header + "." + Base64UrlEncode(R"({"sub":"43","iat":1000,"exp":4600})") + "." + signature, TokenStatus::BAD_SIGNATURE},
+      {header + "." + payload + "." + (signature[0] == 'A' ? 'B' : 'A') + signature.substr(1), TokenStatus::BAD_SIGNATURE},
+      {IssueToken(Key{8}, 42, 1000), TokenStatus::BAD_SIGNATURE},
+      {IssueToken(kKey, 42, 1000 - 3600), TokenStatus::EXPIRED},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadToken(kKey, c.token, 1000).Status, c.status) << c.token;
   EXPECT_EQ(ReadToken(kKey, good, 1000).AccountId, 42);
@@ -64,8 +64,8 @@ TEST(TokenTest, PayloadsWeWouldNeverSignAreMalformedEvenWhenSigned) {
   };
   for (const char* payload : {R"({"sub":42,"exp":9999})", R"({"sub":"042","exp":9999})", R"({"sub":"-1","exp":9999})", R"({"sub":"","exp":9999})",
                               R"({"sub":"42"})", R"({"sub":"42","exp":"9999"})", R"([1,2])", "not json"})
-    EXPECT_EQ(ReadToken(kKey, sign(payload), 1000).Status, TokenStatus::Malformed) << payload;
-  EXPECT_EQ(ReadToken(kKey, sign(R"({"sub":"42","exp":9999})"), 1000).Status, TokenStatus::Valid);
+    EXPECT_EQ(ReadToken(kKey, sign(payload), 1000).Status, TokenStatus::MALFORMED) << payload;
+  EXPECT_EQ(ReadToken(kKey, sign(R"({"sub":"42","exp":9999})"), 1000).Status, TokenStatus::VALID);
 }
 
 TEST(TokenTest, Base64UrlIsStrict) {

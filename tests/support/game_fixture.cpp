@@ -30,16 +30,16 @@ void GameFixture::StartApp(GameOptions options) {
   ASSERT_FALSE(runtime_) << "the app is running already";
   options_ = options;
   engine::AppConfig config;
-  config.headless = true;
-  config.data_dir = data_dir_;
-  config.seed = options.seed;
-  config.width = options.width;
-  config.height = options.height;
-  config.lang = options.lang;
-  config.server = options.server;
-  config.bot = options.bot;
-  if (!options.application_id.empty()) config.application_id = options.application_id;
-  config.start_scene = Constants::Scenes::LoadingScene;
+  config.Headless = true;
+  config.DataDir = data_dir_;
+  config.Seed = options.seed;
+  config.Width = options.width;
+  config.Height = options.height;
+  config.Lang = options.lang;
+  config.Server = options.server;
+  config.Bot = options.bot;
+  if (!options.application_id.empty()) config.ApplicationId = options.application_id;
+  config.StartScene = Constants::Scenes::LoadingScene;
   runtime_ = std::make_unique<engine::Runtime>(config);
   frame_ = 0;
   runtime_->LoadSceneNow(Constants::Scenes::LoadingScene);
@@ -98,9 +98,9 @@ void GameFixture::Step(int frames) {
 
 int GameFixture::AdvanceSeconds(float seconds) {
   if (!runtime_) return 0;
-  const double end = runtime_->GetClock().unscaled_time + double(seconds) - 1e-6;
+  const double end = runtime_->GetClock().UnscaledTime + double(seconds) - 1e-6;
   int frames = 0;
-  while (runtime_ && runtime_->GetClock().unscaled_time < end) {
+  while (runtime_ && runtime_->GetClock().UnscaledTime < end) {
     Step();
     ++frames;
   }

@@ -25,7 +25,7 @@
 #include "game/content/data/record_schema.h"
 #include "game/content/data/settings_file.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 
 class BoundedJsonWriter {
  public:
@@ -147,4 +147,4 @@ class BoundedJsonWriter {
   std::optional<nlohmann::detail::serializer<RecordJson::Value>> scalars_;
 };
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

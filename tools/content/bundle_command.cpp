@@ -2,7 +2,7 @@
 #include "engine/assets/bundle_writer.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -10,9 +10,9 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
   ExpectPositional(args, 2, 2, "SRC_DIR OUT_FILE");
   engine::Result<engine::TextManifest> m = engine::PackFolder(args.Positional[0], args.Positional[1]);
   if (!m.Ok()) throw ToolError(m.Error());
-  const size_t count = m.Value().assets.size();
-  io.out << args.Positional[1] << ": " << count << (count == 1 ? " asset, " : " assets, ") << m.Value().size << " bytes, version "
-         << m.Value().hash << "\n";
+  const size_t count = m.Value().Assets.size();
+  io.Out << args.Positional[1] << ": " << count << (count == 1 ? " asset, " : " assets, ") << m.Value().Size << " bytes, version "
+         << m.Value().Hash << "\n";
   return kExitOk;
 }
 
@@ -31,4 +31,4 @@ Command BundleCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

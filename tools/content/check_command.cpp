@@ -3,7 +3,7 @@
 
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -17,15 +17,15 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
       const SettingsFile file = DecodeInput(name);
       const std::vector<uint8_t> again = file.Encode();
       if (again == bytes) {
-        io.out << name << ": identical (" << bytes.size() << " bytes)\n";
+        io.Out << name << ": identical (" << bytes.size() << " bytes)\n";
         continue;
       }
       different = true;
       const auto [ours, theirs] = std::mismatch(bytes.begin(), bytes.end(), again.begin(), again.end());
-      io.out << name << ": differs at offset " << (ours - bytes.begin()) << " (file " << bytes.size() << " bytes, re-encoding "
+      io.Out << name << ": differs at offset " << (ours - bytes.begin()) << " (file " << bytes.size() << " bytes, re-encoding "
              << again.size() << " bytes)\n";
     } catch (const ToolError& e) {
-      io.err << "brannoc-content check: " << e.what() << "\n";
+      io.Err << "brannoc-content check: " << e.what() << "\n";
       bad = true;
     }
   }
@@ -43,4 +43,4 @@ Command CheckCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

@@ -3,7 +3,7 @@
 
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 
 #define BRANNOC_CONTENT_COMMAND(F) Command F();
 #include "tools/content/command_list.h"
@@ -90,4 +90,4 @@ int RunContentTool(const std::vector<std::string>& args, std::ostream& out, std:
   }
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

@@ -21,7 +21,7 @@
 
 #include "game/content/data/settings_file.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitDifferent = 1;
@@ -39,8 +39,8 @@ class ToolError : public std::runtime_error {
 };
 
 struct CommandIo {
-  std::ostream& out;
-  std::ostream& err;
+  std::ostream& Out;
+  std::ostream& Err;
 };
 
 struct Command {
@@ -84,4 +84,4 @@ void WriteOutput(const std::filesystem::path& file, std::string_view text);
 std::string VersionOption(const Arguments& args);
 std::string_view BuildVersion();
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

@@ -2,7 +2,7 @@
 #include "tools/content/bounded_json_writer.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -15,7 +15,7 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
     throw ToolError(args.Positional[0] + ": its JSON would be longer than " + std::to_string(kMaxDecodeOutputBytes) +
                     " bytes, the most decode writes (it refers to shared records from many places, and JSON writes a "
                     "record out at every reference); nothing written");
-  io.out << writer.Text();
+  io.Out << writer.Text();
   return kExitOk;
 }
 
@@ -30,4 +30,4 @@ Command DecodeCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

@@ -2,7 +2,7 @@
 #include "game/content/data/md5_utils.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -18,7 +18,7 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
     throw ToolError(in.string() + ": cannot encode: " + e.what());
   }
   WriteOutput(out, bytes);
-  io.out << out.string() << ": " << SettingsFile::TypeName(file.Type) << ", " << bytes.size() << " bytes, md5 "
+  io.Out << out.string() << ": " << SettingsFile::TypeName(file.Type) << ", " << bytes.size() << " bytes, md5 "
          << CommonTypes::Utils::Md5Utils::GetMD5String(bytes) << "\n";
   return kExitOk;
 }
@@ -37,4 +37,4 @@ Command EncodeCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

@@ -3,7 +3,7 @@
 #include "game/content/data/resources_settings_info_creator.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -14,11 +14,11 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
   if (!std::filesystem::is_directory(folder, error)) throw ToolError(folder.string() + ": not a folder");
   bool failed = false;
   auto log = [&](bool isError, const std::string& line) {
-    io.err << (isError ? "brannoc-content index: " + folder.string() + ": " : "brannoc-content index: ") << line << "\n";
+    io.Err << (isError ? "brannoc-content index: " + folder.string() + ": " : "brannoc-content index: ") << line << "\n";
     failed = failed || isError;
   };
   auto index = ResourcesSettingsInfoCreator::CreateResourcesSettingsInfoPuzzle(folder, args.Flag("--save"), VersionOption(args), log);
-  io.out << RecordJson::Dump(RecordJson::ToJson(index));
+  io.Out << RecordJson::Dump(RecordJson::ToJson(index));
   return failed ? kExitBadInput : kExitOk;
 }
 
@@ -36,4 +36,4 @@ Command IndexCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

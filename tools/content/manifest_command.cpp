@@ -2,7 +2,7 @@
 #include "engine/assets/bundle_writer.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -10,8 +10,8 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
   ExpectPositional(args, 1, 1, "DIR");
   engine::Result<engine::TextManifest> m = engine::WriteManifestBundle(args.Positional[0], args.Option("--name").value_or(""));
   if (!m.Ok()) throw ToolError(m.Error());
-  const std::filesystem::path out = std::filesystem::path(args.Positional[0]) / m.Value().name;
-  io.out << out.string() << ": manifest bundle, version " << m.Value().hash << "\n";
+  const std::filesystem::path out = std::filesystem::path(args.Positional[0]) / m.Value().Name;
+  io.Out << out.string() << ": manifest bundle, version " << m.Value().Hash << "\n";
   return kExitOk;
 }
 
@@ -27,4 +27,4 @@ Command ManifestCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

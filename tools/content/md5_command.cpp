@@ -2,14 +2,14 @@
 #include "game/content/data/md5_utils.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
   const Arguments args = ParseArguments(raw, {}, {});
   ExpectPositional(args, 1, 1, "IN.bytes");
   const SettingsFile file = DecodeInput(args.Positional[0]);
-  io.out << CommonTypes::Utils::Md5Utils::GetMD5String(file.Encode()) << "\n";
+  io.Out << CommonTypes::Utils::Md5Utils::GetMD5String(file.Encode()) << "\n";
   return kExitOk;
 }
 
@@ -23,4 +23,4 @@ Command Md5Command() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

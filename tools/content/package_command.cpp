@@ -6,15 +6,15 @@
 #include "game/content/data/resources_settings_info_creator.h"
 #include "tools/content/content_tool.h"
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 namespace {
 
 // Whether a source's content agrees with its name, which the game and the index rely on.
 std::optional<std::string> NameMismatch(const std::string& stem, const SettingsFile& file) {
-  if (file.Type == SettingsFileType::LevelPack) {
+  if (file.Type == SettingsFileType::LEVEL_PACK) {
     const auto& pack = std::get<std::shared_ptr<BrannocTypeDefs::Settings::LevelPack>>(file.Content);
     if ("LevelPack_" + std::to_string(pack->Num) != stem) return "its Num is " + std::to_string(pack->Num) + ", its name says " + stem.substr(10);
-  } else if (file.Type == SettingsFileType::LocaleData) {
+  } else if (file.Type == SettingsFileType::LOCALE_DATA) {
     const auto& locale = std::get<std::shared_ptr<CommonTypes::Settings::LocaleData>>(file.Content);
     if ("Locale_" + locale->LanguageCode.ValueOr("") != stem)
       return "its LanguageCode is " + (locale->LanguageCode ? "\"" + *locale->LanguageCode + "\"" : std::string("null")) +
@@ -28,7 +28,7 @@ bool IsPackagedSettingsFile(const std::filesystem::path& file) {
   if (name == ResourcesSettingsInfoCreator::kIndexFileName) return true;
   if (file.extension() != ".bytes") return false;
   const auto type = SettingsFile::TypeFromFileName(file.stem().string());
-  return type && *type != SettingsFileType::ResourcesSettingsMd5Info;
+  return type && *type != SettingsFileType::RESOURCES_SETTINGS_MD5_INFO;
 }
 
 int Run(const std::vector<std::string>& raw, CommandIo& io) {
@@ -53,13 +53,13 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
     const std::string stem = path.stem().string();
     try {
       const auto type = SettingsFile::TypeFromFileName(stem);
-      if (!type || *type == SettingsFileType::ResourcesSettingsMd5Info)
+      if (!type || *type == SettingsFileType::RESOURCES_SETTINGS_MD5_INFO)
         throw ToolError(path.string() + ": not a settings source name (expected GeneralSettings, LevelPack_N or Locale_xx; the index is made, not written)");
       const SettingsFile file = ReadJsonSource(path, type);
       if (const auto mismatch = NameMismatch(stem, file)) throw ToolError(path.string() + ": " + *mismatch);
       files.emplace_back(stem, file.Encode());
     } catch (const ToolError& e) {
-      io.err << "brannoc-content package: " << e.what() << "\n";
+      io.Err << "brannoc-content package: " << e.what() << "\n";
       bad = true;
     }
   }
@@ -79,16 +79,16 @@ int Run(const std::vector<std::string>& raw, CommandIo& io) {
   }
   for (const auto& [stem, bytes] : files) {
     WriteOutput(output / (stem + ".bytes"), bytes);
-    io.out << (output / (stem + ".bytes")).string() << ": " << bytes.size() << " bytes\n";
+    io.Out << (output / (stem + ".bytes")).string() << ": " << bytes.size() << " bytes\n";
   }
 
   bool failed = false;
   auto log = [&](bool isError, const std::string& line) {
-    io.err << "brannoc-content package: " << line << "\n";
+    io.Err << "brannoc-content package: " << line << "\n";
     failed = failed || isError;
   };
   auto index = ResourcesSettingsInfoCreator::CreateResourcesSettingsInfoPuzzle(output, true, version, log);
-  io.out << (output / ResourcesSettingsInfoCreator::kIndexFileName).string() << ": " << index->LevelSettings->Count() << " level packs, "
+  io.Out << (output / ResourcesSettingsInfoCreator::kIndexFileName).string() << ": " << index->LevelSettings->Count() << " level packs, "
          << index->LocaleSettings->Count() << " translations, " << index->BundlesList->Count() << " bundles, version " << version << "\n";
   return failed ? kExitBadInput : kExitOk;
 }
@@ -107,4 +107,4 @@ Command PackageCommand() {
           &Run};
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

@@ -10,7 +10,7 @@
 #define BRANNOC_VERSION "0.0.0"
 #endif
 
-namespace Brannoc::ContentTool {
+namespace Brannoc::Tools {
 
 std::optional<std::string> Arguments::Option(std::string_view name) const {
   for (const auto& [key, value] : Options)
@@ -121,4 +121,4 @@ std::string VersionOption(const Arguments& args) {
   return version ? *version : std::string(BuildVersion());
 }
 
-}  // namespace Brannoc::ContentTool
+}  // namespace Brannoc::Tools

@@ -9,12 +9,12 @@ namespace engine {
 
 BRANNOC_REGISTER_ASSET_LOADER(AnimationClip, AssetKind::CLIP,
                               [](std::string bytes, const AssetLoadContext& ctx) -> Result<std::shared_ptr<AnimationClip>> {
-                                return AnimationClip::Parse(bytes, ctx.stem);
+                                return AnimationClip::Parse(bytes, ctx.Stem);
                               });
 
 BRANNOC_REGISTER_ASSET_LOADER(AnimatorController, AssetKind::CONTROLLER,
                               [](std::string bytes, const AssetLoadContext& ctx) -> Result<std::shared_ptr<AnimatorController>> {
-                                return AnimatorController::Parse(bytes, ctx.stem, ctx.local_assets);
+                                return AnimatorController::Parse(bytes, ctx.Stem, ctx.LocalAssets);
                               });
 
 }  // namespace engine

@@ -6,7 +6,7 @@ namespace engine {
 
 BRANNOC_REGISTER_ASSET_LOADER(AudioClip, AssetKind::AUDIO,
                               [](std::string bytes, const AssetLoadContext& ctx) -> Result<std::shared_ptr<AudioClip>> {
-                                auto clip = AudioClip::FromBytes(std::string_view(bytes), ctx.stem);
+                                auto clip = AudioClip::FromBytes(std::string_view(bytes), ctx.Stem);
                                 if (!clip) return Result<std::shared_ptr<AudioClip>>::Failure("not a readable WAV or OGG sound");
                                 return clip;
                               });

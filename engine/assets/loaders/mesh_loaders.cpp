@@ -6,7 +6,7 @@ namespace engine {
 
 BRANNOC_REGISTER_ASSET_LOADER(Mesh, AssetKind::MESH,
                               [](std::string bytes, const AssetLoadContext& ctx) -> Result<std::shared_ptr<Mesh>> {
-                                return Mesh::FromJson(bytes, ctx.stem);
+                                return Mesh::FromJson(bytes, ctx.Stem);
                               });
 
 }  // namespace engine

@@ -8,15 +8,15 @@ namespace engine {
 
 BRANNOC_REGISTER_ASSET_LOADER(Texture, AssetKind::TEXTURE,
                               [](std::string bytes, const AssetLoadContext& ctx) -> Result<std::shared_ptr<Texture>> {
-                                return Texture::FromPng(bytes, ctx.stem);
+                                return Texture::FromPng(bytes, ctx.Stem);
                               });
 
 BRANNOC_REGISTER_ASSET_LOADER(Sprite, AssetKind::TEXTURE,
                               [](std::string, const AssetLoadContext& ctx) -> Result<std::shared_ptr<Sprite>> {
-                                auto texture = std::static_pointer_cast<Texture>(ctx.local_assets(typeid(Texture), ctx.name));
+                                auto texture = std::static_pointer_cast<Texture>(ctx.LocalAssets(typeid(Texture), ctx.Name));
                                 if (!texture) return Result<std::shared_ptr<Sprite>>::Failure("not a readable PNG picture");
                                 auto sprite = std::make_shared<Sprite>(Sprite::FromTexture(texture));
-                                sprite->name = ctx.stem;
+                                sprite->Name = ctx.Stem;
                                 return sprite;
                               });
 

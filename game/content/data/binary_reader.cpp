@@ -38,88 +38,88 @@ constexpr int16_t kOtherClass = -1;
 constexpr uint32_t kEntryBit = 0x80000000u;  // marks a position in entries_ rather than values_
 
 struct TypeInfo {
-  uint8_t binary = kPrimitive;
-  uint8_t primitive = 0;
+  uint8_t Binary = PRIMITIVE;
+  uint8_t Primitive = 0;
 };
 
 struct Member {
-  std::string_view name;
-  TypeInfo type;
+  std::string_view Name;
+  TypeInfo Type;
 };
 
 struct ClassMeta {
-  int16_t cls = kOtherClass;
-  uint32_t firstMember = 0;
-  uint32_t memberCount = 0;
+  int16_t Cls = kOtherClass;
+  uint32_t FirstMember = 0;
+  uint32_t MemberCount = 0;
   // Filled by the second pass on first use: the field each member sets, -1 when it is dropped.
-  std::vector<int8_t> fieldOf;
-  bool mapped = false;
+  std::vector<int8_t> FieldOf;
+  bool Mapped = false;
 };
 
-enum class NodeKind : uint8_t { Class, Array, String };
+enum class NodeKind : uint8_t { CLASS, ARRAY, STRING };
 
 struct Value {
   // kRef: a reference by number (ref becomes the node index once references are resolved).
   // kNode: an object written in place, whose node index ref is known as it is read.
-  enum Kind : uint8_t { kNullValue, kPrim, kRef, kNode };
-  uint8_t kind = kNullValue;
-  uint8_t primitive = 0;
-  int32_t ref = 0;    // see kRef and kNode
-  uint64_t bits = 0;  // a primitive's raw bits; for a reference, the offset it was read at
+  enum Kind : uint8_t { NULL_VALUE, PRIM, REF, NODE };
+  uint8_t Kind = NULL_VALUE;
+  uint8_t Primitive = 0;
+  int32_t Ref = 0;    // see kRef and kNode
+  uint64_t Bits = 0;  // a primitive's raw bits; for a reference, the offset it was read at
 };
 
 struct Node {
-  NodeKind kind = NodeKind::Class;
-  bool ownsMeta = false;  // a class record that carried its member names and types
-  int16_t cls = kOtherClass;
-  int32_t id = 0;
-  uint32_t offset = 0;
-  uint32_t meta = 0;   // classes
-  uint32_t first = 0;  // classes: first value; arrays: first slot entry; strings: first byte
-  uint32_t count = 0;  // classes: members; arrays: slot entries; strings: bytes
-  int32_t length = 0;  // arrays: slots
+  NodeKind Kind = NodeKind::CLASS;
+  bool OwnsMeta = false;  // a class record that carried its member names and types
+  int16_t Cls = kOtherClass;
+  int32_t Id = 0;
+  uint32_t Offset = 0;
+  uint32_t Meta = 0;   // classes
+  uint32_t First = 0;  // classes: first value; arrays: first slot entry; strings: first byte
+  uint32_t Count = 0;  // classes: members; arrays: slot entries; strings: bytes
+  int32_t Length = 0;  // arrays: slots
 };
 
 struct SlotEntry {
-  int32_t index;
-  Value value;
+  int32_t Index;
+  CommonTypes::Utils::Value Value;
 };
 
 // What the decoding made for a node: the object, a pointer for filling it whoever holds it by
 // then, and the references to it not yet handed out.
 struct Made {
-  std::shared_ptr<void> object;
-  void* raw = nullptr;
-  uint32_t refs = 0;
+  std::shared_ptr<void> Object;
+  void* Raw = nullptr;
+  uint32_t Refs = 0;
 };
 
 struct Frame {
-  uint32_t node;
-  uint32_t next;
-  uint32_t count;
-  uint32_t values;  // classes: where the node's member values start
-  uint32_t types;   // classes: where its member types start
-  TypeInfo element;  // arrays: the element type
-  bool array;
+  uint32_t Node;
+  uint32_t Next;
+  uint32_t Count;
+  uint32_t Values;  // classes: where the node's member values start
+  uint32_t Types;   // classes: where its member types start
+  TypeInfo Element;  // arrays: the element type
+  bool Array;
 };
 
 const char* PrimitiveName(uint8_t p) {
   switch (p) {
-    case kBoolean: return "Boolean";
-    case kByte: return "Byte";
-    case kChar: return "Char";
-    case kDecimal: return "Decimal";
-    case kDouble: return "Double";
-    case kInt16: return "Int16";
-    case kInt32: return "Int32";
-    case kInt64: return "Int64";
-    case kSByte: return "SByte";
-    case kSingle: return "Single";
-    case kTimeSpan: return "TimeSpan";
-    case kDateTime: return "DateTime";
-    case kUInt16: return "UInt16";
-    case kUInt32: return "UInt32";
-    case kUInt64: return "UInt64";
+    case BOOLEAN: return "Boolean";
+    case BYTE: return "Byte";
+    case CHAR: return "Char";
+    case DECIMAL: return "Decimal";
+    case DOUBLE: return "Double";
+    case INT16: return "Int16";
+    case INT32: return "Int32";
+    case INT64: return "Int64";
+    case SBYTE: return "SByte";
+    case SINGLE: return "Single";
+    case TIME_SPAN: return "TimeSpan";
+    case DATE_TIME: return "DateTime";
+    case UINT16: return "UInt16";
+    case UINT32: return "UInt32";
+    case UINT64: return "UInt64";
     default: return "unknown primitive";
   }
 }
@@ -127,24 +127,24 @@ const char* PrimitiveName(uint8_t p) {
 // Fixed sizes of primitives; 0 for Char and Decimal (variable) and for codes that are not values.
 constexpr int PrimitiveSize(uint8_t p) {
   switch (p) {
-    case kBoolean:
-    case kByte:
-    case kSByte: return 1;
-    case kInt16:
-    case kUInt16: return 2;
-    case kInt32:
-    case kUInt32:
-    case kSingle: return 4;
-    case kInt64:
-    case kUInt64:
-    case kDouble:
-    case kTimeSpan:
-    case kDateTime: return 8;
+    case BOOLEAN:
+    case BYTE:
+    case SBYTE: return 1;
+    case INT16:
+    case UINT16: return 2;
+    case INT32:
+    case UINT32:
+    case SINGLE: return 4;
+    case INT64:
+    case UINT64:
+    case DOUBLE:
+    case TIME_SPAN:
+    case DATE_TIME: return 8;
     default: return 0;
   }
 }
 
-bool IsValuePrimitive(uint8_t p) { return PrimitiveSize(p) != 0 || p == kChar || p == kDecimal; }
+bool IsValuePrimitive(uint8_t p) { return PrimitiveSize(p) != 0 || p == CHAR || p == DECIMAL; }
 
 // (class name, library) -> settings class.
 class KnownClasses {
@@ -188,24 +188,24 @@ std::shared_ptr<T> MakeIn(DecodeArena* arena, Args&&... args) {
 struct Scratch {
   static constexpr std::size_t kKeepBytes = std::size_t{8} << 20;
 
-  std::vector<Member> members;
-  std::vector<ClassMeta> metas;
-  std::vector<Node> nodes;
-  std::vector<Made> objects;
-  std::vector<Value> values;
-  std::vector<SlotEntry> entries;
-  std::vector<Frame> frames;
-  std::vector<uint32_t> denseIds;
-  std::vector<uint32_t> refValues;  // where the references by number are (kEntryBit: in entries)
-  std::vector<uint32_t> made;       // records and slot arrays to build, in stream order
-  std::vector<uint32_t> lists;      // lists to build
-  bool inUse = false;
+  std::vector<Member> Members;
+  std::vector<ClassMeta> Metas;
+  std::vector<Node> Nodes;
+  std::vector<Made> Objects;
+  std::vector<Value> Values;
+  std::vector<SlotEntry> Entries;
+  std::vector<Frame> Frames;
+  std::vector<uint32_t> DenseIds;
+  std::vector<uint32_t> RefValues;  // where the references by number are (kEntryBit: in entries)
+  std::vector<uint32_t> ToBuild;      // records and slot arrays to build, in stream order
+  std::vector<uint32_t> Lists;      // lists to build
+  bool InUse = false;
 
   std::size_t Bytes() const {
-    return members.capacity() * sizeof(Member) + metas.capacity() * sizeof(ClassMeta) + nodes.capacity() * sizeof(Node) +
-           objects.capacity() * sizeof(objects[0]) + values.capacity() * sizeof(Value) + entries.capacity() * sizeof(SlotEntry) +
-           frames.capacity() * sizeof(Frame) +
-           (denseIds.capacity() + refValues.capacity() + made.capacity() + lists.capacity()) * sizeof(uint32_t);
+    return Members.capacity() * sizeof(Member) + Metas.capacity() * sizeof(ClassMeta) + Nodes.capacity() * sizeof(Node) +
+           Objects.capacity() * sizeof(Objects[0]) + Values.capacity() * sizeof(Value) + Entries.capacity() * sizeof(SlotEntry) +
+           Frames.capacity() * sizeof(Frame) +
+           (DenseIds.capacity() + RefValues.capacity() + ToBuild.capacity() + Lists.capacity()) * sizeof(uint32_t);
   }
   // After a decoding: emptied, and freed when grown past kKeepBytes.
   void Release() {
@@ -213,17 +213,17 @@ struct Scratch {
     if (Bytes() > kKeepBytes) *this = Scratch();
   }
   void Clear() {
-    members.clear();
-    metas.clear();
-    nodes.clear();
-    objects.clear();
-    values.clear();
-    entries.clear();
-    frames.clear();
-    denseIds.clear();
-    refValues.clear();
-    made.clear();
-    lists.clear();
+    Members.clear();
+    Metas.clear();
+    Nodes.clear();
+    Objects.clear();
+    Values.clear();
+    Entries.clear();
+    Frames.clear();
+    DenseIds.clear();
+    RefValues.clear();
+    ToBuild.clear();
+    Lists.clear();
   }
 };
 
@@ -310,20 +310,20 @@ class Reader {
   int32_t rootId_ = 0;
   std::unordered_map<int32_t, int> libraries_;  // library number -> Library, or -1
   ScratchLease<Scratch> scratch_;
-  std::vector<Member>& members_ = scratch_->members;
-  std::vector<ClassMeta>& metas_ = scratch_->metas;
-  std::vector<Node>& nodes_ = scratch_->nodes;
+  std::vector<Member>& members_ = scratch_->Members;
+  std::vector<ClassMeta>& metas_ = scratch_->Metas;
+  std::vector<Node>& nodes_ = scratch_->Nodes;
   // The object made for each node: strings as they are read, the rest by the second pass.
-  std::vector<Made>& objects_ = scratch_->objects;
+  std::vector<Made>& objects_ = scratch_->Objects;
   DecodeArena* arena_ = nullptr;
-  std::vector<Value>& values_ = scratch_->values;
-  std::vector<SlotEntry>& entries_ = scratch_->entries;
-  std::vector<Frame>& frames_ = scratch_->frames;
-  std::vector<uint32_t>& denseIds_ = scratch_->denseIds;  // id -> node index + 1, for small positive ids
+  std::vector<Value>& values_ = scratch_->Values;
+  std::vector<SlotEntry>& entries_ = scratch_->Entries;
+  std::vector<Frame>& frames_ = scratch_->Frames;
+  std::vector<uint32_t>& denseIds_ = scratch_->DenseIds;  // id -> node index + 1, for small positive ids
   std::unordered_map<int32_t, uint32_t> sparseIds_;  // any other id -> node index
-  std::vector<uint32_t>& refValues_ = scratch_->refValues;
-  std::vector<uint32_t>& made_ = scratch_->made;
-  std::vector<uint32_t>& lists_ = scratch_->lists;
+  std::vector<uint32_t>& refValues_ = scratch_->RefValues;
+  std::vector<uint32_t>& made_ = scratch_->ToBuild;
+  std::vector<uint32_t>& lists_ = scratch_->Lists;
   std::size_t promised_ = 0;  // bytes the open objects' remaining members still need, at least
   bool otherClass_ = false;
 };
@@ -355,7 +355,7 @@ std::string_view Reader::LengthPrefixed(const char* what) {
 
 void Reader::Header() {
   const uint8_t type = U8("the header");
-  if (type != kSerializedStreamHeader) Fail(0, "the stream does not start with a header record (record type " + std::to_string(type) + ")");
+  if (type != SERIALIZED_STREAM_HEADER) Fail(0, "the stream does not start with a header record (record type " + std::to_string(type) + ")");
   rootId_ = ObjectId("the root object's number");
   I32("the header");
   const std::size_t versionAt = pos_;
@@ -381,13 +381,13 @@ TypeInfo Reader::AdditionalInfo(uint8_t binary, const char* what) {
   TypeInfo info{binary, 0};
   const std::size_t at = pos_;
   switch (binary) {
-    case kPrimitive:
-    case kPrimitiveArray:
-      info.primitive = U8(what);
-      if (!IsValuePrimitive(info.primitive)) Fail(at, std::string(what) + " has primitive type " + std::to_string(info.primitive) + ", not a value type");
+    case PRIMITIVE:
+    case PRIMITIVE_ARRAY:
+      info.Primitive = U8(what);
+      if (!IsValuePrimitive(info.Primitive)) Fail(at, std::string(what) + " has primitive type " + std::to_string(info.Primitive) + ", not a value type");
       break;
-    case kSystemClass: Classify(LengthPrefixed("a class name"), static_cast<int>(Library::System)); break;
-    case kClass: {
+    case SYSTEM_CLASS: Classify(LengthPrefixed("a class name"), static_cast<int>(Library::SYSTEM)); break;
+    case CLASS: {
       const std::string_view name = LengthPrefixed("a class name");
       const std::size_t libraryAt = pos_;
       const int32_t library = I32("a library number");
@@ -396,19 +396,19 @@ TypeInfo Reader::AdditionalInfo(uint8_t binary, const char* what) {
       Classify(name, found->second);
       break;
     }
-    case kString:
-    case kObject:
-    case kObjectArray:
-    case kStringArray: break;
+    case STRING:
+    case OBJECT:
+    case OBJECT_ARRAY:
+    case STRING_ARRAY: break;
     default: Fail(at - 1, std::string(what) + " has unknown binary type " + std::to_string(binary));
   }
   return info;
 }
 
 uint32_t Reader::AddNode(const Node& node) {
-  if (nodes_.size() >= limits_.MaxObjects) Fail(node.offset, "more than " + std::to_string(limits_.MaxObjects) + " objects");
+  if (nodes_.size() >= limits_.MaxObjects) Fail(node.Offset, "more than " + std::to_string(limits_.MaxObjects) + " objects");
   const auto index = static_cast<uint32_t>(nodes_.size());
-  const int32_t id = node.id;
+  const int32_t id = node.Id;
   // Numbers in a well-formed stream are small and dense, so most live in a table indexed by the
   // number, grown as needed; a number larger than the stream could hold objects goes to the map.
   if (id > 0 && static_cast<std::size_t>(id) >= denseIds_.size() && static_cast<std::size_t>(id) <= size_)
@@ -420,10 +420,10 @@ uint32_t Reader::AddNode(const Node& node) {
   } else {
     fresh = sparseIds_.emplace(id, index).second;
   }
-  if (!fresh) Fail(node.offset + 1, "object number " + std::to_string(id) + " is used twice");
+  if (!fresh) Fail(node.Offset + 1, "object number " + std::to_string(id) + " is used twice");
   nodes_.push_back(node);
   objects_.emplace_back();
-  if (node.cls >= 0 && node.kind != NodeKind::String) (node.kind == NodeKind::Class && IsListClass(static_cast<ClassId>(node.cls)) ? lists_ : made_).push_back(index);
+  if (node.Cls >= 0 && node.Kind != NodeKind::STRING) (node.Kind == NodeKind::CLASS && IsListClass(static_cast<ClassId>(node.Cls)) ? lists_ : made_).push_back(index);
   return index;
 }
 
@@ -434,31 +434,31 @@ int32_t Reader::NodeOf(int32_t id) const {
 }
 
 void Reader::PushFrame(const Frame& frame) {
-  if (frame.count == 0) return;
-  if (frames_.size() >= limits_.MaxNesting) Fail(nodes_[frame.node].offset, "objects nested more than " + std::to_string(limits_.MaxNesting) + " deep");
-  if (!frame.array) {
+  if (frame.Count == 0) return;
+  if (frames_.size() >= limits_.MaxNesting) Fail(nodes_[frame.Node].Offset, "objects nested more than " + std::to_string(limits_.MaxNesting) + " deep");
+  if (!frame.Array) {
     // Each member still to come needs at least one byte: refuse a record whose members cannot fit.
-    if (promised_ + frame.count > Remaining())
-      Fail(nodes_[frame.node].offset, "object with " + std::to_string(frame.count) + " members does not fit in the " + std::to_string(Remaining()) + " bytes left");
-    promised_ += frame.count;
+    if (promised_ + frame.Count > Remaining())
+      Fail(nodes_[frame.Node].Offset, "object with " + std::to_string(frame.Count) + " members does not fit in the " + std::to_string(Remaining()) + " bytes left");
+    promised_ += frame.Count;
   }
   frames_.push_back(frame);
 }
 
 uint32_t Reader::ClassRecord(uint8_t type, std::size_t offset) {
   Node node;
-  node.kind = NodeKind::Class;
-  node.offset = static_cast<uint32_t>(offset);
-  if (type == kClassWithId) {
-    node.id = ObjectId("an object number");
+  node.Kind = NodeKind::CLASS;
+  node.Offset = static_cast<uint32_t>(offset);
+  if (type == CLASS_WITH_ID) {
+    node.Id = ObjectId("an object number");
     const std::size_t metaAt = pos_;
     const int32_t metaId = ObjectId("a class reference");
     const int32_t metaNode = NodeOf(metaId);
-    if (metaNode < 0 || !nodes_[static_cast<std::size_t>(metaNode)].ownsMeta)
+    if (metaNode < 0 || !nodes_[static_cast<std::size_t>(metaNode)].OwnsMeta)
       Fail(metaAt, "class reference " + std::to_string(metaId) + " names no earlier object that carries member types");
-    node.meta = nodes_[static_cast<std::size_t>(metaNode)].meta;
-  } else if (type == kClassWithMembersAndTypes || type == kSystemClassWithMembersAndTypes) {
-    node.id = ObjectId("an object number");
+    node.Meta = nodes_[static_cast<std::size_t>(metaNode)].Meta;
+  } else if (type == CLASS_WITH_MEMBERS_AND_TYPES || type == SYSTEM_CLASS_WITH_MEMBERS_AND_TYPES) {
+    node.Id = ObjectId("an object number");
     const std::size_t nameAt = pos_;
     const std::string_view name = LengthPrefixed("a class name");
     const std::size_t countAt = pos_;
@@ -467,48 +467,48 @@ uint32_t Reader::ClassRecord(uint8_t type, std::size_t offset) {
     if (static_cast<std::size_t>(count) > Remaining() / 2)
       Fail(countAt, "member count " + std::to_string(count) + " cannot fit in the " + std::to_string(Remaining()) + " bytes left");
     ClassMeta meta;
-    meta.firstMember = static_cast<uint32_t>(members_.size());
-    meta.memberCount = static_cast<uint32_t>(count);
+    meta.FirstMember = static_cast<uint32_t>(members_.size());
+    meta.MemberCount = static_cast<uint32_t>(count);
     members_.resize(members_.size() + static_cast<std::size_t>(count));
-    Member* members = members_.data() + meta.firstMember;
-    for (int32_t i = 0; i < count; ++i) members[i].name = LengthPrefixed("a member name");
+    Member* members = members_.data() + meta.FirstMember;
+    for (int32_t i = 0; i < count; ++i) members[i].Name = LengthPrefixed("a member name");
     for (int32_t i = 0; i < count; ++i) {
-      members[i].type.binary = U8("member types");
-      if (members[i].type.binary > kPrimitiveArray) Fail(pos_ - 1, "a member type has unknown binary type " + std::to_string(members[i].type.binary));
+      members[i].Type.Binary = U8("member types");
+      if (members[i].Type.Binary > PRIMITIVE_ARRAY) Fail(pos_ - 1, "a member type has unknown binary type " + std::to_string(members[i].Type.Binary));
     }
-    for (int32_t i = 0; i < count; ++i) members[i].type = AdditionalInfo(members[i].type.binary, "a member type");
-    int library = static_cast<int>(Library::System);
-    if (type == kClassWithMembersAndTypes) {
+    for (int32_t i = 0; i < count; ++i) members[i].Type = AdditionalInfo(members[i].Type.Binary, "a member type");
+    int library = static_cast<int>(Library::SYSTEM);
+    if (type == CLASS_WITH_MEMBERS_AND_TYPES) {
       const std::size_t libraryAt = pos_;
       const int32_t libraryId = I32("a library number");
       const auto found = libraries_.find(libraryId);
       if (found == libraries_.end()) Fail(libraryAt, "class " + std::string(name) + " names library " + std::to_string(libraryId) + ", which is not declared before it");
       library = found->second;
     }
-    meta.cls = Classify(name, library);
-    if (meta.cls >= 0 && IsArrayClass(static_cast<ClassId>(meta.cls))) Fail(nameAt, "a class record names the array type " + std::string(name));
-    node.meta = static_cast<uint32_t>(metas_.size());
-    node.ownsMeta = true;
+    meta.Cls = Classify(name, library);
+    if (meta.Cls >= 0 && IsArrayClass(static_cast<ClassId>(meta.Cls))) Fail(nameAt, "a class record names the array type " + std::string(name));
+    node.Meta = static_cast<uint32_t>(metas_.size());
+    node.OwnsMeta = true;
     metas_.push_back(std::move(meta));
   } else {
     Fail(offset, "record type " + std::to_string(type) + " (a class without member types) is not supported");
   }
-  const ClassMeta& meta = metas_[node.meta];
-  node.cls = meta.cls;
-  node.count = meta.memberCount;
-  if (promised_ + node.count > Remaining())
-    Fail(offset, "object with " + std::to_string(node.count) + " members does not fit in the " + std::to_string(Remaining()) + " bytes left");
-  node.first = static_cast<uint32_t>(values_.size());
-  values_.resize(values_.size() + node.count);
+  const ClassMeta& meta = metas_[node.Meta];
+  node.Cls = meta.Cls;
+  node.Count = meta.MemberCount;
+  if (promised_ + node.Count > Remaining())
+    Fail(offset, "object with " + std::to_string(node.Count) + " members does not fit in the " + std::to_string(Remaining()) + " bytes left");
+  node.First = static_cast<uint32_t>(values_.size());
+  values_.resize(values_.size() + node.Count);
   const uint32_t index = AddNode(node);
-  PushFrame({index, 0, node.count, node.first, meta.firstMember, {}, false});
+  PushFrame({index, 0, node.Count, node.First, meta.FirstMember, {}, false});
   return index;
 }
 
 void Reader::SkipPrimitive(uint8_t primitive) {
-  if (primitive == kDecimal) {
+  if (primitive == DECIMAL) {
     LengthPrefixed("a decimal");
-  } else if (primitive == kChar) {
+  } else if (primitive == CHAR) {
     const std::size_t at = pos_;
     const uint8_t lead = U8("a char");
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
@@ -522,13 +522,13 @@ void Reader::SkipPrimitive(uint8_t primitive) {
 
 Value Reader::PrimitiveValue(uint8_t primitive) {
   Value v;
-  v.kind = Value::kPrim;
-  v.primitive = primitive;
+  v.Kind = Value::PRIM;
+  v.Primitive = primitive;
   const int size = PrimitiveSize(primitive);
   if (size == 4) {
-    v.bits = U32("a 32-bit value");
+    v.Bits = U32("a 32-bit value");
   } else if (size) {
-    v.bits = Raw(size, PrimitiveName(primitive));
+    v.Bits = Raw(size, PrimitiveName(primitive));
   } else {
     SkipPrimitive(primitive);
   }
@@ -537,19 +537,19 @@ Value Reader::PrimitiveValue(uint8_t primitive) {
 
 void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
   Node node;
-  node.kind = NodeKind::Array;
-  node.offset = static_cast<uint32_t>(offset);
-  node.id = ObjectId("an object number");
+  node.Kind = NodeKind::ARRAY;
+  node.Offset = static_cast<uint32_t>(offset);
+  node.Id = ObjectId("an object number");
   TypeInfo element;
   int64_t length = 0;
   const std::size_t lengthAt = pos_;
-  if (type == kBinaryArray) {
+  if (type == BINARY_ARRAY) {
     const std::size_t kindAt = pos_;
     const uint8_t kind = U8("an array kind");
-    if (kind > kArrayRectangularOffset) Fail(kindAt, "unknown array kind " + std::to_string(kind));
+    if (kind > ARRAY_RECTANGULAR_OFFSET) Fail(kindAt, "unknown array kind " + std::to_string(kind));
     const std::size_t rankAt = pos_;
     const int32_t rank = I32("an array rank");
-    const bool single = kind == kArraySingle || kind == kArraySingleOffset;
+    const bool single = kind == ARRAY_SINGLE || kind == ARRAY_SINGLE_OFFSET;
     if (rank < 1 || rank > 32 || (single && rank != 1)) Fail(rankAt, "array rank " + std::to_string(rank) + " is not allowed");
     length = 1;
     for (int32_t i = 0; i < rank; ++i) {
@@ -558,56 +558,56 @@ void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
       length *= dimension;
       if (length > limits_.MaxArrayLength) Fail(at, "array of more than " + std::to_string(limits_.MaxArrayLength) + " slots");
     }
-    if (kind >= kArraySingleOffset)
+    if (kind >= ARRAY_SINGLE_OFFSET)
       for (int32_t i = 0; i < rank; ++i) I32("an array lower bound");
-    element.binary = U8("an array element type");
-    if (element.binary > kPrimitiveArray) Fail(pos_ - 1, "an array element type has unknown binary type " + std::to_string(element.binary));
+    element.Binary = U8("an array element type");
+    if (element.Binary > PRIMITIVE_ARRAY) Fail(pos_ - 1, "an array element type has unknown binary type " + std::to_string(element.Binary));
     int16_t cls = kOtherClass;
-    if (element.binary == kClass) {
+    if (element.Binary == CLASS) {
       const std::string_view name = LengthPrefixed("a class name");
       const std::size_t libraryAt = pos_;
       const int32_t libraryId = I32("a library number");
       const auto found = libraries_.find(libraryId);
       if (found == libraries_.end()) Fail(libraryAt, "class " + std::string(name) + " names library " + std::to_string(libraryId) + ", which is not declared before it");
       cls = Classify(name, found->second);
-      element.primitive = 0;
+      element.Primitive = 0;
       // Only a plain one-dimensional array of a list element class is a list's slot array.
-      if (kind == kArraySingle && cls >= 0 && IsRecordClass(static_cast<ClassId>(cls))) {
-        for (std::size_t i = static_cast<std::size_t>(ClassId::ArrayOfText); i < kClassCount; ++i) {
+      if (kind == ARRAY_SINGLE && cls >= 0 && IsRecordClass(static_cast<ClassId>(cls))) {
+        for (std::size_t i = static_cast<std::size_t>(ClassId::ARRAY_OF_TEXT); i < kClassCount; ++i) {
           const auto arrayId = static_cast<ClassId>(i);
-          if (!ElementIsText(arrayId) && ElementRecord(arrayId) == static_cast<ClassId>(cls)) node.cls = static_cast<int16_t>(arrayId);
+          if (!ElementIsText(arrayId) && ElementRecord(arrayId) == static_cast<ClassId>(cls)) node.Cls = static_cast<int16_t>(arrayId);
         }
       }
     } else {
-      element = AdditionalInfo(element.binary, "an array element type");
-      if (kind == kArraySingle && element.binary == kString) node.cls = static_cast<int16_t>(ClassId::ArrayOfText);
+      element = AdditionalInfo(element.Binary, "an array element type");
+      if (kind == ARRAY_SINGLE && element.Binary == STRING) node.Cls = static_cast<int16_t>(ClassId::ARRAY_OF_TEXT);
     }
   } else {
     length = NonNegative("an array length");
     if (length > limits_.MaxArrayLength) Fail(lengthAt, "array of more than " + std::to_string(limits_.MaxArrayLength) + " slots");
-    if (type == kArraySinglePrimitive) {
+    if (type == ARRAY_SINGLE_PRIMITIVE) {
       const std::size_t at = pos_;
-      element.binary = kPrimitive;
-      element.primitive = U8("an array element type");
-      if (!IsValuePrimitive(element.primitive)) Fail(at, "array of primitive type " + std::to_string(element.primitive) + ", not a value type");
-    } else if (type == kArraySingleString) {
-      element.binary = kString;
-      node.cls = static_cast<int16_t>(ClassId::ArrayOfText);
+      element.Binary = PRIMITIVE;
+      element.Primitive = U8("an array element type");
+      if (!IsValuePrimitive(element.Primitive)) Fail(at, "array of primitive type " + std::to_string(element.Primitive) + ", not a value type");
+    } else if (type == ARRAY_SINGLE_STRING) {
+      element.Binary = STRING;
+      node.Cls = static_cast<int16_t>(ClassId::ARRAY_OF_TEXT);
     } else {
-      element.binary = kObject;
+      element.Binary = OBJECT;
     }
   }
-  node.length = static_cast<int32_t>(length);
-  node.first = static_cast<uint32_t>(entries_.size());
+  node.Length = static_cast<int32_t>(length);
+  node.First = static_cast<uint32_t>(entries_.size());
   const uint32_t index = AddNode(node);
-  if (element.binary == kPrimitive) {
+  if (element.Binary == PRIMITIVE) {
     // Arrays of primitives are never part of a settings record: check and skip their values.
-    const int size = PrimitiveSize(element.primitive);
+    const int size = PrimitiveSize(element.Primitive);
     if (size) {
       Need(static_cast<std::size_t>(length) * static_cast<std::size_t>(size), "an array of primitives");
       pos_ += static_cast<std::size_t>(length) * static_cast<std::size_t>(size);
     } else {
-      for (int64_t i = 0; i < length; ++i) SkipPrimitive(element.primitive);
+      for (int64_t i = 0; i < length; ++i) SkipPrimitive(element.Primitive);
     }
     return;
   }
@@ -616,14 +616,14 @@ void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
 
 uint32_t Reader::StringRecord(std::size_t offset) {
   Node node;
-  node.kind = NodeKind::String;
-  node.offset = static_cast<uint32_t>(offset);
-  node.id = ObjectId("an object number");
+  node.Kind = NodeKind::STRING;
+  node.Offset = static_cast<uint32_t>(offset);
+  node.Id = ObjectId("an object number");
   const std::string_view text = LengthPrefixed("a string");
-  node.first = static_cast<uint32_t>(text.data() - reinterpret_cast<const char*>(data_));
-  node.count = static_cast<uint32_t>(text.size());
+  node.First = static_cast<uint32_t>(text.data() - reinterpret_cast<const char*>(data_));
+  node.Count = static_cast<uint32_t>(text.size());
   const uint32_t index = AddNode(node);
-  objects_.back().object = std::const_pointer_cast<std::string>(MakeIn<const std::string>(arena_, text));
+  objects_.back().Object = std::const_pointer_cast<std::string>(MakeIn<const std::string>(arena_, text));
   return index;
 }
 
@@ -631,26 +631,26 @@ bool Reader::TopLevelRecord() {
   const std::size_t offset = pos_;
   const uint8_t type = U8("the next record (the stream has no message end)");
   switch (type) {
-    case kBinaryLibrary: Library(); return true;
-    case kMessageEnd: return false;
-    case kClassWithId:
-    case kClassWithMembersAndTypes:
-    case kSystemClassWithMembersAndTypes:
-    case kClassWithMembers:
-    case kSystemClassWithMembers: ClassRecord(type, offset); return true;
-    case kBinaryObjectString: StringRecord(offset); return true;
-    case kBinaryArray:
-    case kArraySinglePrimitive:
-    case kArraySingleObject:
-    case kArraySingleString: ArrayRecord(type, offset); return true;
-    case kSerializedStreamHeader: Fail(offset, "a second header record");
-    case kMemberPrimitiveTyped:
-    case kMemberReference:
-    case kObjectNull:
-    case kObjectNullMultiple256:
-    case kObjectNullMultiple: Fail(offset, "a member value (record type " + std::to_string(type) + ") outside any object");
-    case kMethodCall:
-    case kMethodReturn: Fail(offset, "a remote method call, not a settings file");
+    case BINARY_LIBRARY: Library(); return true;
+    case MESSAGE_END: return false;
+    case CLASS_WITH_ID:
+    case CLASS_WITH_MEMBERS_AND_TYPES:
+    case SYSTEM_CLASS_WITH_MEMBERS_AND_TYPES:
+    case CLASS_WITH_MEMBERS:
+    case SYSTEM_CLASS_WITH_MEMBERS: ClassRecord(type, offset); return true;
+    case BINARY_OBJECT_STRING: StringRecord(offset); return true;
+    case BINARY_ARRAY:
+    case ARRAY_SINGLE_PRIMITIVE:
+    case ARRAY_SINGLE_OBJECT:
+    case ARRAY_SINGLE_STRING: ArrayRecord(type, offset); return true;
+    case SERIALIZED_STREAM_HEADER: Fail(offset, "a second header record");
+    case MEMBER_PRIMITIVE_TYPED:
+    case MEMBER_REFERENCE:
+    case OBJECT_NULL:
+    case OBJECT_NULL_MULTIPLE256:
+    case OBJECT_NULL_MULTIPLE: Fail(offset, "a member value (record type " + std::to_string(type) + ") outside any object");
+    case METHOD_CALL:
+    case METHOD_RETURN: Fail(offset, "a remote method call, not a settings file");
     default: Fail(offset, "unknown record type " + std::to_string(type));
   }
 }
@@ -658,102 +658,102 @@ bool Reader::TopLevelRecord() {
 // Reads the next member value or array slot of the innermost open object.
 void Reader::Step() {
   Frame& frame = frames_.back();
-  const TypeInfo type = frame.array ? frame.element : members_[frame.types + frame.next].type;
-  const uint32_t valueIndex = frame.values + frame.next;
-  const int32_t slot = static_cast<int32_t>(frame.next);
-  const bool array = frame.array;
-  const uint32_t left = frame.count - frame.next;
+  const TypeInfo type = frame.Array ? frame.Element : members_[frame.Types + frame.Next].Type;
+  const uint32_t valueIndex = frame.Values + frame.Next;
+  const int32_t slot = static_cast<int32_t>(frame.Next);
+  const bool array = frame.Array;
+  const uint32_t left = frame.Count - frame.Next;
   if (!array) --promised_;
 
   auto store = [&](const Value& v) __attribute__((always_inline)) {
     if (array) {
       entries_.push_back({slot, v});
-      ++nodes_[frames_.back().node].count;
+      ++nodes_[frames_.back().Node].Count;
     } else {
       values_[valueIndex] = v;
     }
   };
 
-  if (type.binary == kPrimitive) {
-    store(PrimitiveValue(type.primitive));
-    ++frame.next;
+  if (type.Binary == PRIMITIVE) {
+    store(PrimitiveValue(type.Primitive));
+    ++frame.Next;
     return;
   }
   for (;;) {
     const std::size_t offset = pos_;
     const uint8_t record = U8("a member value");
     switch (record) {
-      case kBinaryLibrary:
+      case BINARY_LIBRARY:
         Library();
         continue;
-      case kObjectNull:
-        ++frame.next;
+      case OBJECT_NULL:
+        ++frame.Next;
         return;
-      case kObjectNullMultiple256:
-      case kObjectNullMultiple: {
+      case OBJECT_NULL_MULTIPLE256:
+      case OBJECT_NULL_MULTIPLE: {
         if (!array) Fail(offset, "a run of nulls among the members of an object");
-        const int64_t run = record == kObjectNullMultiple256 ? U8("a null count") : I32("a null count");
+        const int64_t run = record == OBJECT_NULL_MULTIPLE256 ? U8("a null count") : I32("a null count");
         if (run < 1 || run > left)
           Fail(offset, "a run of " + std::to_string(run) + " nulls where " + std::to_string(left) + " slots are left");
-        frame.next += static_cast<uint32_t>(run);
+        frame.Next += static_cast<uint32_t>(run);
         return;
       }
-      case kMemberReference: {
+      case MEMBER_REFERENCE: {
         Value v;
-        v.kind = Value::kRef;
-        v.ref = ObjectId("a reference");
-        v.bits = offset;
+        v.Kind = Value::REF;
+        v.Ref = ObjectId("a reference");
+        v.Bits = offset;
         store(v);
         refValues_.push_back(array ? static_cast<uint32_t>(entries_.size() - 1) | kEntryBit : valueIndex);
-        ++frame.next;
+        ++frame.Next;
         return;
       }
-      case kBinaryObjectString: {
+      case BINARY_OBJECT_STRING: {
         Value v;
-        v.kind = Value::kNode;
-        v.bits = offset;
-        v.ref = static_cast<int32_t>(StringRecord(offset));
-        ++objects_[static_cast<std::size_t>(v.ref)].refs;
+        v.Kind = Value::NODE;
+        v.Bits = offset;
+        v.Ref = static_cast<int32_t>(StringRecord(offset));
+        ++objects_[static_cast<std::size_t>(v.Ref)].Refs;
         store(v);
-        ++frame.next;
+        ++frame.Next;
         return;
       }
-      case kMemberPrimitiveTyped: {
+      case MEMBER_PRIMITIVE_TYPED: {
         const std::size_t at = pos_;
         const uint8_t primitive = U8("a primitive type");
         if (!IsValuePrimitive(primitive)) Fail(at, "primitive type " + std::to_string(primitive) + " is not a value type");
         store(PrimitiveValue(primitive));
-        ++frame.next;
+        ++frame.Next;
         return;
       }
-      case kClassWithId:
-      case kClassWithMembersAndTypes:
-      case kSystemClassWithMembersAndTypes:
-      case kClassWithMembers:
-      case kSystemClassWithMembers: {
+      case CLASS_WITH_ID:
+      case CLASS_WITH_MEMBERS_AND_TYPES:
+      case SYSTEM_CLASS_WITH_MEMBERS_AND_TYPES:
+      case CLASS_WITH_MEMBERS:
+      case SYSTEM_CLASS_WITH_MEMBERS: {
         // An object written in place: it becomes the innermost open object.
-        ++frame.next;
+        ++frame.Next;
         const std::size_t depthBefore = frames_.size();
         const uint32_t child = ClassRecord(record, offset);
         Value v;
-        v.kind = Value::kNode;
-        v.bits = offset;
-        v.ref = static_cast<int32_t>(child);
-        ++objects_[child].refs;
+        v.Kind = Value::NODE;
+        v.Bits = offset;
+        v.Ref = static_cast<int32_t>(child);
+        ++objects_[child].Refs;
         if (array) {
           Frame& outer = frames_[depthBefore - 1];
           entries_.push_back({slot, v});
-          ++nodes_[outer.node].count;
+          ++nodes_[outer.Node].Count;
         } else {
           values_[valueIndex] = v;
         }
         return;
       }
-      case kBinaryArray:
-      case kArraySinglePrimitive:
-      case kArraySingleObject:
-      case kArraySingleString: Fail(offset, "an array written in place of a member value (arrays must be referenced)");
-      case kMessageEnd: Fail(offset, "message end inside an object");
+      case BINARY_ARRAY:
+      case ARRAY_SINGLE_PRIMITIVE:
+      case ARRAY_SINGLE_OBJECT:
+      case ARRAY_SINGLE_STRING: Fail(offset, "an array written in place of a member value (arrays must be referenced)");
+      case MESSAGE_END: Fail(offset, "message end inside an object");
       default: Fail(offset, "unexpected record type " + std::to_string(record) + " for a member value");
     }
   }
@@ -762,10 +762,10 @@ void Reader::Step() {
 // A reference by number becomes a reference to its node. (Objects written in place were counted
 // as they were read.)
 void Reader::Resolve(Value& value) {
-  const int32_t node = NodeOf(value.ref);
-  if (node < 0) Fail(static_cast<std::size_t>(value.bits), "reference to object " + std::to_string(value.ref) + ", which the stream does not hold");
-  value.ref = node;
-  ++objects_[static_cast<std::size_t>(node)].refs;
+  const int32_t node = NodeOf(value.Ref);
+  if (node < 0) Fail(static_cast<std::size_t>(value.Bits), "reference to object " + std::to_string(value.Ref) + ", which the stream does not hold");
+  value.Ref = node;
+  ++objects_[static_cast<std::size_t>(node)].Refs;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -792,13 +792,13 @@ class Builder {
       : r_(reader), arena_(reader.arena_), objects_(reader.objects_) {}
 
   void Build();
-  const std::shared_ptr<void>& Object(uint32_t index) const { return objects_[index].object; }
+  const std::shared_ptr<void>& Object(uint32_t index) const { return objects_[index].Object; }
 
   template <class R>
   void CreateRecord(uint32_t index) {
     auto record = MakeBlank<R>(arena_);
-    objects_[index].raw = record.get();
-    objects_[index].object = std::move(record);
+    objects_[index].Raw = record.get();
+    objects_[index].Object = std::move(record);
   }
   template <class E>
   void CreateArray(uint32_t index);
@@ -810,62 +810,62 @@ class Builder {
   void FillArray(uint32_t index);
 
   // Field assignment, with the type checks.
-  void Assign(int32_t& f, const Value& v) { f = static_cast<int32_t>(static_cast<uint32_t>(Prim(v, kInt32))); }
-  void Assign(int16_t& f, const Value& v) { f = static_cast<int16_t>(static_cast<uint16_t>(Prim(v, kInt16))); }
-  void Assign(uint16_t& f, const Value& v) { f = static_cast<uint16_t>(Prim(v, kUInt16)); }
-  void Assign(bool& f, const Value& v) { f = Prim(v, kBoolean) != 0; }
+  void Assign(int32_t& f, const Value& v) { f = static_cast<int32_t>(static_cast<uint32_t>(Prim(v, INT32))); }
+  void Assign(int16_t& f, const Value& v) { f = static_cast<int16_t>(static_cast<uint16_t>(Prim(v, INT16))); }
+  void Assign(uint16_t& f, const Value& v) { f = static_cast<uint16_t>(Prim(v, UINT16)); }
+  void Assign(bool& f, const Value& v) { f = Prim(v, BOOLEAN) != 0; }
   void Assign(float& f, const Value& v) {
-    const auto bits = static_cast<uint32_t>(Prim(v, kSingle));
+    const auto bits = static_cast<uint32_t>(Prim(v, SINGLE));
     std::memcpy(&f, &bits, sizeof f);
   }
   void Assign(Text& f, const Value& v) {
-    if (v.kind == Value::kNullValue) {
+    if (v.Kind == Value::NULL_VALUE) {
       f = Text();
       return;
     }
     const Node& target = Target(v, kAString);
-    if (target.kind != NodeKind::String) Mismatch(v, kAString, target);
-    f = Text(std::static_pointer_cast<const std::string>(Take(static_cast<uint32_t>(v.ref))));
+    if (target.Kind != NodeKind::STRING) Mismatch(v, kAString, target);
+    f = Text(std::static_pointer_cast<const std::string>(Take(static_cast<uint32_t>(v.Ref))));
   }
   template <class R>
   void Assign(std::shared_ptr<R>& f, const Value& v);
 
  private:
   uint64_t Prim(const Value& v, uint8_t primitive) {
-    if (v.kind != Value::kPrim || v.primitive != primitive) [[unlikely]] {
-      const std::string found = v.kind == Value::kPrim ? PrimitiveName(v.primitive) : v.kind >= Value::kRef ? "a reference" : "null";
-      Fail(r_.nodes_[node_].offset, std::string("expected ") + PrimitiveName(primitive) + ", found " + found);
+    if (v.Kind != Value::PRIM || v.Primitive != primitive) [[unlikely]] {
+      const std::string found = v.Kind == Value::PRIM ? PrimitiveName(v.Primitive) : v.Kind >= Value::REF ? "a reference" : "null";
+      Fail(r_.nodes_[node_].Offset, std::string("expected ") + PrimitiveName(primitive) + ", found " + found);
     }
-    return v.bits;
+    return v.Bits;
   }
   // What a reference should point at: a string, or an object of a class (named only for messages).
   struct Expected {
-    int cls;  // -1: a string
-    std::string_view Name() const { return cls < 0 ? std::string_view("a string") : ClassName(static_cast<ClassId>(cls)); }
+    int Cls;  // -1: a string
+    std::string_view Name() const { return Cls < 0 ? std::string_view("a string") : ClassName(static_cast<ClassId>(Cls)); }
   };
   static constexpr Expected kAString{-1};
   static constexpr Expected Of(ClassId id) { return {static_cast<int>(id)}; }
 
   const Node& Target(const Value& v, Expected expected) {
-    if (v.kind < Value::kRef) [[unlikely]]
+    if (v.Kind < Value::REF) [[unlikely]]
       NotAReference(v, expected);
-    return r_.nodes_[static_cast<std::size_t>(v.ref)];
+    return r_.nodes_[static_cast<std::size_t>(v.Ref)];
   }
   [[noreturn, gnu::cold, gnu::noinline]] void NotAReference(const Value& v, Expected expected) {
-    Fail(r_.nodes_[node_].offset, "expected " + std::string(expected.Name()) + ", found " + (v.kind == Value::kPrim ? PrimitiveName(v.primitive) : "null"));
+    Fail(r_.nodes_[node_].Offset, "expected " + std::string(expected.Name()) + ", found " + (v.Kind == Value::PRIM ? PrimitiveName(v.Primitive) : "null"));
   }
   [[noreturn, gnu::cold, gnu::noinline]] void Mismatch(const Value& v, Expected expectedClass, const Node& target) {
     const std::string_view expected = expectedClass.Name();
     std::string found;
-    if (target.kind == NodeKind::String) found = "a string";
-    else if (target.cls >= 0) found = std::string(ClassName(static_cast<ClassId>(target.cls)));
-    else found = target.kind == NodeKind::Array ? "another array" : "another object";
-    Fail(static_cast<std::size_t>(v.bits), "reference to object " + std::to_string(target.id) + ": expected " + std::string(expected) + ", found " + found);
+    if (target.Kind == NodeKind::STRING) found = "a string";
+    else if (target.Cls >= 0) found = std::string(ClassName(static_cast<ClassId>(target.Cls)));
+    else found = target.Kind == NodeKind::ARRAY ? "another array" : "another object";
+    Fail(static_cast<std::size_t>(v.Bits), "reference to object " + std::to_string(target.Id) + ": expected " + std::string(expected) + ", found " + found);
   }
   [[noreturn]] void Fail(std::size_t offset, const std::string& problem) const {
     const Node& node = r_.nodes_[node_];
-    std::string where = "object " + std::to_string(node.id);
-    if (node.cls >= 0) where += " (" + std::string(ClassName(static_cast<ClassId>(node.cls))) + ")";
+    std::string where = "object " + std::to_string(node.Id);
+    if (node.Cls >= 0) where += " (" + std::string(ClassName(static_cast<ClassId>(node.Cls))) + ")";
     if (!member_.empty()) where += ", member " + std::string(member_);
     r_.Fail(offset, where + ": " + problem);
   }
@@ -874,22 +874,22 @@ class Builder {
   void UseSlots(std::size_t n) {
     slotsUsed_ += n;
     const std::size_t budget = std::min(r_.limits_.MaxSlots, std::max<std::size_t>(std::size_t{1} << 16, r_.size_ * 16));
-    if (slotsUsed_ > budget) r_.Fail(r_.nodes_[node_].offset, "more than " + std::to_string(budget) + " array slots in the stream");
+    if (slotsUsed_ > budget) r_.Fail(r_.nodes_[node_].Offset, "more than " + std::to_string(budget) + " array slots in the stream");
   }
   // The record made for a node, as a reference to R (the node's class is R or derives from it).
   template <class R>
   std::shared_ptr<R> As(uint32_t index);
   const ClassMeta& Mapped(uint32_t metaIndex, std::span<const std::string_view> fields) {
     const ClassMeta& meta = r_.metas_[metaIndex];
-    return meta.mapped ? meta : MapNow(metaIndex, fields);
+    return meta.Mapped ? meta : MapNow(metaIndex, fields);
   }
   const ClassMeta& MapNow(uint32_t metaIndex, std::span<const std::string_view> fields);
   // A node's object for one more reference: moved out at the last one (saves a reference count
   // round trip per object, most are referenced once).
   std::shared_ptr<void> Take(uint32_t index) {
     Made& made = objects_[index];
-    if (--made.refs == 0) return std::move(made.object);
-    return made.object;
+    if (--made.Refs == 0) return std::move(made.Object);
+    return made.Object;
   }
 
   Reader& r_;
@@ -902,7 +902,7 @@ class Builder {
 
 template <class R>
 std::shared_ptr<R> Builder::As(uint32_t index) {
-  const ClassId cls = static_cast<ClassId>(r_.nodes_[index].cls);
+  const ClassId cls = static_cast<ClassId>(r_.nodes_[index].Cls);
   std::shared_ptr<R> result;
   [&]<class... Ts>(TypeList<Ts...>) {
     auto cast = [&]<class D>(D*) {
@@ -921,39 +921,39 @@ std::shared_ptr<R> Builder::As(uint32_t index) {
 
 template <class R>
 void Builder::Assign(std::shared_ptr<R>& f, const Value& v) {
-  if (v.kind == Value::kNullValue) {
+  if (v.Kind == Value::NULL_VALUE) {
     f.reset();
     return;
   }
   if constexpr (IsList<R>::value) {
     constexpr ClassId want = ListIdOf<typename IsList<R>::Element>;
     const Node& target = Target(v, Of(want));
-    if (target.cls != static_cast<int16_t>(want)) Mismatch(v, Of(want), target);
-    f = std::static_pointer_cast<R>(Take(static_cast<uint32_t>(v.ref)));
+    if (target.Cls != static_cast<int16_t>(want)) Mismatch(v, Of(want), target);
+    f = std::static_pointer_cast<R>(Take(static_cast<uint32_t>(v.Ref)));
   } else {
     constexpr ClassId want = RecordTraits<R>::Id;
     const Node& target = Target(v, Of(want));
-    if (target.kind != NodeKind::Class || target.cls < 0 || !(DerivedMask<R> & MaskOf(static_cast<ClassId>(target.cls))))
+    if (target.Kind != NodeKind::CLASS || target.Cls < 0 || !(DerivedMask<R> & MaskOf(static_cast<ClassId>(target.Cls))))
       Mismatch(v, Of(want), target);
-    f = As<R>(static_cast<uint32_t>(v.ref));
+    f = As<R>(static_cast<uint32_t>(v.Ref));
   }
 }
 
 // Which field each member of a class sets (or -1 to drop it), worked out once per class record.
 const ClassMeta& Builder::MapNow(uint32_t metaIndex, std::span<const std::string_view> fields) {
   ClassMeta& meta = r_.metas_[metaIndex];
-  meta.fieldOf.assign(meta.memberCount, -1);
+  meta.FieldOf.assign(meta.MemberCount, -1);
   uint32_t seen = 0;
-  for (uint32_t i = 0; i < meta.memberCount; ++i) {
-    const std::string_view name = r_.members_[meta.firstMember + i].name;
+  for (uint32_t i = 0; i < meta.MemberCount; ++i) {
+    const std::string_view name = r_.members_[meta.FirstMember + i].Name;
     for (std::size_t f = 0; f < fields.size(); ++f) {
       if (fields[f] != name) continue;
-      if (seen & (1u << f)) Fail(r_.nodes_[node_].offset, "member " + std::string(name) + " appears twice in its class");
+      if (seen & (1u << f)) Fail(r_.nodes_[node_].Offset, "member " + std::string(name) + " appears twice in its class");
       seen |= 1u << f;
-      meta.fieldOf[i] = static_cast<int8_t>(f);
+      meta.FieldOf[i] = static_cast<int8_t>(f);
     }
   }
-  meta.mapped = true;
+  meta.Mapped = true;
   return meta;
 }
 
@@ -984,11 +984,11 @@ void Builder::FillRecord(uint32_t index) {
   using Codec = RecordCodec<R>;
   const Node& node = r_.nodes_[index];
   node_ = index;
-  const ClassMeta& meta = Mapped(node.meta, Codec::Names);
-  R& record = *static_cast<R*>(objects_[index].raw);
-  const Value* values = r_.values_.data() + node.first;
-  for (uint32_t i = 0; i < node.count; ++i) {
-    const int8_t field = meta.fieldOf[i];
+  const ClassMeta& meta = Mapped(node.Meta, Codec::Names);
+  R& record = *static_cast<R*>(objects_[index].Raw);
+  const Value* values = r_.values_.data() + node.First;
+  for (uint32_t i = 0; i < node.Count; ++i) {
+    const int8_t field = meta.FieldOf[i];
     if (field < 0) continue;
     member_ = Codec::Names[static_cast<std::size_t>(field)];
     // A branch per field, each with its assignment inlined.
@@ -1003,24 +1003,24 @@ template <class E>
 void Builder::CreateArray(uint32_t index) {
   const Node& node = r_.nodes_[index];
   node_ = index;
-  auto array = MakeIn<ItemsArray<E>>(arena_, node.length);
-  if (node.count) {
-    const std::size_t used = static_cast<std::size_t>(r_.entries_[node.first + node.count - 1].index) + 1;
+  auto array = MakeIn<ItemsArray<E>>(arena_, node.Length);
+  if (node.Count) {
+    const std::size_t used = static_cast<std::size_t>(r_.entries_[node.First + node.Count - 1].Index) + 1;
     UseSlots(used);
     array->Slots.resize(used);
   }
-  objects_[index].raw = array.get();
-  objects_[index].object = std::move(array);
+  objects_[index].Raw = array.get();
+  objects_[index].Object = std::move(array);
 }
 
 template <class E>
 void Builder::FillArray(uint32_t index) {
   const Node& node = r_.nodes_[index];
   node_ = index;
-  auto& array = *static_cast<ItemsArray<E>*>(objects_[index].raw);
-  for (uint32_t i = 0; i < node.count; ++i) {
-    const SlotEntry& entry = r_.entries_[node.first + i];
-    Assign(array.Slots[static_cast<std::size_t>(entry.index)], entry.value);
+  auto& array = *static_cast<ItemsArray<E>*>(objects_[index].Raw);
+  for (uint32_t i = 0; i < node.Count; ++i) {
+    const SlotEntry& entry = r_.entries_[node.First + i];
+    Assign(array.Slots[static_cast<std::size_t>(entry.Index)], entry.Value);
   }
 }
 
@@ -1029,13 +1029,13 @@ void Builder::CreateList(uint32_t index) {
   static constexpr std::array<std::string_view, 3> kMembers = {"_items", "_size", "_version"};
   const Node& node = r_.nodes_[index];
   node_ = index;
-  const ClassMeta& meta = Mapped(node.meta, kMembers);
-  const Value* values = r_.values_.data() + node.first;
+  const ClassMeta& meta = Mapped(node.Meta, kMembers);
+  const Value* values = r_.values_.data() + node.First;
   const Value* items = nullptr;
   int32_t size = 0;
   int32_t version = 0;
-  for (uint32_t i = 0; i < node.count; ++i) {
-    const int8_t field = meta.fieldOf[i];
+  for (uint32_t i = 0; i < node.Count; ++i) {
+    const int8_t field = meta.FieldOf[i];
     if (field < 0) continue;
     member_ = kMembers[static_cast<std::size_t>(field)];
     if (field == 0) items = &values[i];
@@ -1043,25 +1043,25 @@ void Builder::CreateList(uint32_t index) {
   }
   member_ = "_items";
   constexpr ClassId arrayId = ArrayIdOf<E>;
-  if (!items || items->kind == Value::kNullValue) Fail(node.offset, "a list without its slot array");
+  if (!items || items->Kind == Value::NULL_VALUE) Fail(node.Offset, "a list without its slot array");
   const Node& target = Target(*items, Of(arrayId));
-  if (target.cls != static_cast<int16_t>(arrayId)) Mismatch(*items, Of(arrayId), target);
-  auto array = std::static_pointer_cast<ItemsArray<E>>(Take(static_cast<uint32_t>(items->ref)));
+  if (target.Cls != static_cast<int16_t>(arrayId)) Mismatch(*items, Of(arrayId), target);
+  auto array = std::static_pointer_cast<ItemsArray<E>>(Take(static_cast<uint32_t>(items->Ref)));
   member_ = "_size";
   if (size < 0 || size > array->Length)
-    Fail(node.offset, "count " + std::to_string(size) + " outside the slot array's length " + std::to_string(array->Length));
+    Fail(node.Offset, "count " + std::to_string(size) + " outside the slot array's length " + std::to_string(array->Length));
   if (array->Slots.size() < static_cast<std::size_t>(size)) UseSlots(static_cast<std::size_t>(size) - array->Slots.size());
   member_ = {};
   auto list = MakeIn<List<E>>(arena_, std::move(array), size, version);
-  objects_[index].raw = list.get();
-  objects_[index].object = std::move(list);
+  objects_[index].Raw = list.get();
+  objects_[index].Object = std::move(list);
 }
 
 using BuildFn = void (*)(Builder&, uint32_t);
 
 struct BuildTable {
-  std::array<BuildFn, kClassCount> create{};
-  std::array<BuildFn, kClassCount> fill{};
+  std::array<BuildFn, kClassCount> Create{};
+  std::array<BuildFn, kClassCount> Fill{};
 };
 
 template <class R>
@@ -1089,9 +1089,9 @@ void Builder::Build() {
   // Slot arrays and records in stream order, so that objects the encoder and the game
   // walk one after the other lie next to each other in memory; then the lists, which take their
   // slot arrays (written after them) as they are made.
-  for (const uint32_t i : r_.made_) kBuild.create[static_cast<std::size_t>(nodes[i].cls)](*this, i);
-  for (const uint32_t i : r_.lists_) kBuild.create[static_cast<std::size_t>(nodes[i].cls)](*this, i);
-  for (const uint32_t i : r_.made_) kBuild.fill[static_cast<std::size_t>(nodes[i].cls)](*this, i);
+  for (const uint32_t i : r_.made_) kBuild.Create[static_cast<std::size_t>(nodes[i].Cls)](*this, i);
+  for (const uint32_t i : r_.lists_) kBuild.Create[static_cast<std::size_t>(nodes[i].Cls)](*this, i);
+  for (const uint32_t i : r_.made_) kBuild.Fill[static_cast<std::size_t>(nodes[i].Cls)](*this, i);
 }
 
 DecodedRoot Reader::Run(ClassMask accept) {
@@ -1112,7 +1112,7 @@ DecodedRoot Reader::Run(ClassMask accept) {
       continue;
     }
     Frame& frame = frames_.back();
-    if (frame.next == frame.count) {
+    if (frame.Next == frame.Count) {
       frames_.pop_back();
       continue;
     }
@@ -1121,22 +1121,22 @@ DecodedRoot Reader::Run(ClassMask accept) {
   if (pos_ != size_) Fail(pos_, std::to_string(size_ - pos_) + " bytes after the message end");
 
   if (entries_.size() >= kEntryBit || values_.size() >= kEntryBit) Fail(0, "stream too large");
-  for (const uint32_t at : refValues_) Resolve(at & kEntryBit ? entries_[at & ~kEntryBit].value : values_[at]);
+  for (const uint32_t at : refValues_) Resolve(at & kEntryBit ? entries_[at & ~kEntryBit].Value : values_[at]);
   const int32_t root = NodeOf(rootId_);
   if (root < 0) Fail(1, "the root object " + std::to_string(rootId_) + " is not in the stream");
 
   // A stream that names any class outside the settings classes yields no record.
   if (otherClass_) return {};
   const Node& rootNode = nodes_[static_cast<std::size_t>(root)];
-  ++objects_[static_cast<std::size_t>(root)].refs;  // the caller's reference: the root is never moved out
+  ++objects_[static_cast<std::size_t>(root)].Refs;  // the caller's reference: the root is never moved out
   // Only a record is a root: a list or array at the root is a root of another class.
-  if (rootNode.kind != NodeKind::Class || rootNode.cls < 0 || !IsRecordClass(static_cast<ClassId>(rootNode.cls)) ||
-      !(accept & MaskOf(static_cast<ClassId>(rootNode.cls))))
+  if (rootNode.Kind != NodeKind::CLASS || rootNode.Cls < 0 || !IsRecordClass(static_cast<ClassId>(rootNode.Cls)) ||
+      !(accept & MaskOf(static_cast<ClassId>(rootNode.Cls))))
     return {};
 
   Builder builder(*this);
   builder.Build();
-  return {static_cast<ClassId>(rootNode.cls), builder.Object(static_cast<uint32_t>(root))};
+  return {static_cast<ClassId>(rootNode.Cls), builder.Object(static_cast<uint32_t>(root))};
 }
 
 }  // namespace

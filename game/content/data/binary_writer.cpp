@@ -32,8 +32,8 @@ class IdentityMap {
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
-      if (slot.key == key) return slot.id;
-      if (!slot.key) {
+      if (slot.Key == key) return slot.Id;
+      if (!slot.Key) {
         slot = {key, id};
         ++count_;
         return 0;
@@ -43,8 +43,8 @@ class IdentityMap {
 
  private:
   struct Slot {
-    const void* key = nullptr;
-    int32_t id = 0;
+    const void* Key = nullptr;
+    int32_t Id = 0;
   };
   static std::size_t Hash(const void* key) {
     return static_cast<std::size_t>((reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 20);
@@ -54,9 +54,9 @@ class IdentityMap {
     old.swap(slots_);
     std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
-      if (!slot.key) continue;
-      std::size_t i = Hash(slot.key) & mask;
-      while (slots_[i].key) i = (i + 1) & mask;
+      if (!slot.Key) continue;
+      std::size_t i = Hash(slot.Key) & mask;
+      while (slots_[i].Key) i = (i + 1) & mask;
       slots_[i] = slot;
     }
   }
@@ -70,17 +70,17 @@ class IdentityMap {
 struct WriterScratch {
   static constexpr std::size_t kKeepBytes = std::size_t{8} << 20;
   struct Pending {
-    ClassId cls;
-    const void* object;
-    int32_t id;
+    ClassId Cls;
+    const void* Object;
+    int32_t Id;
   };
-  std::vector<uint8_t> out;
-  std::vector<Pending> queue;
-  bool inUse = false;
+  std::vector<uint8_t> Out;
+  std::vector<Pending> Queue;
+  bool InUse = false;
 
   void Release() {
-    queue.clear();
-    if (out.capacity() + queue.capacity() * sizeof(Pending) > kKeepBytes) out = {}, queue = {};
+    Queue.clear();
+    if (Out.capacity() + Queue.capacity() * sizeof(Pending) > kKeepBytes) Out = {}, Queue = {};
   }
 };
 
@@ -89,7 +89,7 @@ class Writer {
   // Writes into out (from its start, keeping its capacity), or into the thread's own buffer when
   // out is null; Bytes() is the result.
   explicit Writer(std::vector<uint8_t>* out)
-      : out_(out ? out : &scratch_->out), next_(out_->data()), end_(out_->data() + out_->size()) {}
+      : out_(out ? out : &scratch_->Out), next_(out_->data()), end_(out_->data() + out_->size()) {}
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -137,11 +137,11 @@ class Writer {
     return id;
   }
   void RegisterLibrary(Library library) {
-    if (library == Library::System) return;
+    if (library == Library::SYSTEM) return;
     int32_t& id = libraryIds_[static_cast<std::size_t>(library)];
     if (id != 0) return;
     id = NextId();
-    Byte(kBinaryLibrary);
+    Byte(BINARY_LIBRARY);
     Int32(id);
     String(LibraryFullName(library));
   }
@@ -153,19 +153,19 @@ class Writer {
       meta = id;
       return false;
     }
-    Byte(kClassWithId);
+    Byte(CLASS_WITH_ID);
     Int32(id);
     Int32(meta);
     return true;
   }
   void NullRun(int64_t run) {
     if (run == 1) {
-      Byte(kObjectNull);
+      Byte(OBJECT_NULL);
     } else if (run <= 255) {
-      Byte(kObjectNullMultiple256);
+      Byte(OBJECT_NULL_MULTIPLE256);
       Byte(static_cast<uint8_t>(run));
     } else {
-      Byte(kObjectNullMultiple);
+      Byte(OBJECT_NULL_MULTIPLE);
       Int32(static_cast<int32_t>(run));
     }
   }
@@ -225,7 +225,7 @@ class Writer {
   uint8_t* next_;  // where the next byte goes
   uint8_t* end_;   // the end of the buffer
   IdentityMap ids_;
-  std::vector<Pending>& queue_ = scratch_->queue;
+  std::vector<Pending>& queue_ = scratch_->Queue;
   int32_t nextId_ = 1;
   std::array<int32_t, kLibraryCount> libraryIds_{};
   std::array<int32_t, kClassCount> classMeta_{};
@@ -233,11 +233,11 @@ class Writer {
 
 template <class F>
 constexpr uint8_t PrimitiveCode() {
-  if constexpr (std::is_same_v<F, bool>) return kBoolean;
-  else if constexpr (std::is_same_v<F, int16_t>) return kInt16;
-  else if constexpr (std::is_same_v<F, uint16_t>) return kUInt16;
-  else if constexpr (std::is_same_v<F, int32_t>) return kInt32;
-  else if constexpr (std::is_same_v<F, float>) return kSingle;
+  if constexpr (std::is_same_v<F, bool>) return BOOLEAN;
+  else if constexpr (std::is_same_v<F, int16_t>) return INT16;
+  else if constexpr (std::is_same_v<F, uint16_t>) return UINT16;
+  else if constexpr (std::is_same_v<F, int32_t>) return INT32;
+  else if constexpr (std::is_same_v<F, float>) return SINGLE;
   else return 0;
 }
 
@@ -250,20 +250,20 @@ struct FieldValueType<Field<R, F>> {
 
 void Writer::Value(const Text& text) {
   if (!text) {
-    Byte(kObjectNull);
+    Byte(OBJECT_NULL);
     return;
   }
   // As with objects: a string held by this member alone cannot have been written before.
   if (!text.IsOnlyReference()) {
     const int32_t seen = ids_.FindOrInsert(text.Identity(), nextId_);
     if (seen != 0) {
-      Byte(kMemberReference);
+      Byte(MEMBER_REFERENCE);
       Int32(seen);
       return;
     }
   }
   const int32_t id = NextId();
-  Byte(kBinaryObjectString);
+  Byte(BINARY_OBJECT_STRING);
   Int32(id);
   CheckedString(*text);
 }
@@ -271,7 +271,7 @@ void Writer::Value(const Text& text) {
 template <class R>
 void Writer::Value(const std::shared_ptr<R>& value) {
   if (!value) {
-    Byte(kObjectNull);
+    Byte(OBJECT_NULL);
     return;
   }
   int32_t id;
@@ -282,7 +282,7 @@ void Writer::Value(const std::shared_ptr<R>& value) {
     const auto [cls, object] = RuntimeClass(*value);
     id = Reference(cls, object, only);
   }
-  Byte(kMemberReference);
+  Byte(MEMBER_REFERENCE);
   Int32(id);
 }
 
@@ -299,17 +299,17 @@ void Writer::WriteRecord(const R& record, int32_t id) {
   });
 
   if (!ClassWithIdFor(Traits::Id, id)) {
-    Byte(kClassWithMembersAndTypes);
+    Byte(CLASS_WITH_MEMBERS_AND_TYPES);
     Int32(id);
     String(Traits::Name);
     Int32(static_cast<int32_t>(FieldCount<R>));
     ForEachField<R>([&](const auto& field) { String(field.Name); });
     ForEachField<R>([&](const auto& field) {
       using F = typename FieldValueType<std::remove_cvref_t<decltype(field)>>::Type;
-      if constexpr (std::is_same_v<F, Text>) Byte(kString);
-      else if constexpr (IsListRef<F>) Byte(kSystemClass);
-      else if constexpr (IsRecordRef<F>) Byte(kClass);
-      else Byte(kPrimitive);
+      if constexpr (std::is_same_v<F, Text>) Byte(STRING);
+      else if constexpr (IsListRef<F>) Byte(SYSTEM_CLASS);
+      else if constexpr (IsRecordRef<F>) Byte(CLASS);
+      else Byte(PRIMITIVE);
     });
     ForEachField<R>([&](const auto& field) {
       using F = typename FieldValueType<std::remove_cvref_t<decltype(field)>>::Type;
@@ -339,25 +339,25 @@ void Writer::WriteList(const List<E>& list, int32_t id) {
   constexpr bool text = std::is_same_v<E, Text>;
   if constexpr (!text) RegisterLibrary(RecordTraits<typename Pointee<E>::Type>::Lib);
   if (!ClassWithIdFor(listId, id)) {
-    Byte(kSystemClassWithMembersAndTypes);
+    Byte(SYSTEM_CLASS_WITH_MEMBERS_AND_TYPES);
     Int32(id);
     String(ClassName(listId));
     Int32(3);
     String("_items");
     String("_size");
     String("_version");
-    Byte(text ? kStringArray : kClass);
-    Byte(kPrimitive);
-    Byte(kPrimitive);
+    Byte(text ? STRING_ARRAY : CLASS);
+    Byte(PRIMITIVE);
+    Byte(PRIMITIVE);
     if constexpr (!text) {
       String(ClassName(arrayId));
       Int32(LibraryId(ClassLibrary(arrayId)));
     }
-    Byte(kInt32);
-    Byte(kInt32);
+    Byte(INT32);
+    Byte(INT32);
   }
   if (!list.Items()) throw BinaryEncodeError("list without a slot array");
-  Byte(kMemberReference);
+  Byte(MEMBER_REFERENCE);
   Int32(Reference(arrayId, list.Items().get(), list.Items().use_count() == 1));
   Int32(list.Count());
   Int32(list.Version());
@@ -369,18 +369,18 @@ void Writer::WriteArray(const ItemsArray<E>& array, int32_t id) {
   if (array.Length < 0 || array.Slots.size() > static_cast<std::size_t>(array.Length))
     throw BinaryEncodeError("list slot array holds more slots than its length");
   if constexpr (std::is_same_v<E, Text>) {
-    Byte(kArraySingleString);
+    Byte(ARRAY_SINGLE_STRING);
     Int32(id);
     Int32(array.Length);
   } else {
     using R = typename Pointee<E>::Type;
     RegisterLibrary(RecordTraits<R>::Lib);
-    Byte(kBinaryArray);
+    Byte(BINARY_ARRAY);
     Int32(id);
-    Byte(kArraySingle);
+    Byte(ARRAY_SINGLE);
     Int32(1);
     Int32(array.Length);
-    Byte(kClass);
+    Byte(CLASS);
     String(RecordTraits<R>::Name);
     Int32(LibraryId(ClassLibrary(arrayId)));
   }
@@ -412,7 +412,7 @@ void Writer::Run(ClassId rootClass, const void* root) {
   if (!IsRecordClass(rootClass) || !root) throw BinaryEncodeError("the root must be a settings record");
   const int32_t rootId = NextId();
   ids_.FindOrInsert(root, rootId);
-  Byte(kSerializedStreamHeader);
+  Byte(SERIALIZED_STREAM_HEADER);
   Int32(rootId);
   Int32(-1);
   Int32(1);
@@ -420,9 +420,9 @@ void Writer::Run(ClassId rootClass, const void* root) {
   queue_.push_back({rootClass, root, rootId});
   for (std::size_t i = 0; i < queue_.size(); ++i) {
     const Pending next = queue_[i];
-    kWriteTable[static_cast<std::size_t>(next.cls)](*this, next.object, next.id);
+    kWriteTable[static_cast<std::size_t>(next.Cls)](*this, next.Object, next.Id);
   }
-  Byte(kMessageEnd);
+  Byte(MESSAGE_END);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 namespace CommonTypes::Utils {
 
 struct DecodeArena::Chunk {
-  Chunk* previous;
-  std::size_t bytes;  // usable bytes after the header
+  Chunk* Previous;
+  std::size_t Bytes;  // usable bytes after the header
 };
 
 namespace {
@@ -63,11 +63,11 @@ DecodeArena* DecodeArena::Create(std::size_t firstChunkBytes) {
 
 DecodeArena::~DecodeArena() {
   for (Chunk* chunk = chunks_; chunk;) {
-    Chunk* previous = chunk->previous;
+    Chunk* previous = chunk->Previous;
 #if BRANNOC_ARENA_POISONS
-    ASAN_UNPOISON_MEMORY_REGION(chunk, kChunkHeader + chunk->bytes);
+    ASAN_UNPOISON_MEMORY_REGION(chunk, kChunkHeader + chunk->Bytes);
 #endif
-    if (chunk->bytes != kMaxChunk || !Cache().Put(chunk)) std::free(chunk);
+    if (chunk->Bytes != kMaxChunk || !Cache().Put(chunk)) std::free(chunk);
     chunk = previous;
   }
 }
@@ -80,8 +80,8 @@ void* DecodeArena::AllocateInNewChunk(std::size_t bytes, std::size_t alignment) 
   if (!memory) throw std::bad_alloc();
   nextChunkBytes_ = std::min(kMaxChunk, std::max(nextChunkBytes_, size) * 2);
   auto* chunk = static_cast<Chunk*>(memory);
-  chunk->previous = chunks_;
-  chunk->bytes = size;
+  chunk->Previous = chunks_;
+  chunk->Bytes = size;
   chunks_ = chunk;
   chunk_ = static_cast<uint8_t*>(memory) + kChunkHeader;
   capacity_ = size;

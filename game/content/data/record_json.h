@@ -55,7 +55,7 @@ class RecordJson {
   template <class R>
   static std::shared_ptr<R> FromJson(const Value& json, std::string_view rootName = {}) {
     Reader reader;
-    reader.path.emplace_back(rootName.empty() ? std::string(ShortName<R>()) : std::string(rootName));
+    reader.Path.emplace_back(rootName.empty() ? std::string(ShortName<R>()) : std::string(rootName));
     std::shared_ptr<R> record;
     reader.Read(json, record);
     return record;
@@ -134,11 +134,11 @@ class RecordJson {
   }
 
   struct Reader {
-    std::vector<std::string> path;
+    std::vector<std::string> Path;
 
     [[noreturn]] void Fail(const std::string& problem) const {
       std::string where;
-      for (const std::string& part : path) {
+      for (const std::string& part : Path) {
         if (!where.empty() && part.front() != '[') where += '.';
         where += part;
       }
@@ -154,9 +154,9 @@ class RecordJson {
       CommonTypes::Schema::ForEachField<R>([&](const auto& field) {
         const auto found = json.find(std::string(field.Name));
         if (found == json.end()) return;
-        path.emplace_back(field.Name);
+        Path.emplace_back(field.Name);
         Read(*found, record.*field.Member);
-        path.pop_back();
+        Path.pop_back();
       });
     }
 
@@ -211,9 +211,9 @@ class RecordJson {
         std::size_t index = 0;
         for (const Value& item : v) {
           typename CommonTypes::Schema::IsList<R>::Element element{};
-          path.push_back("[" + std::to_string(index++) + "]");
+          Path.push_back("[" + std::to_string(index++) + "]");
           Read(item, element);
-          path.pop_back();
+          Path.pop_back();
           list->Add(std::move(element));
         }
         f = std::move(list);

@@ -7,13 +7,13 @@ namespace CommonTypes::Schema {
 namespace {
 
 constexpr std::size_t kListCount = 7;
-constexpr std::size_t kFirstList = static_cast<std::size_t>(ClassId::ListOfText);
-constexpr std::size_t kFirstArray = static_cast<std::size_t>(ClassId::ArrayOfText);
+constexpr std::size_t kFirstList = static_cast<std::size_t>(ClassId::LIST_OF_TEXT);
+constexpr std::size_t kFirstArray = static_cast<std::size_t>(ClassId::ARRAY_OF_TEXT);
 
 // The record class of each list element, in ListElements order; FloatPair stands for "text".
-constexpr std::array<ClassId, kListCount> kElementRecords = {ClassId::FloatPair,     ClassId::StrPair,       ClassId::LocaleEntry,
-                                                             ClassId::LevelInfo,     ClassId::ObstacleInfo,  ClassId::LevelPackMeta,
-                                                             ClassId::SettingsMeta};
+constexpr std::array<ClassId, kListCount> kElementRecords = {ClassId::FLOAT_PAIR,     ClassId::STR_PAIR,       ClassId::LOCALE_ENTRY,
+                                                             ClassId::LEVEL_INFO,     ClassId::OBSTACLE_INFO,  ClassId::LEVEL_PACK_META,
+                                                             ClassId::SETTINGS_META};
 
 template <class... Ts>
 std::array<std::pair<std::string_view, Library>, kRecordClassCount> RecordNames(TypeList<Ts...>) {
@@ -21,29 +21,29 @@ std::array<std::pair<std::string_view, Library>, kRecordClassCount> RecordNames(
 }
 
 struct NameTable {
-  std::array<std::string, kClassCount> names;
-  std::array<Library, kClassCount> libraries{};
+  std::array<std::string, kClassCount> Names;
+  std::array<Library, kClassCount> Libraries{};
 
   NameTable() {
     const auto records = RecordNames(BinaryRecords{});
     for (std::size_t i = 0; i < kRecordClassCount; ++i) {
-      names[i] = std::string(records[i].first);
-      libraries[i] = records[i].second;
+      Names[i] = std::string(records[i].first);
+      Libraries[i] = records[i].second;
     }
     for (std::size_t i = 0; i < kListCount; ++i) {
       std::string element;
-      Library elementLibrary = Library::System;
+      Library elementLibrary = Library::SYSTEM;
       if (i == 0) {
         element = "System.String";
       } else {
         const auto record = static_cast<std::size_t>(kElementRecords[i]);
-        element = names[record];
-        elementLibrary = libraries[record];
+        element = Names[record];
+        elementLibrary = Libraries[record];
       }
-      names[kFirstList + i] = "System.Collections.Generic.List`1[[" + element + ", " + std::string(LibraryFullName(elementLibrary)) + "]]";
-      libraries[kFirstList + i] = Library::System;
-      names[kFirstArray + i] = i == 0 ? std::string("System.String[]") : element + "[]";
-      libraries[kFirstArray + i] = elementLibrary;
+      Names[kFirstList + i] = "System.Collections.Generic.List`1[[" + element + ", " + std::string(LibraryFullName(elementLibrary)) + "]]";
+      Libraries[kFirstList + i] = Library::SYSTEM;
+      Names[kFirstArray + i] = i == 0 ? std::string("System.String[]") : element + "[]";
+      Libraries[kFirstArray + i] = elementLibrary;
     }
   }
 };
@@ -55,9 +55,9 @@ const NameTable& Names() {
 
 }  // namespace
 
-std::string_view ClassName(ClassId id) { return Names().names[static_cast<std::size_t>(id)]; }
-Library ClassLibrary(ClassId id) { return Names().libraries[static_cast<std::size_t>(id)]; }
-bool ElementIsText(ClassId id) { return id == ClassId::ListOfText || id == ClassId::ArrayOfText; }
+std::string_view ClassName(ClassId id) { return Names().Names[static_cast<std::size_t>(id)]; }
+Library ClassLibrary(ClassId id) { return Names().Libraries[static_cast<std::size_t>(id)]; }
+bool ElementIsText(ClassId id) { return id == ClassId::LIST_OF_TEXT || id == ClassId::ARRAY_OF_TEXT; }
 ClassId ElementRecord(ClassId id) {
   const auto i = static_cast<std::size_t>(id);
   return kElementRecords[IsListClass(id) ? i - kFirstList : i - kFirstArray];

@@ -29,15 +29,15 @@ namespace CommonTypes::Schema {
 
 // The libraries the encoding names. System is the runtime's own library: it never gets a library
 // record and appears only inside the class names of lists.
-enum class Library : uint8_t { System, CommonTypes, BrannocTypeDefs, Game };
+enum class Library : uint8_t { SYSTEM, COMMON_TYPES, BRANNOC_TYPE_DEFS, GAME };
 inline constexpr std::size_t kLibraryCount = 4;
 
 constexpr std::string_view LibraryFullName(Library library) {
   switch (library) {
-    case Library::System: return "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
-    case Library::CommonTypes: return "CommonTypes, Version=3.5.0.0, Culture=neutral, PublicKeyToken=null";
-    case Library::BrannocTypeDefs: return "BrannocTypeDefs, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
-    case Library::Game: return "Brannoc, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+    case Library::SYSTEM: return "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
+    case Library::COMMON_TYPES: return "CommonTypes, Version=3.5.0.0, Culture=neutral, PublicKeyToken=null";
+    case Library::BRANNOC_TYPE_DEFS: return "BrannocTypeDefs, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
+    case Library::GAME: return "Brannoc, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
   }
   return {};
 }
@@ -45,37 +45,37 @@ constexpr std::string_view LibraryFullName(Library library) {
 // Every class that can appear in a settings file: the records, the lists the records hold, and the
 // slot arrays behind those lists.
 enum class ClassId : uint8_t {
-  FloatPair,
-  StrPair,
-  LocaleData,
-  LocaleEntry,
-  SettingsMeta,
-  GeneralSettings,
-  FeverSettings,
-  TapticSettingsInfo,
-  UIColorScheme,
-  AdSettings,
-  CameraZoomRotation,
-  LevelPackMeta,
-  LevelPack,
-  LevelInfo,
-  ObstacleInfo,
-  WorldColorScheme,
-  ResourcesSettingsMd5Info,
-  ListOfText,
-  ListOfStrPair,
-  ListOfLocaleEntry,
-  ListOfLevelInfo,
-  ListOfObstacleInfo,
-  ListOfLevelPackMeta,
-  ListOfSettingsMeta,
-  ArrayOfText,
-  ArrayOfStrPair,
-  ArrayOfLocaleEntry,
-  ArrayOfLevelInfo,
-  ArrayOfObstacleInfo,
-  ArrayOfLevelPackMeta,
-  ArrayOfSettingsMeta,
+  FLOAT_PAIR,
+  STR_PAIR,
+  LOCALE_DATA,
+  LOCALE_ENTRY,
+  SETTINGS_META,
+  GENERAL_SETTINGS,
+  FEVER_SETTINGS,
+  TAPTIC_SETTINGS_INFO,
+  UI_COLOR_SCHEME,
+  AD_SETTINGS,
+  CAMERA_ZOOM_ROTATION,
+  LEVEL_PACK_META,
+  LEVEL_PACK,
+  LEVEL_INFO,
+  OBSTACLE_INFO,
+  WORLD_COLOR_SCHEME,
+  RESOURCES_SETTINGS_MD5_INFO,
+  LIST_OF_TEXT,
+  LIST_OF_STR_PAIR,
+  LIST_OF_LOCALE_ENTRY,
+  LIST_OF_LEVEL_INFO,
+  LIST_OF_OBSTACLE_INFO,
+  LIST_OF_LEVEL_PACK_META,
+  LIST_OF_SETTINGS_META,
+  ARRAY_OF_TEXT,
+  ARRAY_OF_STR_PAIR,
+  ARRAY_OF_LOCALE_ENTRY,
+  ARRAY_OF_LEVEL_INFO,
+  ARRAY_OF_OBSTACLE_INFO,
+  ARRAY_OF_LEVEL_PACK_META,
+  ARRAY_OF_SETTINGS_META,
 };
 inline constexpr std::size_t kClassCount = 31;
 inline constexpr std::size_t kRecordClassCount = 17;
@@ -108,9 +108,9 @@ template <>
 struct RecordTraits<GT::FloatPair> {
   using R = GT::FloatPair;
   static constexpr std::string_view Name = "CommonTypes.GeneralTypes.FloatPair";
-  static constexpr Library Lib = Library::CommonTypes;
+  static constexpr Library Lib = Library::COMMON_TYPES;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::FloatPair;
+  static constexpr ClassId Id = ClassId::FLOAT_PAIR;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(MakeField("F1", &R::F1), MakeField("F2", &R::F2));
 };
@@ -119,7 +119,7 @@ template <>
 struct RecordTraits<GT::IntInt> {
   using R = GT::IntInt;
   static constexpr std::string_view Name = "CommonTypes.GeneralTypes.IntInt";
-  static constexpr Library Lib = Library::CommonTypes;
+  static constexpr Library Lib = Library::COMMON_TYPES;
   static constexpr bool Binary = false;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(MakeField("I1", &R::I1), MakeField("I2", &R::I2));
@@ -129,7 +129,7 @@ template <>
 struct RecordTraits<GT::StrInt> {
   using R = GT::StrInt;
   static constexpr std::string_view Name = "CommonTypes.GeneralTypes.StrInt";
-  static constexpr Library Lib = Library::CommonTypes;
+  static constexpr Library Lib = Library::COMMON_TYPES;
   static constexpr bool Binary = false;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(MakeField("S", &R::S), MakeField("I", &R::I));
@@ -139,9 +139,9 @@ template <>
 struct RecordTraits<GT::StrPair> {
   using R = GT::StrPair;
   static constexpr std::string_view Name = "CommonTypes.GeneralTypes.StrPair";
-  static constexpr Library Lib = Library::CommonTypes;
+  static constexpr Library Lib = Library::COMMON_TYPES;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::StrPair;
+  static constexpr ClassId Id = ClassId::STR_PAIR;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(MakeField("Str1", &R::Str1), MakeField("Str2", &R::Str2));
 };
@@ -150,7 +150,7 @@ template <>
 struct RecordTraits<GT::Resource> {
   using R = GT::Resource;
   static constexpr std::string_view Name = "CommonTypes.GeneralTypes.Resource";
-  static constexpr Library Lib = Library::CommonTypes;
+  static constexpr Library Lib = Library::COMMON_TYPES;
   static constexpr bool Binary = false;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(MakeField("Type", &R::Type), MakeField("Amount", &R::Amount));
@@ -160,9 +160,9 @@ template <>
 struct RecordTraits<CS::LocaleData> {
   using R = CS::LocaleData;
   static constexpr std::string_view Name = "CommonTypes.Settings.LocaleData";
-  static constexpr Library Lib = Library::CommonTypes;
+  static constexpr Library Lib = Library::COMMON_TYPES;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::LocaleData;
+  static constexpr ClassId Id = ClassId::LOCALE_DATA;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(MakeField("LanguageCode", &R::LanguageCode), MakeField("Data", &R::Data));
 };
@@ -171,9 +171,9 @@ template <>
 struct RecordTraits<CS::LocaleEntry> {
   using R = CS::LocaleEntry;
   static constexpr std::string_view Name = "CommonTypes.Settings.LocaleEntry";
-  static constexpr Library Lib = Library::CommonTypes;
+  static constexpr Library Lib = Library::COMMON_TYPES;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::LocaleEntry;
+  static constexpr ClassId Id = ClassId::LOCALE_ENTRY;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(MakeField("SID", &R::SID), MakeField("LString", &R::LString));
 };
@@ -182,9 +182,9 @@ template <>
 struct RecordTraits<CS::SettingsMeta> {
   using R = CS::SettingsMeta;
   static constexpr std::string_view Name = "CommonTypes.Settings.SettingsMeta";
-  static constexpr Library Lib = Library::CommonTypes;
+  static constexpr Library Lib = Library::COMMON_TYPES;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::SettingsMeta;
+  static constexpr ClassId Id = ClassId::SETTINGS_META;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(MakeField("name", &R::name), MakeField("md5", &R::md5));
 };
@@ -193,7 +193,7 @@ template <>
 struct RecordTraits<CS::BaseSettings> {
   using R = CS::BaseSettings;
   static constexpr std::string_view Name = "CommonTypes.Settings.BaseSettings";
-  static constexpr Library Lib = Library::CommonTypes;
+  static constexpr Library Lib = Library::COMMON_TYPES;
   static constexpr bool Binary = false;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(MakeField("Name", &R::Name));
@@ -203,9 +203,9 @@ template <>
 struct RecordTraits<BS::GeneralSettings> {
   using R = BS::GeneralSettings;
   static constexpr std::string_view Name = "BrannocTypeDefs.Settings.GeneralSettings";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::GeneralSettings;
+  static constexpr ClassId Id = ClassId::GENERAL_SETTINGS;
   static constexpr std::size_t Inherited = 1;
   static constexpr auto Fields = std::make_tuple(
       MakeField("NumCoinsAtStart", &R::NumCoinsAtStart), MakeField("NumCoinsPerCoinObj", &R::NumCoinsPerCoinObj),
@@ -220,9 +220,9 @@ template <>
 struct RecordTraits<BS::FeverSettings> {
   using R = BS::FeverSettings;
   static constexpr std::string_view Name = "BrannocTypeDefs.Settings.FeverSettings";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::FeverSettings;
+  static constexpr ClassId Id = ClassId::FEVER_SETTINGS;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(
       MakeField("MaxFever", &R::MaxFever), MakeField("AddFever", &R::AddFever), MakeField("IncreaseTimeFull", &R::IncreaseTimeFull),
@@ -233,9 +233,9 @@ template <>
 struct RecordTraits<BS::TapticSettingsInfo> {
   using R = BS::TapticSettingsInfo;
   static constexpr std::string_view Name = "BrannocTypeDefs.Settings.TapticSettingsInfo";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::TapticSettingsInfo;
+  static constexpr ClassId Id = ClassId::TAPTIC_SETTINGS_INFO;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(
       MakeField("TapticOn", &R::TapticOn), MakeField("TapticLength", &R::TapticLength), MakeField("TapticAmp", &R::TapticAmp));
@@ -245,9 +245,9 @@ template <>
 struct RecordTraits<BS::UIColorScheme> {
   using R = BS::UIColorScheme;
   static constexpr std::string_view Name = "BrannocTypeDefs.Settings.UIColorScheme";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::UIColorScheme;
+  static constexpr ClassId Id = ClassId::UI_COLOR_SCHEME;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(
       MakeField("BasicUIColor", &R::BasicUIColor), MakeField("LoaderBetweenColor", &R::LoaderBetweenColor),
@@ -258,9 +258,9 @@ template <>
 struct RecordTraits<BS::AdSettings> {
   using R = BS::AdSettings;
   static constexpr std::string_view Name = "BrannocTypeDefs.Settings.AdSettings";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::AdSettings;
+  static constexpr ClassId Id = ClassId::AD_SETTINGS;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(
       MakeField("BannerFreeAmount", &R::BannerFreeAmount), MakeField("AdsFreeAmount", &R::AdsFreeAmount),
@@ -272,9 +272,9 @@ template <>
 struct RecordTraits<BS::CameraZoomRotation> {
   using R = BS::CameraZoomRotation;
   static constexpr std::string_view Name = "BrannocTypeDefs.Settings.CameraZoomRotation";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::CameraZoomRotation;
+  static constexpr ClassId Id = ClassId::CAMERA_ZOOM_ROTATION;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(
       MakeField("AllowCameraRotation", &R::AllowCameraRotation), MakeField("ZoomSpeed", &R::ZoomSpeed),
@@ -288,9 +288,9 @@ template <>
 struct RecordTraits<BS::LevelPackMeta> {
   using R = BS::LevelPackMeta;
   static constexpr std::string_view Name = "BrannocTypeDefs.Settings.LevelPackMeta";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::LevelPackMeta;
+  static constexpr ClassId Id = ClassId::LEVEL_PACK_META;
   static constexpr std::size_t Inherited = 2;
   static constexpr auto Fields =
       std::make_tuple(MakeField("Num", &R::Num), MakeField<R, Text>("name", &R::name), MakeField<R, Text>("md5", &R::md5));
@@ -300,9 +300,9 @@ template <>
 struct RecordTraits<BS::LevelPack> {
   using R = BS::LevelPack;
   static constexpr std::string_view Name = "BrannocTypeDefs.Settings.LevelPack";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::LevelPack;
+  static constexpr ClassId Id = ClassId::LEVEL_PACK;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(
       MakeField("Num", &R::Num), MakeField("Bundles", &R::Bundles), MakeField("Levels", &R::Levels),
@@ -313,9 +313,9 @@ template <>
 struct RecordTraits<BS::LevelInfo> {
   using R = BS::LevelInfo;
   static constexpr std::string_view Name = "BrannocTypeDefs.Settings.LevelInfo";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::LevelInfo;
+  static constexpr ClassId Id = ClassId::LEVEL_INFO;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(
       MakeField("ObstaclesColor", &R::ObstaclesColor), MakeField("RoadTintColor", &R::RoadTintColor),
@@ -326,9 +326,9 @@ template <>
 struct RecordTraits<BS::ObstacleInfo> {
   using R = BS::ObstacleInfo;
   static constexpr std::string_view Name = "BrannocTypeDefs.Settings.ObstacleInfo";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::ObstacleInfo;
+  static constexpr ClassId Id = ClassId::OBSTACLE_INFO;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(
       MakeField("Bundle", &R::Bundle), MakeField("Name", &R::Name), MakeField("SpeedCoef", &R::SpeedCoef),
@@ -339,9 +339,9 @@ template <>
 struct RecordTraits<BS::WorldColorScheme> {
   using R = BS::WorldColorScheme;
   static constexpr std::string_view Name = "BrannocTypeDefs.Settings.WorldColorScheme";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::WorldColorScheme;
+  static constexpr ClassId Id = ClassId::WORLD_COLOR_SCHEME;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields =
       std::make_tuple(MakeField("ObstaclesColor", &R::ObstaclesColor), MakeField("RoadTintColor", &R::RoadTintColor));
@@ -351,7 +351,7 @@ template <>
 struct RecordTraits<BU::AuthData> {
   using R = BU::AuthData;
   static constexpr std::string_view Name = "BrannocTypeDefs.User.AuthData";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = false;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(MakeField("Id", &R::Id), MakeField("Password", &R::Password));
@@ -361,7 +361,7 @@ template <>
 struct RecordTraits<BU::HighScore> {
   using R = BU::HighScore;
   static constexpr std::string_view Name = "BrannocTypeDefs.User.HighScore";
-  static constexpr Library Lib = Library::BrannocTypeDefs;
+  static constexpr Library Lib = Library::BRANNOC_TYPE_DEFS;
   static constexpr bool Binary = false;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(MakeField("Id", &R::Id), MakeField("Name", &R::Name), MakeField("Score", &R::Score));
@@ -371,9 +371,9 @@ template <>
 struct RecordTraits<Brannoc::ResourcesSettingsMd5Info> {
   using R = Brannoc::ResourcesSettingsMd5Info;
   static constexpr std::string_view Name = "Brannoc.ResourcesSettingsMd5Info";
-  static constexpr Library Lib = Library::Game;
+  static constexpr Library Lib = Library::GAME;
   static constexpr bool Binary = true;
-  static constexpr ClassId Id = ClassId::ResourcesSettingsMd5Info;
+  static constexpr ClassId Id = ClassId::RESOURCES_SETTINGS_MD5_INFO;
   static constexpr std::size_t Inherited = 0;
   static constexpr auto Fields = std::make_tuple(
       MakeField("GeneralSettings", &R::GeneralSettings), MakeField("LevelSettings", &R::LevelSettings),
@@ -415,9 +415,9 @@ struct IndexIn<T, TypeList<Ts...>> {
 };
 
 template <class E>
-constexpr ClassId ListIdOf = static_cast<ClassId>(static_cast<std::size_t>(ClassId::ListOfText) + IndexIn<E, ListElements>::Value);
+constexpr ClassId ListIdOf = static_cast<ClassId>(static_cast<std::size_t>(ClassId::LIST_OF_TEXT) + IndexIn<E, ListElements>::Value);
 template <class E>
-constexpr ClassId ArrayIdOf = static_cast<ClassId>(static_cast<std::size_t>(ClassId::ArrayOfText) + IndexIn<E, ListElements>::Value);
+constexpr ClassId ArrayIdOf = static_cast<ClassId>(static_cast<std::size_t>(ClassId::ARRAY_OF_TEXT) + IndexIn<E, ListElements>::Value);
 
 // The binary records that are R or derive from R.
 template <class R, class... Ts>
@@ -482,9 +482,9 @@ std::string_view ClassName(ClassId id);  // records, lists and "X[]" for arrays 
 Library ClassLibrary(ClassId id);        // System for lists; the element's library for arrays
 constexpr bool IsRecordClass(ClassId id) { return static_cast<std::size_t>(id) < kRecordClassCount; }
 constexpr bool IsListClass(ClassId id) {
-  return id >= ClassId::ListOfText && id < ClassId::ArrayOfText;
+  return id >= ClassId::LIST_OF_TEXT && id < ClassId::ARRAY_OF_TEXT;
 }
-constexpr bool IsArrayClass(ClassId id) { return id >= ClassId::ArrayOfText && static_cast<std::size_t>(id) < kClassCount; }
+constexpr bool IsArrayClass(ClassId id) { return id >= ClassId::ARRAY_OF_TEXT && static_cast<std::size_t>(id) < kClassCount; }
 // For lists and arrays: the element's class (a record), or no value for texts.
 bool ElementIsText(ClassId id);
 ClassId ElementRecord(ClassId id);

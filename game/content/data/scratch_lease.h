@@ -16,12 +16,12 @@ class ScratchLease {
  public:
   ScratchLease() {
     thread_local T kept;
-    scratch_ = kept.inUse ? &own_ : &kept;
-    scratch_->inUse = true;
+    scratch_ = kept.InUse ? &own_ : &kept;
+    scratch_->InUse = true;
   }
   ~ScratchLease() {
     scratch_->Release();
-    scratch_->inUse = false;
+    scratch_->InUse = false;
   }
   ScratchLease(const ScratchLease&) = delete;
   ScratchLease& operator=(const ScratchLease&) = delete;

@@ -37,28 +37,28 @@ std::optional<SettingsFileType> SettingsFile::TypeFromName(std::string_view name
 }
 
 std::optional<SettingsFileType> SettingsFile::TypeFromFileName(std::string_view stem) {
-  if (stem == "GeneralSettings") return SettingsFileType::GeneralSettings;
-  if (stem == "ResourcesSettingsInfo") return SettingsFileType::ResourcesSettingsMd5Info;
-  if (stem.starts_with("LevelPack_") && IsPackNumber(stem.substr(10))) return SettingsFileType::LevelPack;
-  if (stem.starts_with("Locale_") && IsLanguageCode(stem.substr(7))) return SettingsFileType::LocaleData;
+  if (stem == "GeneralSettings") return SettingsFileType::GENERAL_SETTINGS;
+  if (stem == "ResourcesSettingsInfo") return SettingsFileType::RESOURCES_SETTINGS_MD5_INFO;
+  if (stem.starts_with("LevelPack_") && IsPackNumber(stem.substr(10))) return SettingsFileType::LEVEL_PACK;
+  if (stem.starts_with("Locale_") && IsLanguageCode(stem.substr(7))) return SettingsFileType::LOCALE_DATA;
   return std::nullopt;
 }
 
 std::optional<SettingsFile> SettingsFile::Decode(std::span<const uint8_t> bytes) {
   using Schema::ClassId;
-  const Schema::ClassMask accept = Schema::MaskOf(ClassId::GeneralSettings) | Schema::MaskOf(ClassId::LevelPack) |
-                                   Schema::MaskOf(ClassId::LocaleData) | Schema::MaskOf(ClassId::ResourcesSettingsMd5Info);
+  const Schema::ClassMask accept = Schema::MaskOf(ClassId::GENERAL_SETTINGS) | Schema::MaskOf(ClassId::LEVEL_PACK) |
+                                   Schema::MaskOf(ClassId::LOCALE_DATA) | Schema::MaskOf(ClassId::RESOURCES_SETTINGS_MD5_INFO);
   const CommonTypes::Utils::DecodedRoot root = BinarySerializer::Decode(bytes, accept);
   if (!root.Record) return std::nullopt;
   switch (root.Class) {
-    case ClassId::GeneralSettings:
-      return SettingsFile{SettingsFileType::GeneralSettings, std::static_pointer_cast<BrannocTypeDefs::Settings::GeneralSettings>(root.Record)};
-    case ClassId::LevelPack:
-      return SettingsFile{SettingsFileType::LevelPack, std::static_pointer_cast<BrannocTypeDefs::Settings::LevelPack>(root.Record)};
-    case ClassId::LocaleData:
-      return SettingsFile{SettingsFileType::LocaleData, std::static_pointer_cast<CommonTypes::Settings::LocaleData>(root.Record)};
-    case ClassId::ResourcesSettingsMd5Info:
-      return SettingsFile{SettingsFileType::ResourcesSettingsMd5Info, std::static_pointer_cast<ResourcesSettingsMd5Info>(root.Record)};
+    case ClassId::GENERAL_SETTINGS:
+      return SettingsFile{SettingsFileType::GENERAL_SETTINGS, std::static_pointer_cast<BrannocTypeDefs::Settings::GeneralSettings>(root.Record)};
+    case ClassId::LEVEL_PACK:
+      return SettingsFile{SettingsFileType::LEVEL_PACK, std::static_pointer_cast<BrannocTypeDefs::Settings::LevelPack>(root.Record)};
+    case ClassId::LOCALE_DATA:
+      return SettingsFile{SettingsFileType::LOCALE_DATA, std::static_pointer_cast<CommonTypes::Settings::LocaleData>(root.Record)};
+    case ClassId::RESOURCES_SETTINGS_MD5_INFO:
+      return SettingsFile{SettingsFileType::RESOURCES_SETTINGS_MD5_INFO, std::static_pointer_cast<ResourcesSettingsMd5Info>(root.Record)};
     default: return std::nullopt;
   }
 }
@@ -74,10 +74,10 @@ RecordJson::Value SettingsFile::ToJson() const {
 SettingsFile SettingsFile::FromJson(SettingsFileType type, const RecordJson::Value& json) {
   SettingsFile file{type, {}};
   switch (type) {
-    case SettingsFileType::GeneralSettings: file.Content = RecordJson::FromJson<BrannocTypeDefs::Settings::GeneralSettings>(json); break;
-    case SettingsFileType::LevelPack: file.Content = RecordJson::FromJson<BrannocTypeDefs::Settings::LevelPack>(json); break;
-    case SettingsFileType::LocaleData: file.Content = RecordJson::FromJson<CommonTypes::Settings::LocaleData>(json); break;
-    case SettingsFileType::ResourcesSettingsMd5Info: file.Content = RecordJson::FromJson<ResourcesSettingsMd5Info>(json); break;
+    case SettingsFileType::GENERAL_SETTINGS: file.Content = RecordJson::FromJson<BrannocTypeDefs::Settings::GeneralSettings>(json); break;
+    case SettingsFileType::LEVEL_PACK: file.Content = RecordJson::FromJson<BrannocTypeDefs::Settings::LevelPack>(json); break;
+    case SettingsFileType::LOCALE_DATA: file.Content = RecordJson::FromJson<CommonTypes::Settings::LocaleData>(json); break;
+    case SettingsFileType::RESOURCES_SETTINGS_MD5_INFO: file.Content = RecordJson::FromJson<ResourcesSettingsMd5Info>(json); break;
   }
   if (std::visit([](const auto& record) { return record == nullptr; }, file.Content))
     throw JsonError(std::string(TypeName(type)) + ": expected an object, found null");

@@ -18,7 +18,7 @@
 
 namespace Brannoc {
 
-enum class SettingsFileType { GeneralSettings, LevelPack, LocaleData, ResourcesSettingsMd5Info };
+enum class SettingsFileType { GENERAL_SETTINGS, LEVEL_PACK, LOCALE_DATA, RESOURCES_SETTINGS_MD5_INFO };
 
 struct SettingsFile {
   using Record = std::variant<std::shared_ptr<BrannocTypeDefs::Settings::GeneralSettings>, std::shared_ptr<BrannocTypeDefs::Settings::LevelPack>,

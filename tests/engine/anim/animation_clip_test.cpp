@@ -41,21 +41,21 @@ TEST(AnimationClip, ParsesTracksEventsAndLength) {
   EXPECT_FLOAT_EQ(clip->Length(), 0.8f);  // the last key's time
   ASSERT_EQ(clip->Tracks().size(), 4u);
   const auto& pos = clip->Tracks()[0];
-  EXPECT_EQ(pos.path, "Body");
-  EXPECT_EQ(pos.times, (std::vector<float>{0, 0.8f}));  // keys sorted by time
-  EXPECT_EQ(clip->Tracks()[1].path, "");
-  EXPECT_EQ(clip->Tracks()[1].property, TrackProperty::FLOAT_FIELD);
-  EXPECT_EQ(clip->Tracks()[1].component, "Fader");
-  EXPECT_EQ(clip->Tracks()[1].field, "Alpha");
-  EXPECT_EQ(clip->Tracks()[2].property, TrackProperty::COLOR_FIELD);
+  EXPECT_EQ(pos.Path, "Body");
+  EXPECT_EQ(pos.Times, (std::vector<float>{0, 0.8f}));  // keys sorted by time
+  EXPECT_EQ(clip->Tracks()[1].Path, "");
+  EXPECT_EQ(clip->Tracks()[1].Property, TrackProperty::FLOAT_FIELD);
+  EXPECT_EQ(clip->Tracks()[1].Component, "Fader");
+  EXPECT_EQ(clip->Tracks()[1].Field, "Alpha");
+  EXPECT_EQ(clip->Tracks()[2].Property, TrackProperty::COLOR_FIELD);
   EXPECT_NEAR(At(clip->Tracks()[2], 0, 3), 128 / 255.0f, 1e-6f);
   // The active flag steps: false until its next key.
   EXPECT_EQ(At(clip->Tracks()[3], 0.39f), 0.0f);
   EXPECT_EQ(At(clip->Tracks()[3], 0.4f), 1.0f);
   ASSERT_EQ(clip->Events().size(), 3u);
-  EXPECT_EQ(clip->Events()[0].method, "Early");
-  EXPECT_EQ(clip->Events()[1].method, "Late");
-  EXPECT_FLOAT_EQ(clip->Events()[2].time, 0.8f);  // past the end: at the end
+  EXPECT_EQ(clip->Events()[0].Method, "Early");
+  EXPECT_EQ(clip->Events()[1].Method, "Late");
+  EXPECT_FLOAT_EQ(clip->Events()[2].Time, 0.8f);  // past the end: at the end
 }
 
 TEST(AnimationClip, ExplicitLengthWins) {

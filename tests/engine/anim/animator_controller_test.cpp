@@ -24,32 +24,32 @@ TEST(AnimatorController, ReadsParametersStatesAndTransitions) {
   const AnimatorController& c = *r.Value();
   EXPECT_EQ(c.Name(), "Hero");
   ASSERT_EQ(c.Parameters().size(), 4u);
-  EXPECT_EQ(c.Parameters()[0].default_int, 1);
-  EXPECT_FLOAT_EQ(c.Parameters()[2].default_float, 0.5f);
-  EXPECT_TRUE(c.Parameters()[3].default_bool);
+  EXPECT_EQ(c.Parameters()[0].DefaultInt, 1);
+  EXPECT_FLOAT_EQ(c.Parameters()[2].DefaultFloat, 0.5f);
+  EXPECT_TRUE(c.Parameters()[3].DefaultBool);
   EXPECT_EQ(c.DefaultState(), 1);
-  ASSERT_TRUE(c.States()[0].clip);
-  EXPECT_EQ(c.States()[0].clip->Name(), "Idle");
-  EXPECT_TRUE(c.States()[0].clip->Loop());
-  EXPECT_FLOAT_EQ(c.States()[1].speed, 2.0f);
+  ASSERT_TRUE(c.States()[0].Clip);
+  EXPECT_EQ(c.States()[0].Clip->Name(), "Idle");
+  EXPECT_TRUE(c.States()[0].Clip->Loop());
+  EXPECT_FLOAT_EQ(c.States()[1].Speed, 2.0f);
   ASSERT_EQ(c.Transitions().size(), 3u);
   // Any-state transitions come first.
-  EXPECT_EQ(c.Transitions()[0].from, -1);
-  EXPECT_TRUE(c.Transitions()[0].can_transition_to_self);
-  EXPECT_EQ(c.Transitions()[0].conditions[0].mode, ConditionMode::LESS);
+  EXPECT_EQ(c.Transitions()[0].From, -1);
+  EXPECT_TRUE(c.Transitions()[0].CanTransitionToSelf);
+  EXPECT_EQ(c.Transitions()[0].Conditions[0].Mode, ConditionMode::LESS);
   const AnimatorTransition& fly = c.Transitions()[1];
-  EXPECT_EQ(fly.from, 0);
-  EXPECT_EQ(fly.to, 1);
-  EXPECT_FALSE(fly.has_exit_time);
-  EXPECT_FLOAT_EQ(fly.duration, 0.1f);
-  ASSERT_EQ(fly.conditions.size(), 2u);
-  EXPECT_EQ(fly.conditions[1].mode, ConditionMode::IF_NOT);
+  EXPECT_EQ(fly.From, 0);
+  EXPECT_EQ(fly.To, 1);
+  EXPECT_FALSE(fly.HasExitTime);
+  EXPECT_FLOAT_EQ(fly.Duration, 0.1f);
+  ASSERT_EQ(fly.Conditions.size(), 2u);
+  EXPECT_EQ(fly.Conditions[1].Mode, ConditionMode::IF_NOT);
   const AnimatorTransition& back = c.Transitions()[2];
-  EXPECT_TRUE(back.has_exit_time);
-  EXPECT_FLOAT_EQ(back.exit_time, 0.9f);
-  EXPECT_FLOAT_EQ(back.offset, 0.25f);
-  EXPECT_EQ(back.conditions[0].mode, ConditionMode::NOT_EQUAL);
-  EXPECT_FLOAT_EQ(back.conditions[0].threshold, 3.0f);
+  EXPECT_TRUE(back.HasExitTime);
+  EXPECT_FLOAT_EQ(back.ExitTime, 0.9f);
+  EXPECT_FLOAT_EQ(back.Offset, 0.25f);
+  EXPECT_EQ(back.Conditions[0].Mode, ConditionMode::NOT_EQUAL);
+  EXPECT_FLOAT_EQ(back.Conditions[0].Threshold, 3.0f);
 }
 
 TEST(AnimatorController, FindsNamedClipsInTheBundleFirstThenTheAssetTable) {
@@ -64,8 +64,8 @@ TEST(AnimatorController, FindsNamedClipsInTheBundleFirstThenTheAssetTable) {
   };
   auto r = AnimatorController::Parse(R"({"states": [{"name": "A", "clip": "Shared"}, {"name": "B", "clip": "Wave"}]})", "C", resolver);
   ASSERT_TRUE(r.Ok()) << r.Error();
-  EXPECT_EQ(r.Value()->States()[0].clip, shared.Value());
-  EXPECT_EQ(r.Value()->States()[1].clip, local.Value());
+  EXPECT_EQ(r.Value()->States()[0].Clip, shared.Value());
+  EXPECT_EQ(r.Value()->States()[1].Clip, local.Value());
   AssetTable::Remove<AnimationClip>("Shared");
   AssetTable::Remove<AnimationClip>("Wave");
 }

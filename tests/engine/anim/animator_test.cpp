@@ -56,7 +56,7 @@ BRANNOC_REGISTER_COMPONENT(EventSink) {
 
 HeadlessOptions Frames(float frame_time) {
   HeadlessOptions o;
-  o.frame_time = frame_time;
+  o.FrameTime = frame_time;
   return o;
 }
 
@@ -77,7 +77,7 @@ class AnimatorTest : public ::testing::Test {
     ASSERT_TRUE(c.Ok()) << c.Error();
     animator->Controller = c.Value();
   }
-  std::string State() const { return animator->GetCurrentStateInfo().name; }
+  std::string State() const { return animator->GetCurrentStateInfo().Name; }
   float BodyX() const { return body->GetTransform().LocalPosition().x; }
 
   HeadlessRunner run;
@@ -148,7 +148,7 @@ TEST_F(AnimatorTest, AnExitTimeOnceReachedWaitsForItsConditions) {
   animator->SetTrigger("Go");
   run.Step(90);
   EXPECT_EQ(State(), "Jump");
-  EXPECT_GT(animator->GetCurrentStateInfo().normalized_time, 2.9f);
+  EXPECT_GT(animator->GetCurrentStateInfo().NormalizedTime, 2.9f);
   animator->SetInteger("IDLE", 1);
   run.Step();
   EXPECT_EQ(State(), "Idle");
@@ -161,7 +161,7 @@ TEST_F(AnimatorTest, AnyStateDoesNotRestartTheStateItLeadsTo) {
   run.Step(30);
   EXPECT_EQ(State(), "Fall");
   // Entered at the start of the first frame and never again: thirty frames of a one-second clip.
-  EXPECT_NEAR(animator->GetCurrentStateInfo().normalized_time, 0.5f, 1e-3f);
+  EXPECT_NEAR(animator->GetCurrentStateInfo().NormalizedTime, 0.5f, 1e-3f);
 }
 
 TEST_F(AnimatorTest, ATriggerSetTwiceBeforeItIsConsumedFiresOneTransition) {
@@ -213,7 +213,7 @@ TEST_F(AnimatorTest, CrossFadeMixesThePosesByItsProgress) {
   // Start: one frame into the half-second fade.
   ASSERT_TRUE(animator->IsInTransition());
   EXPECT_EQ(State(), "A");
-  EXPECT_EQ(animator->GetNextStateInfo().name, "B");
+  EXPECT_EQ(animator->GetNextStateInfo().Name, "B");
   EXPECT_NEAR(animator->TransitionProgress(), 1.0f / 30.0f, 1e-4f);
   EXPECT_NEAR(BodyX(), 10.0f / 30.0f, 1e-3f);
   // Middle.
@@ -229,7 +229,7 @@ TEST_F(AnimatorTest, CrossFadeMixesThePosesByItsProgress) {
   EXPECT_NEAR(BodyX(), 10.0f, 1e-4f);
   EXPECT_NEAR(body->GetTransform().LocalScale().y, 3.0f, 1e-4f);
   // The destination played from the moment the fade began.
-  EXPECT_NEAR(animator->GetCurrentStateInfo().normalized_time, 0.5f, 1e-3f);
+  EXPECT_NEAR(animator->GetCurrentStateInfo().NormalizedTime, 0.5f, 1e-3f);
 }
 
 TEST_F(AnimatorTest, EventsFireOncePerPass) {
@@ -324,16 +324,16 @@ TEST_F(AnimatorTest, DisablingFreezesThePoseAndTheEvents) {
     "tracks": [{"path": "Body", "property": "position", "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [10, 0, 0]}]}]}}]})");
   run.Step(15);
   const float x = BodyX();
-  const float n = animator->GetCurrentStateInfo().normalized_time;
+  const float n = animator->GetCurrentStateInfo().NormalizedTime;
   EXPECT_NEAR(x, 2.5f, 0.2f);
   animator->SetEnabled(false);
   run.AdvanceSeconds(2.0f);
   EXPECT_EQ(sink->Count("OnA"), 0);
   EXPECT_FLOAT_EQ(BodyX(), x);
-  EXPECT_FLOAT_EQ(animator->GetCurrentStateInfo().normalized_time, n);
+  EXPECT_FLOAT_EQ(animator->GetCurrentStateInfo().NormalizedTime, n);
   animator->SetEnabled(true);
   run.Step();
-  EXPECT_NEAR(animator->GetCurrentStateInfo().normalized_time, n + 1.0f / 60.0f, 1e-4f);
+  EXPECT_NEAR(animator->GetCurrentStateInfo().NormalizedTime, n + 1.0f / 60.0f, 1e-4f);
   run.Step(20);
   EXPECT_EQ(sink->Count("OnA"), 1);
   // Deactivating the object freezes it the same way.
@@ -385,7 +385,7 @@ TEST_F(AnimatorTest, SlowMotionStretchesAClipTwentyFold) {
   Time::SetTimeScale(0.05f);
   run.AdvanceSeconds(5.0f);
   EXPECT_NEAR(BodyX(), 5.0f, 0.02f);
-  EXPECT_NEAR(animator->GetCurrentStateInfo().normalized_time, 0.5f, 1e-3f);
+  EXPECT_NEAR(animator->GetCurrentStateInfo().NormalizedTime, 0.5f, 1e-3f);
   run.AdvanceSeconds(4.9f);
   EXPECT_EQ(sink->Count("OnEnd"), 0);
   run.AdvanceSeconds(0.15f);
@@ -425,7 +425,7 @@ TEST_F(AnimatorTest, StateSpeedAndAnimatorSpeedScaleTime) {
   Make(R"({"states": [{"name": "S", "speed": 2, "clip": {"loop": true, "length": 1}}]})");
   animator->Speed = 0.5f;
   run.Step(30);
-  EXPECT_NEAR(animator->GetCurrentStateInfo().normalized_time, 0.5f, 1e-3f);
+  EXPECT_NEAR(animator->GetCurrentStateInfo().NormalizedTime, 0.5f, 1e-3f);
 }
 
 TEST_F(AnimatorTest, PlayAndCrossFadeFromCode) {
@@ -433,7 +433,7 @@ TEST_F(AnimatorTest, PlayAndCrossFadeFromCode) {
   run.Step();
   animator->Play("B", 0.5f);
   EXPECT_EQ(State(), "B");
-  EXPECT_NEAR(animator->GetCurrentStateInfo().normalized_time, 0.5f, 1e-6f);
+  EXPECT_NEAR(animator->GetCurrentStateInfo().NormalizedTime, 0.5f, 1e-6f);
   run.Step();
   EXPECT_FLOAT_EQ(BodyX(), 8.0f);
   animator->CrossFade("A", 0.2f);
@@ -467,7 +467,7 @@ TEST_F(AnimatorTest, EveryAnimatorRunsOncePerFrameAfterUpdate) {
   ASSERT_TRUE(system);
   EXPECT_EQ(system->AnimatorCount(), 1u);
   run.Step(6);
-  EXPECT_NEAR(animator->GetCurrentStateInfo().normalized_time, 0.1f, 1e-4f);
+  EXPECT_NEAR(animator->GetCurrentStateInfo().NormalizedTime, 0.1f, 1e-4f);
   Destroy(hero);
   run.Step();
   EXPECT_EQ(system->AnimatorCount(), 0u);

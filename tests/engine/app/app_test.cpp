@@ -16,9 +16,9 @@ using namespace engine;
 
 TEST(App, AStartSceneThatIsNotRegisteredFailsTheRun) {
   AppConfig config;
-  config.headless = true;
-  config.frames = 3;
-  config.start_scene = "NoSuchScene";
+  config.Headless = true;
+  config.Frames = 3;
+  config.StartScene = "NoSuchScene";
   LogCapture capture;
   EXPECT_EQ(App(config).Run(), 2);
   EXPECT_TRUE(capture.Contains("Scene 'NoSuchScene' couldn't be loaded because it has not been registered"));
@@ -31,8 +31,8 @@ TEST(InputScript, FeedsTapsAndKeysOnTheirFrames) {
     out << "# a comment\n3 tap 50% 25%\n5 key ESCAPE\n7 quit\n";
   }
   AppConfig config;
-  config.headless = true;
-  config.script = path;
+  config.Headless = true;
+  config.Script = path;
   Runtime rt(config);
   bool tapped_on_3 = false, key_on_5 = false;
   for (int i = 0; i < 10 && !rt.QuitRequested(); ++i) {
@@ -56,8 +56,8 @@ TEST_P(BadScriptLines, AreErrorsThatStopTheRun) {
     out << "# a comment, then a blank line\n\n" << GetParam() << "\n";
   }
   AppConfig config;
-  config.headless = true;
-  config.script = path;
+  config.Headless = true;
+  config.Script = path;
   LogCapture capture;
   Runtime rt(config);
   EXPECT_TRUE(rt.QuitRequested());

@@ -66,11 +66,11 @@ TEST(Runtime, HeadlessFramesMustTakeTime) {
   // A frame of no time (or of no number) would make AdvanceSeconds run forever.
   for (const float frame : {0.0f, -0.01f, std::nanf(""), INFINITY}) {
     HeadlessOptions options;
-    options.frame_time = frame;
+    options.FrameTime = frame;
     EXPECT_THROW(HeadlessRunner{options}, std::invalid_argument) << frame;
   }
   HeadlessOptions options;
-  options.frame_time = 0.1f;
+  options.FrameTime = 0.1f;
   HeadlessRunner run(options);
   EXPECT_EQ(run.AdvanceSeconds(0.5f), 5);
 }

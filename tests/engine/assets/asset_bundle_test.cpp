@@ -60,8 +60,8 @@ TEST_F(AssetBundleTest, APackedFolderListsItsAssetsAndWritesItsTextManifest) {
   ASSERT_TRUE(bundle);
   EXPECT_EQ(bundle->Name(), "general");
   EXPECT_EQ(bundle->AssetNames(), ExpectedNames());  // hidden files left out
-  EXPECT_EQ(manifest_.assets, ExpectedNames());
-  EXPECT_EQ(manifest_.dependencies, (std::vector<std::string>{"base", "shared"}));
+  EXPECT_EQ(manifest_.Assets, ExpectedNames());
+  EXPECT_EQ(manifest_.Dependencies, (std::vector<std::string>{"base", "shared"}));
 
   auto text = ReadFile(out_ + ".manifest");
   ASSERT_TRUE(text);
@@ -98,12 +98,12 @@ TEST_F(AssetBundleTest, StandardToolsListTheArchive) {
 TEST_F(AssetBundleTest, PackingTheSameFilesAgainGivesTheSameVersion) {
   auto again = PackFolder(src_, dir_.Path() + "/out2/general");
   ASSERT_TRUE(again.Ok());
-  EXPECT_EQ(again.Value().hash, manifest_.hash);
+  EXPECT_EQ(again.Value().Hash, manifest_.Hash);
   EXPECT_EQ(ReadFile(dir_.Path() + "/out2/general"), ReadFile(out_));  // byte for byte
   WriteFile(fs::path(src_) / "Texts/Credits.txt", "changed");
   auto changed = PackFolder(src_, dir_.Path() + "/out3/general");
   ASSERT_TRUE(changed.Ok());
-  EXPECT_NE(changed.Value().hash, manifest_.hash);
+  EXPECT_NE(changed.Value().Hash, manifest_.Hash);
 }
 
 TEST_F(AssetBundleTest, EveryKindLoadsAtOnce) {
@@ -131,7 +131,7 @@ TEST_F(AssetBundleTest, EveryKindLoadsAtOnce) {
   auto controller = bundle->Load<AnimatorController>("Anim/Hero.controller");
   ASSERT_TRUE(controller);
   ASSERT_EQ(controller->States().size(), 2u);
-  EXPECT_EQ(controller->States()[0].clip, clip);
+  EXPECT_EQ(controller->States()[0].Clip, clip);
 
   auto sound = bundle->Load<AudioClip>("Sounds/click.wav");
   ASSERT_TRUE(sound);
@@ -151,7 +151,7 @@ TEST_F(AssetBundleTest, LoadsFromDownloadedBytes) {
   auto bundle = AssetBundle::LoadFromBytes(*ReadFile(out_), "general");
   ASSERT_TRUE(bundle);
   EXPECT_EQ(bundle->AssetNames(), ExpectedNames());
-  EXPECT_EQ(bundle->ContentHash(), manifest_.hash);
+  EXPECT_EQ(bundle->ContentHash(), manifest_.Hash);
 }
 
 TEST_F(AssetBundleTest, MissingAssetsAndBundlesGiveNothingAndAnErrorLine) {
@@ -283,7 +283,7 @@ TEST_F(AssetBundleTest, EveryKindLoadsAsynchronously) {
   for (auto& r : all) EXPECT_TRUE(r->Asset()) << r->Error();
   EXPECT_EQ(panel->Get<Template>()->Root().Name(), "Panel");
   EXPECT_EQ(holder->Get<Template>()->Root().GetComponent<ClipHolder>()->Clip, clip->Get<AnimationClip>());
-  EXPECT_EQ(controller->Get<AnimatorController>()->States()[0].clip, clip->Get<AnimationClip>());
+  EXPECT_EQ(controller->Get<AnimatorController>()->States()[0].Clip, clip->Get<AnimationClip>());
   EXPECT_EQ(sound->Get<AudioClip>()->Name(), "click");
   EXPECT_EQ(*text->Get<std::string>(), "Made with care.\nСпасибо!\n");
   EXPECT_FALSE(text->Get<Template>());  // asked as one type, read as another: nothing
@@ -382,7 +382,7 @@ TEST(ManifestBundle, ListsEveryBundleWithItsVersionAndDependencies) {
   ASSERT_TRUE(general.Ok() && pack1.Ok());
   auto m = WriteManifestBundle(platform);
   ASSERT_TRUE(m.Ok()) << m.Error();
-  EXPECT_EQ(m.Value().name, "Linux");
+  EXPECT_EQ(m.Value().Name, "Linux");
 
   auto bundle = AssetBundle::LoadFromFile(platform + "/Linux");
   ASSERT_TRUE(bundle);
@@ -390,8 +390,8 @@ TEST(ManifestBundle, ListsEveryBundleWithItsVersionAndDependencies) {
   auto manifest = bundle->Load<BundleManifest>(BundleManifest::kAssetName);
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->AllBundles(), (std::vector<std::string>{"general", "pack1"}));
-  EXPECT_EQ(manifest->Hash("general"), general.Value().hash);
-  EXPECT_EQ(manifest->Hash("pack1"), pack1.Value().hash);
+  EXPECT_EQ(manifest->Hash("general"), general.Value().Hash);
+  EXPECT_EQ(manifest->Hash("pack1"), pack1.Value().Hash);
   EXPECT_NE(manifest->Hash("pack1"), manifest->Hash("general"));
   EXPECT_EQ(manifest->Dependencies("pack1"), std::vector<std::string>{"general"});
   EXPECT_EQ(manifest->Hash("nothing"), "");

@@ -27,11 +27,11 @@ class BundleVersions : public ::testing::Test {
     WriteFile(fs::path(dir_.Path()) / "v2/Texts/Credits.txt", "version two");
     auto a = PackFolder(dir_.Path() + "/v1", dir_.Path() + "/served/pack1");
     ASSERT_TRUE(a.Ok()) << a.Error();
-    v1_ = a.Value().hash;
+    v1_ = a.Value().Hash;
     v1_bytes_ = *ReadFile(dir_.Path() + "/served/pack1");
     auto b = PackFolder(dir_.Path() + "/v2", dir_.Path() + "/v2out/pack1");
     ASSERT_TRUE(b.Ok()) << b.Error();
-    v2_ = b.Value().hash;
+    v2_ = b.Value().Hash;
     v2_bytes_ = *ReadFile(dir_.Path() + "/v2out/pack1");
   }
   TempFolder dir_;

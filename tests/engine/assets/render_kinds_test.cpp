@@ -37,8 +37,8 @@ TEST_F(RenderKinds, PicturesLoadAsTexturesAndSpritesSharingOneTexture) {
   EXPECT_EQ(texture->Pixels(), (std::vector<uint8_t>{255, 0, 0, 255}));
   auto sprite = bundle_->Load<Sprite>("Textures/red.png");
   ASSERT_TRUE(sprite);
-  EXPECT_EQ(sprite->texture, texture);
-  EXPECT_EQ(sprite->name, "red");
+  EXPECT_EQ(sprite->Texture, texture);
+  EXPECT_EQ(sprite->Name, "red");
   EXPECT_TRUE(log.Lines(LogLevel::ERROR).empty());
 
   EXPECT_FALSE(bundle_->Load<Texture>("Textures/broken.png"));
@@ -51,7 +51,7 @@ TEST_F(RenderKinds, PicturesLoadAsynchronously) {
   auto sprite = bundle_->LoadAsync<Sprite>("Textures/red.png");
   ASSERT_TRUE(run.WaitUntil([&] { return sprite->IsDone(); }));
   ASSERT_TRUE(sprite->Get<Sprite>()) << sprite->Error();
-  EXPECT_EQ(sprite->Get<Sprite>()->texture, bundle_->Load<Texture>("Textures/red.png"));
+  EXPECT_EQ(sprite->Get<Sprite>()->Texture, bundle_->Load<Texture>("Textures/red.png"));
 }
 
 TEST_F(RenderKinds, MeshesLoadAtOnceAndAsynchronously) {

@@ -47,13 +47,13 @@ TEST_F(AudioSourceTest, OneShotsOverlapAndEveryRequestIsRecorded) {
 
   ASSERT_EQ(audio->Played().size(), 3u);
   const PlayRecord& first = audio->Played()[0];
-  EXPECT_EQ(first.clip, "Dash");
-  EXPECT_EQ(first.source, "Sfx");
-  EXPECT_FLOAT_EQ(first.volume, 0.8f);
-  EXPECT_TRUE(first.one_shot);
-  EXPECT_FALSE(first.music);
-  EXPECT_EQ(first.frame, frame);
-  EXPECT_FLOAT_EQ(audio->Played()[1].volume, 0.4f);
+  EXPECT_EQ(first.Clip, "Dash");
+  EXPECT_EQ(first.Source, "Sfx");
+  EXPECT_FLOAT_EQ(first.Volume, 0.8f);
+  EXPECT_TRUE(first.OneShot);
+  EXPECT_FALSE(first.Music);
+  EXPECT_EQ(first.Frame, frame);
+  EXPECT_FLOAT_EQ(audio->Played()[1].Volume, 0.4f);
   EXPECT_EQ(audio->CountPlayed("Click"), 2);
 
   // The clicks end after a quarter of a second; the dash sounds on to its end at one second.
@@ -87,7 +87,7 @@ TEST_F(AudioSourceTest, PlayLastsTheClipLoopsUntilStoppedAndRestarts) {
   EXPECT_FALSE(src->IsPlaying());
   run.Step();
   EXPECT_FALSE(src->IsPlaying());
-  EXPECT_EQ(audio->Played().back().loop, true);
+  EXPECT_EQ(audio->Played().back().Loop, true);
 }
 
 TEST_F(AudioSourceTest, SoundKeepsRealTimeInSlowMotion) {
@@ -147,7 +147,7 @@ TEST_F(AudioSourceTest, PlayOnAwakePlaysWhenEnabledAndDisablingStops) {
   o->SetActive(true);
   EXPECT_TRUE(src->IsPlaying());
   ASSERT_EQ(audio->Played().size(), 1u);
-  EXPECT_FALSE(audio->Played()[0].one_shot);
+  EXPECT_FALSE(audio->Played()[0].OneShot);
   src->SetEnabled(false);
   EXPECT_FALSE(src->IsPlaying());
   EXPECT_EQ(src->VoiceCount(), 0);
@@ -175,8 +175,8 @@ TEST_F(AudioSourceTest, OneMusicPlaysAtATime) {
   // Effects on a music source still overlap the music.
   b->PlayOneShot(click);
   EXPECT_EQ(b->VoiceCount(), 2);
-  EXPECT_TRUE(audio->Played()[0].music);
-  EXPECT_FALSE(audio->Played().back().music);
+  EXPECT_TRUE(audio->Played()[0].Music);
+  EXPECT_FALSE(audio->Played().back().Music);
 }
 
 TEST_F(AudioSourceTest, DestroyingTheSourceStopsItsSounds) {

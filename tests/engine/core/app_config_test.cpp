@@ -18,18 +18,18 @@ TEST(AppConfig, ReadsEveryOption) {
                            "--bot", "--size", "720x1280"},
                           error);
   EXPECT_EQ(error, "");
-  EXPECT_TRUE(c.headless);
-  EXPECT_EQ(c.frames, 120);
-  EXPECT_EQ(c.data_dir, "/tmp/x");
-  EXPECT_EQ(c.server, "https://localhost:8443/api/");
-  EXPECT_EQ(c.lang, "ru");
-  EXPECT_EQ(c.seed, 7u);
-  EXPECT_EQ(c.screenshot, "shot.png");
-  EXPECT_EQ(c.screenshot_frame, 30);
-  EXPECT_EQ(c.script, "s.txt");
-  EXPECT_TRUE(c.bot);
-  EXPECT_EQ(c.width, 720);
-  EXPECT_EQ(c.height, 1280);
+  EXPECT_TRUE(c.Headless);
+  EXPECT_EQ(c.Frames, 120);
+  EXPECT_EQ(c.DataDir, "/tmp/x");
+  EXPECT_EQ(c.Server, "https://localhost:8443/api/");
+  EXPECT_EQ(c.Lang, "ru");
+  EXPECT_EQ(c.Seed, 7u);
+  EXPECT_EQ(c.Screenshot, "shot.png");
+  EXPECT_EQ(c.ScreenshotFrame, 30);
+  EXPECT_EQ(c.Script, "s.txt");
+  EXPECT_TRUE(c.Bot);
+  EXPECT_EQ(c.Width, 720);
+  EXPECT_EQ(c.Height, 1280);
 }
 
 struct BadArgs {
@@ -72,7 +72,7 @@ TEST(AppConfig, SeedsUseTheWholeUnsignedRange) {
     std::string error;
     AppConfig config = ParseArgs({"--seed", c.text}, error);
     EXPECT_EQ(error, "") << c.text;
-    EXPECT_EQ(config.seed, c.seed) << c.text;
+    EXPECT_EQ(config.Seed, c.seed) << c.text;
   }
 }
 

@@ -19,7 +19,7 @@ TEST(Log, CapturesLevelsTextsAndContextInOrder) {
     Log::Error("third");
     EXPECT_EQ(inner.Lines(), (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(inner.Lines(LogLevel::WARNING), (std::vector<std::string>{"second"}));
-    EXPECT_EQ(inner.Entries()[1].context, "Hero");
+    EXPECT_EQ(inner.Entries()[1].Context, "Hero");
     EXPECT_TRUE(inner.ContainsSubstring("hir"));
     EXPECT_FALSE(inner.Contains("thir"));
   }

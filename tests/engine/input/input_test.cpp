@@ -22,12 +22,12 @@ TEST(Input, ATapBetweenTwoFramesIsSeenBeganThenEnded) {
   in.PointerUp(0, {12, 20});
   run.Step(1);
   ASSERT_EQ(Input::TouchCount(), 1);
-  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::BEGAN);
+  EXPECT_EQ(Input::GetTouch(0).Phase, TouchPhase::BEGAN);
   EXPECT_TRUE(Input::GetMouseButtonDown(0));
   run.Step(1);
   ASSERT_EQ(Input::TouchCount(), 1);
-  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::ENDED);
-  EXPECT_EQ(Input::GetTouch(0).position, Vector2(12, 20));
+  EXPECT_EQ(Input::GetTouch(0).Phase, TouchPhase::ENDED);
+  EXPECT_EQ(Input::GetTouch(0).Position, Vector2(12, 20));
   EXPECT_TRUE(Input::GetMouseButtonUp(0));
   run.Step(1);
   EXPECT_EQ(Input::TouchCount(), 0);
@@ -41,9 +41,9 @@ TEST(Input, MovesDeltasAxesAndTwoFingers) {
   EXPECT_EQ(Input::TouchCount(), 2);
   run.PointerMove({130, 90}, 0);
   run.Step(1);
-  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::MOVED);
-  EXPECT_EQ(Input::GetTouch(0).delta_position, Vector2(30, -10));
-  EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::STATIONARY);
+  EXPECT_EQ(Input::GetTouch(0).Phase, TouchPhase::MOVED);
+  EXPECT_EQ(Input::GetTouch(0).DeltaPosition, Vector2(30, -10));
+  EXPECT_EQ(Input::GetTouch(1).Phase, TouchPhase::STATIONARY);
   EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 3.0f);
   EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), -1.0f);
   EXPECT_FLOAT_EQ(Input::GetAxis("Unknown"), 0.0f);
@@ -104,11 +104,11 @@ TEST_P(InputBatches, AreSeenInOrderWithoutLosingABeginOrAnEnd) {
     run.Step(1);
     std::string frame;
     for (const Touch& t : Input::Touches())
-      frame += std::string(frame.empty() ? "" : " ") + PhaseName(t.phase) + " " + std::to_string(t.finger_id) + "@" +
-               std::to_string(int(t.position.x));
+      frame += std::string(frame.empty() ? "" : " ") + PhaseName(t.Phase) + " " + std::to_string(t.FingerId) + "@" +
+               std::to_string(int(t.Position.x));
     frame += " |";
     for (const PointerEvent& e : run.GetRuntime().GetInput().FrameEvents())
-      frame += std::string(" ") + EventName(e.kind) + " " + std::to_string(e.pointer_id);
+      frame += std::string(" ") + EventName(e.Kind) + " " + std::to_string(e.PointerId);
     seen.push_back(frame);
   }
   EXPECT_EQ(seen, GetParam().frames);
@@ -164,11 +164,11 @@ TEST(Input, ATouchReleasedAndPressedAgainBetweenFramesEndsBeforeItBeginsAgain) {
   in.PointerUp(0, {10, 0});
   in.PointerDown(0, {40, 0});
   run.Step(1);
-  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::ENDED);
+  EXPECT_EQ(Input::GetTouch(0).Phase, TouchPhase::ENDED);
   EXPECT_TRUE(Input::GetMouseButtonUp(0));
   run.Step(1);
-  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::BEGAN);
-  EXPECT_EQ(Input::GetTouch(0).position, Vector2(40, 0));
+  EXPECT_EQ(Input::GetTouch(0).Phase, TouchPhase::BEGAN);
+  EXPECT_EQ(Input::GetTouch(0).Position, Vector2(40, 0));
 }
 
 // What a game component reads in Update.
@@ -178,8 +178,8 @@ class TouchReader : public Component {
   std::vector<std::string> seen;
   void Update() override {
     for (const Touch& t : Input::Touches())
-      seen.push_back(std::to_string(Time::FrameCount()) + " " + PhaseName(t.phase) + " " +
-                     std::to_string(int(t.position.x)));
+      seen.push_back(std::to_string(Time::FrameCount()) + " " + PhaseName(t.Phase) + " " +
+                     std::to_string(int(t.Position.x)));
   }
 };
 BRANNOC_REGISTER_COMPONENT(TouchReader) {}

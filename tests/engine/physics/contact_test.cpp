@@ -17,19 +17,19 @@ TEST_F(PhysicsTest, ContactBeginsOnceAndAgainAfterASeparation) {
   EXPECT_EQ(ground_probe->Count("enter", "Ball"), 1);
 
   const Collision& c = ball_probe->heard[0].collision;
-  EXPECT_EQ(c.object, ground);
-  EXPECT_EQ(c.rigidbody, nullptr);
-  EXPECT_EQ(c.this_collider, ball->GetComponent<Collider>());
-  EXPECT_NEAR(c.point.y, 0, 0.05f);
-  EXPECT_GT(c.normal.y, 0.99f);  // from the ground towards the ball
+  EXPECT_EQ(c.Object, ground);
+  EXPECT_EQ(c.Rigidbody, nullptr);
+  EXPECT_EQ(c.ThisCollider, ball->GetComponent<Collider>());
+  EXPECT_NEAR(c.Point.y, 0, 0.05f);
+  EXPECT_GT(c.Normal.y, 0.99f);  // from the ground towards the ball
   // Dropped 1.5 units: it met the ground at about sqrt(2 g h) and the ground came up at it.
-  EXPECT_NEAR(c.relative_velocity.y, std::sqrt(2 * 9.81f * 1.5f), 0.3f);
-  EXPECT_GT(c.impulse.y, 0);
+  EXPECT_NEAR(c.RelativeVelocity.y, std::sqrt(2 * 9.81f * 1.5f), 0.3f);
+  EXPECT_GT(c.Impulse.y, 0);
   // The ground hears the same contact the other way round.
   const Collision& back = ground_probe->heard[0].collision;
-  EXPECT_EQ(back.object, ball);
-  EXPECT_LT(back.normal.y, -0.99f);
-  EXPECT_NEAR(back.relative_velocity.y, -c.relative_velocity.y, 1e-4f);
+  EXPECT_EQ(back.Object, ball);
+  EXPECT_LT(back.Normal.y, -0.99f);
+  EXPECT_NEAR(back.RelativeVelocity.y, -c.RelativeVelocity.y, 1e-4f);
 
   // Lifted off: the pair ends; dropped again: it begins anew.
   ball->GetTransform().SetPosition({0, 1.5f, 0});
@@ -104,7 +104,7 @@ TEST_F(PhysicsTest, KinematicMoverEnteringAKinematicObstacleIsReported) {
   EXPECT_EQ(bar->GetTransform().Position(), Vector3(0, 1, 3));
   EXPECT_EQ(hero->GetTransform().Position(), Vector3(0, 1, 8));
   // The hero was moving into the bar at 10 units a second.
-  EXPECT_NEAR(hero_probe->heard[0].collision.relative_velocity.z, -10, 0.1f);
+  EXPECT_NEAR(hero_probe->heard[0].collision.RelativeVelocity.z, -10, 0.1f);
 }
 
 TEST_F(PhysicsTest, TwoStaticCollidersNeverMeet) {
@@ -131,14 +131,14 @@ TEST_F(PhysicsTest, ChildColliderContactsReachTheBodyObjectToo) {
   Steps(80);
   EXPECT_EQ(wheel_probe->Count("enter", "Ground"), 1);
   EXPECT_EQ(cart_probe->Count("enter", "Ground"), 1);
-  EXPECT_EQ(cart_probe->heard[0].collision.this_collider, wheel->GetComponent<Collider>());
+  EXPECT_EQ(cart_probe->heard[0].collision.ThisCollider, wheel->GetComponent<Collider>());
 }
 
 TEST_F(PhysicsTest, DisablingAColliderInItsOwnCallbackIsSafe) {
   Ground();
   Object* ball = Ball("Ball", {0, 1, 0});
   auto* probe = ball->AddComponent<ContactProbe>();
-  probe->on_enter = [](ContactProbe& p, const Collision& c) { c.this_collider->SetEnabled(false); };
+  probe->on_enter = [](ContactProbe& p, const Collision& c) { c.ThisCollider->SetEnabled(false); };
   Steps(40);
   // One begin, then the end its disabling made; the ball fell through the ground meanwhile.
   ASSERT_EQ(probe->heard.size(), 2u);
@@ -164,8 +164,8 @@ TEST_F(PhysicsTest, DisablingOrDestroyingTheOtherColliderInACallbackIsSafe) {
   Ref<Object> other = Box("Other", {0.5f, 1, 2}, Vector3::One(), true);
   // The hero switches off what it hits first and destroys the rest.
   hero_probe->on_enter = [](ContactProbe& p, const Collision& c) {
-    if (c.object->Name() == "Piece") c.collider->SetEnabled(false);
-    else DestroyImmediate(c.object);
+    if (c.Object->Name() == "Piece") c.Collider->SetEnabled(false);
+    else DestroyImmediate(c.Object);
   };
   for (int i = 1; i <= 20; ++i) {
     hero->GetTransform().SetPosition({0, 1, 0.1f * float(i)});

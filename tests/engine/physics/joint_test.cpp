@@ -44,8 +44,8 @@ TEST_P(HingeLimits, HoldTheBarWithinThem) {
   Vector3 dir = bar->GetTransform().Right();
   EXPECT_NEAR(std::atan2(dir.y, dir.x) * kRad2Deg, c.rest_angle, 3.0f);
   if (c.use_limits) {
-    EXPECT_GE(lowest, std::min(c.limits.min, c.limits.max) - 3);
-    EXPECT_LE(highest, std::max(c.limits.min, c.limits.max) + 3);
+    EXPECT_GE(lowest, std::min(c.limits.Min, c.limits.Max) - 3);
+    EXPECT_LE(highest, std::max(c.limits.Min, c.limits.Max) + 3);
   }
   // It turned about the hinge only.
   EXPECT_NEAR(bar->GetTransform().Forward().z, 1.0f, 1e-3f);
@@ -162,19 +162,19 @@ TEST_F(PhysicsTest, RagdollStaysConnectedWhenThrown) {
   Ground(0, {400, 1, 400});
   Object* holder = Object::Create("Holder");
   RagdollDesc desc;
-  desc.height = 2;
+  desc.Height = 2;
   Ragdoll body = BuildRagdoll(holder->GetTransform(), desc);
-  ASSERT_EQ(body.bodies.size(), 11u);
-  ASSERT_EQ(body.joints.size(), 10u);
+  ASSERT_EQ(body.Bodies.size(), 11u);
+  ASSERT_EQ(body.Joints.size(), 10u);
   Steps(1);
   // Thrown as the game throws its hero: the pelvis alone leaves at about 60 units a second.
-  body.pelvis->AddForce({0, 184, -192}, ForceMode::IMPULSE);
-  body.pelvis->AddRelativeTorque({20, 0, 10}, ForceMode::FORCE);
+  body.Pelvis->AddForce({0, 184, -192}, ForceMode::IMPULSE);
+  body.Pelvis->AddRelativeTorque({20, 0, 10}, ForceMode::FORCE);
   float worst_at_start = 0, worst_after = 0, worst_at_rest = 0, lowest = 10;
   for (int i = 0; i < 250; ++i) {
     Steps(1);
     float worst = 0;
-    for (const Ref<Joint>& ref : body.joints) {
+    for (const Ref<Joint>& ref : body.Joints) {
       Joint* j = ref.Get();
       ASSERT_NE(j, nullptr);
       Vector3 here = j->GetTransform().TransformPoint(j->Anchor);
@@ -183,7 +183,7 @@ TEST_F(PhysicsTest, RagdollStaysConnectedWhenThrown) {
     }
     float& slot = i < 10 ? worst_at_start : i < 225 ? worst_after : worst_at_rest;
     slot = std::max(slot, worst);
-    for (const Ref<Rigidbody>& rb : body.bodies) lowest = std::min(lowest, rb->GetTransform().Position().y);
+    for (const Ref<Rigidbody>& rb : body.Bodies) lowest = std::min(lowest, rb->GetTransform().Position().y);
   }
   // The first yank stretches the limbs (a step turns a body at most 45 degrees) and a tumble on
   // the ground pulls at them, but no joint gives: a broken one would be metres apart...
@@ -192,10 +192,10 @@ TEST_F(PhysicsTest, RagdollStaysConnectedWhenThrown) {
   // ...and once the body has come to rest every joint is closed again.
   EXPECT_LT(worst_at_rest, 0.02f);
   // It flew back towards -z and came down on the ground, not through it.
-  EXPECT_LT(body.pelvis->GetTransform().Position().z, -10);
+  EXPECT_LT(body.Pelvis->GetTransform().Position().z, -10);
   EXPECT_GT(lowest, -0.05f);
-  float reach = Vector3::Distance(body.bodies[2]->GetTransform().Position(), body.bodies[10]->GetTransform().Position());
-  EXPECT_LT(reach, desc.height * 1.05f);  // head to a foot: no longer than the figure
+  float reach = Vector3::Distance(body.Bodies[2]->GetTransform().Position(), body.Bodies[10]->GetTransform().Position());
+  EXPECT_LT(reach, desc.Height * 1.05f);  // head to a foot: no longer than the figure
 }
 
 }  // namespace

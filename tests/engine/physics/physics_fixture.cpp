@@ -19,11 +19,11 @@ int ContactProbe::Count(const std::string& what, const std::string& other) const
 }
 
 void ContactProbe::OnCollisionEnter(const Collision& c) {
-  heard.push_back({"enter", c.object->Name(), c});
+  heard.push_back({"enter", c.Object->Name(), c});
   if (on_enter) on_enter(*this, c);
 }
 
-void ContactProbe::OnCollisionExit(const Collision& c) { heard.push_back({"exit", c.object->Name(), c}); }
+void ContactProbe::OnCollisionExit(const Collision& c) { heard.push_back({"exit", c.Object->Name(), c}); }
 
 void ContactProbe::OnTriggerEnter(Collider& other) {
   heard.push_back({"trigger enter", other.GetObject().Name(), {}});

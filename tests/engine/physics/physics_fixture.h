@@ -40,7 +40,7 @@ class ContactProbe : public Component {
 // Options for a runner whose every frame is one 0.02 s physics step.
 inline HeadlessOptions StepFrames() {
   HeadlessOptions o;
-  o.frame_time = 0.02f;
+  o.FrameTime = 0.02f;
   return o;
 }
 

@@ -23,11 +23,11 @@ class Queries : public PhysicsTest {
 TEST_F(Queries, RaycastFindsTheNearestSolidCollider) {
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({0, 1, -10}, {0, 0, 1}, 20, &hit));
-  EXPECT_EQ(hit.collider, wall->GetComponent<Collider>());
-  EXPECT_EQ(hit.rigidbody, nullptr);
-  EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
-  EXPECT_TRUE(Vector3::Approximately(hit.point, {0, 1, -0.5f}, 1e-3f));
-  EXPECT_TRUE(Vector3::Approximately(hit.normal, {0, 0, -1}, 1e-3f));
+  EXPECT_EQ(hit.Collider, wall->GetComponent<Collider>());
+  EXPECT_EQ(hit.Rigidbody, nullptr);
+  EXPECT_NEAR(hit.Distance, 9.5f, 1e-3f);
+  EXPECT_TRUE(Vector3::Approximately(hit.Point, {0, 1, -0.5f}, 1e-3f));
+  EXPECT_TRUE(Vector3::Approximately(hit.Normal, {0, 0, -1}, 1e-3f));
   // Too short, or pointing away.
   EXPECT_FALSE(Physics::Raycast({0, 1, -10}, {0, 0, 1}, 9, &hit));
   EXPECT_FALSE(Physics::Raycast({0, 1, -10}, {0, 0, -1}, 100, &hit));
@@ -36,17 +36,17 @@ TEST_F(Queries, RaycastFindsTheNearestSolidCollider) {
 
 TEST_F(Queries, FiltersDecideWhatCounts) {
   RaycastHit hit;
-  QueryFilter triggers{.triggers = QueryTriggers::COLLIDE};
+  QueryFilter triggers{.Triggers = QueryTriggers::COLLIDE};
   ASSERT_TRUE(Physics::Raycast({0, 1, -10}, {0, 0, 1}, 20, &hit, triggers));
-  EXPECT_EQ(hit.collider->GetObject().Name(), "Zone");
-  EXPECT_NEAR(hit.distance, 4, 1e-3f);
+  EXPECT_EQ(hit.Collider->GetObject().Name(), "Zone");
+  EXPECT_NEAR(hit.Distance, 4, 1e-3f);
 
   wall->SetLayer(5);
-  QueryFilter no_five{.layer_mask = ~(1u << 5)};
+  QueryFilter no_five{.LayerMask = ~(1u << 5)};
   EXPECT_FALSE(Physics::Raycast({0, 1, -10}, {0, 0, 1}, 20, &hit, no_five));
-  QueryFilter only_five{.layer_mask = 1u << 5};
+  QueryFilter only_five{.LayerMask = 1u << 5};
   EXPECT_TRUE(Physics::Raycast({0, 1, -10}, {0, 0, 1}, 20, &hit, only_five));
-  QueryFilter skip_wall{.ignore = wall};
+  QueryFilter skip_wall{.Ignore = wall};
   EXPECT_FALSE(Physics::Raycast({0, 1, -10}, {0, 0, 1}, 20, &hit, skip_wall));
 }
 
@@ -62,10 +62,10 @@ class Sweeps : public Queries, public ::testing::WithParamInterface<SweepCase> {
 TEST_P(Sweeps, ReturnTheFirstHitAlongThePath) {
   RaycastHit hit;
   ASSERT_TRUE(GetParam().cast(&hit));
-  EXPECT_EQ(hit.collider, wall->GetComponent<Collider>());
-  EXPECT_NEAR(hit.distance, GetParam().distance, 0.02f);
-  EXPECT_NEAR(hit.point.z, -0.5f, 0.02f);
-  EXPECT_TRUE(Vector3::Approximately(hit.normal, {0, 0, -1}, 1e-2f));
+  EXPECT_EQ(hit.Collider, wall->GetComponent<Collider>());
+  EXPECT_NEAR(hit.Distance, GetParam().distance, 0.02f);
+  EXPECT_NEAR(hit.Point.z, -0.5f, 0.02f);
+  EXPECT_TRUE(Vector3::Approximately(hit.Normal, {0, 0, -1}, 1e-2f));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,8 +102,8 @@ TEST_F(Queries, ColliderCastSkipsItsOwnBody) {
   Steps(1);
   RaycastHit hit;
   ASSERT_TRUE(Physics::ColliderCast(*capsule, {0, 0, 1}, 20, &hit));
-  EXPECT_EQ(hit.collider, wall->GetComponent<Collider>());
-  EXPECT_NEAR(hit.distance, 9.0f, 0.02f);
+  EXPECT_EQ(hit.Collider, wall->GetComponent<Collider>());
+  EXPECT_NEAR(hit.Distance, 9.0f, 0.02f);
   // A disabled collider sweeps nothing.
   capsule->SetEnabled(false);
   EXPECT_FALSE(Physics::ColliderCast(*capsule, {0, 0, 1}, 20, &hit));
@@ -114,12 +114,12 @@ TEST_F(Queries, SeeKinematicBodiesWhereCodePutThemThisFrame) {
   Steps(1);
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({0, 1, -10}, {0, 0, 1}, 20, &hit));
-  EXPECT_EQ(hit.collider->GetObject().Name(), "Bar");
+  EXPECT_EQ(hit.Collider->GetObject().Name(), "Bar");
   // Turned upright and out of the ray's way, no step since.
   bar->GetTransform().SetPosition({2, 1, -3});
   bar->GetTransform().SetRotation(Quaternion::Euler(0, 0, 90));
   ASSERT_TRUE(Physics::Raycast({0, 1, -10}, {0, 0, 1}, 20, &hit));
-  EXPECT_EQ(hit.collider->GetObject().Name(), "Wall");
+  EXPECT_EQ(hit.Collider->GetObject().Name(), "Wall");
 }
 
 TEST_F(Queries, HitsNameTheColliderInsideABody) {
@@ -135,12 +135,12 @@ TEST_F(Queries, HitsNameTheColliderInsideABody) {
   right->AddComponent<SphereCollider>();
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({11, 1, -5}, {0, 0, 1}, 10, &hit));
-  EXPECT_EQ(hit.collider, right->GetComponent<Collider>());
-  EXPECT_EQ(hit.rigidbody, rb);
-  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_EQ(hit.Collider, right->GetComponent<Collider>());
+  EXPECT_EQ(hit.Rigidbody, rb);
+  EXPECT_NEAR(hit.Distance, 4.5f, 1e-3f);
   ASSERT_TRUE(Physics::SphereCast({9, 1, -5}, 0.25f, {0, 0, 1}, 10, &hit));
-  EXPECT_EQ(hit.collider, left->GetComponent<Collider>());
-  EXPECT_NEAR(hit.distance, 4.25f, 0.02f);
+  EXPECT_EQ(hit.Collider, left->GetComponent<Collider>());
+  EXPECT_NEAR(hit.Distance, 4.25f, 0.02f);
 }
 
 }  // namespace

@@ -51,11 +51,11 @@ TEST(AppFolders, FollowTheXdgVariablesOrTheDataDirOption) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     AppConfig config;
-    config.data_dir = c.data_dir;
+    config.DataDir = c.data_dir;
     AppFolders f = ResolveAppFolders(config, Env(c.env), "");
-    EXPECT_EQ(f.data, c.expected.data);
-    EXPECT_EQ(f.config, c.expected.config);
-    EXPECT_EQ(f.cache, c.expected.cache);
+    EXPECT_EQ(f.Data, c.expected.Data);
+    EXPECT_EQ(f.Config, c.expected.Config);
+    EXPECT_EQ(f.Cache, c.expected.Cache);
   }
 }
 
@@ -64,14 +64,14 @@ TEST(AppFolders, PackageFolderIsTheEnvironmentsTheInstalledOneOrTheBuilds) {
   std::string root = mkdtemp(tmpl.data());
   ASSERT_TRUE(MakeDirectories(root + "/bin"));
   AppConfig config;
-  config.data_dir = "/tmp/elsewhere";  // does not move the package
+  config.DataDir = "/tmp/elsewhere";  // does not move the package
   // Not installed: the build tree's folder.
-  std::string built = ResolveAppFolders(config, Env({}), root + "/bin/brannoc").package;
+  std::string built = ResolveAppFolders(config, Env({}), root + "/bin/brannoc").Package;
   EXPECT_NE(built.find("share/brannoc"), std::string::npos) << built;
   // Installed beside the executable.
   ASSERT_TRUE(MakeDirectories(root + "/share/brannoc"));
-  EXPECT_EQ(ResolveAppFolders(config, Env({}), root + "/bin/brannoc").package, root + "/share/brannoc");
-  EXPECT_EQ(ResolveAppFolders(config, Env({{"BRANNOC_PACKAGE_DIR", "/pkg"}}), root + "/bin/brannoc").package, "/pkg");
+  EXPECT_EQ(ResolveAppFolders(config, Env({}), root + "/bin/brannoc").Package, root + "/share/brannoc");
+  EXPECT_EQ(ResolveAppFolders(config, Env({{"BRANNOC_PACKAGE_DIR", "/pkg"}}), root + "/bin/brannoc").Package, "/pkg");
   fs::remove_all(root);
 }
 
@@ -104,7 +104,7 @@ TEST(SystemLanguage, ComesFromTheLocaleEnvironment) {
 
 TEST(SystemLanguage, TheLangOptionWins) {
   HeadlessOptions options;
-  options.lang = "ru";
+  options.Lang = "ru";
   HeadlessRunner run(options);
   EXPECT_EQ(Application::SystemLanguage(), "ru");
 }
@@ -125,8 +125,8 @@ TEST(ApplicationFacts, VersionIsTheProjectVersion) {
 TEST(ApplicationFacts, TheIdentifierComesFromTheRunningAppsConfig) {
   EXPECT_EQ(Application::Identifier(), "com.brannoc.game") << "the game's, when no app runs";
   AppConfig config;
-  config.headless = true;
-  config.application_id = "com.brannoc.samples.dash";
+  config.Headless = true;
+  config.ApplicationId = "com.brannoc.samples.dash";
   {
     Runtime runtime(config);
     EXPECT_EQ(Application::Identifier(), "com.brannoc.samples.dash");

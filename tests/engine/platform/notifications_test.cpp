@@ -17,25 +17,25 @@ using namespace engine;
 namespace fs = std::filesystem;
 
 NotificationChannel GameChannel() {
-  return {.id = "brannoc", .name = "Game Channel", .description = "Generic notifications",
-          .style = NotificationStyle::Popup, .shows_badge = false, .lights = true, .vibrates = true,
-          .high_priority = true, .privacy = PrivacyMode::Public};
+  return {.Id = "brannoc", .Name = "Game Channel", .Description = "Generic notifications",
+          .Style = NotificationStyle::POPUP, .ShowsBadge = false, .Lights = true, .Vibrates = true,
+          .HighPriority = true, .Privacy = PrivacyMode::PUBLIC};
 }
 
 Notification Reminder(int id, LocalDateTime at) {
   Notification n;
-  n.id = id;
-  n.title = "title " + std::to_string(id);
-  n.body = "body " + std::to_string(id);
-  n.delivery_time = at;
-  n.small_icon = "small";
-  n.large_icon = "big";
+  n.Id = id;
+  n.Title = "title " + std::to_string(id);
+  n.Body = "body " + std::to_string(id);
+  n.DeliveryTime = at;
+  n.SmallIcon = "small";
+  n.LargeIcon = "big";
   return n;
 }
 
 std::vector<int> Ids(const std::vector<Notification>& list) {
   std::vector<int> ids;
-  for (auto& n : list) ids.push_back(n.id);
+  for (auto& n : list) ids.push_back(n.Id);
   return ids;
 }
 
@@ -86,11 +86,11 @@ TEST(MemoryNotifications, SchedulingAnIdAgainReplacesIt) {
   service.Schedule(Reminder(1, {2024, 1, 2, 11, 0, 0}));
   service.Schedule(Reminder(2, {2024, 1, 4, 11, 0, 0}));
   Notification moved = Reminder(1, {2024, 1, 9, 11, 0, 0});
-  moved.title = "new";
+  moved.Title = "new";
   service.Schedule(moved);
   auto pending = service.Pending();
   ASSERT_EQ(Ids(pending), (std::vector<int>{2, 1}));
-  EXPECT_EQ(pending[1].title, "new");
+  EXPECT_EQ(pending[1].Title, "new");
   service.CancelAll();
   EXPECT_TRUE(service.Pending().empty());
 }
@@ -116,21 +116,21 @@ TEST_F(FileNotificationsTest, TheScheduleIsKeptOnDiskAndDeliveredWhenDue) {
     game.Cancel(2);
   }
   std::vector<std::pair<Notification, std::string>> shown;
-  auto present = [&](const Notification& n, const NotificationChannel* c) { shown.push_back({n, c ? c->id : ""}); };
+  auto present = [&](const Notification& n, const NotificationChannel* c) { shown.push_back({n, c ? c->Id : ""}); };
 
   EXPECT_EQ(DeliverDueNotifications(path_, clock, present), 0);
   clock.Set({2024, 5, 11, 9, 0, 0});
   EXPECT_EQ(DeliverDueNotifications(path_, clock, present), 1);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first.id, 1);
-  EXPECT_EQ(shown[0].first.title, "title 1");
-  EXPECT_EQ(shown[0].first.large_icon, "big");
+  EXPECT_EQ(shown[0].first.Id, 1);
+  EXPECT_EQ(shown[0].first.Title, "title 1");
+  EXPECT_EQ(shown[0].first.LargeIcon, "big");
   EXPECT_EQ(shown[0].second, "brannoc");  // the default channel
   EXPECT_EQ(DeliverDueNotifications(path_, clock, present), 0);  // shown once only
 
   clock.Set({2024, 6, 1, 0, 0, 0});
   EXPECT_EQ(DeliverDueNotifications(path_, clock, present), 1);  // 2 was cancelled
-  EXPECT_EQ(shown.back().first.id, 3);
+  EXPECT_EQ(shown.back().first.Id, 3);
 
   FileNotificationService later(path_);
   EXPECT_TRUE(later.Pending().empty());
@@ -138,15 +138,15 @@ TEST_F(FileNotificationsTest, TheScheduleIsKeptOnDiskAndDeliveredWhenDue) {
   later.Dismiss(1);
   EXPECT_EQ(Ids(FileNotificationService(path_).Shown()), std::vector<int>{3});
   ASSERT_EQ(later.Channels().size(), 1u);
-  EXPECT_EQ(later.Channels()[0].name, "Game Channel");
-  EXPECT_EQ(later.Channels()[0].style, NotificationStyle::Popup);
-  EXPECT_EQ(later.Channels()[0].privacy, PrivacyMode::Public);
+  EXPECT_EQ(later.Channels()[0].Name, "Game Channel");
+  EXPECT_EQ(later.Channels()[0].Style, NotificationStyle::POPUP);
+  EXPECT_EQ(later.Channels()[0].Privacy, PrivacyMode::PUBLIC);
 }
 
 TEST_F(FileNotificationsTest, ASilencedChannelShowsNothing) {
   FileNotificationService game(path_);
   NotificationChannel quiet = GameChannel();
-  quiet.style = NotificationStyle::None;
+  quiet.Style = NotificationStyle::NONE;
   game.RegisterChannel(quiet);
   game.Schedule(Reminder(1, {2024, 1, 1, 0, 0, 0}));
   int presented = 0;
@@ -185,13 +185,13 @@ TEST_F(FileNotificationsTest, TemporariesOfAnInterruptedSaveAreRemovedWhenTheSch
 // `brannoc --deliver-notifications` hands due reminders to notify-send as separate arguments.
 TEST_F(FileNotificationsTest, DeliveryRunShowsDueRemindersThroughNotifySend) {
   AppConfig config;
-  config.data_dir = dir_;
-  config.deliver_notifications = true;
+  config.DataDir = dir_;
+  config.DeliverNotifications = true;
   ASSERT_EQ(NotificationSchedulePath(config), path_);
   FileNotificationService game(path_);
   game.RegisterChannel(GameChannel());
   Notification n = Reminder(1, {2000, 1, 1, 9, 0, 0});
-  n.title = "-- $(not run) 'quoted'";
+  n.Title = "-- $(not run) 'quoted'";
   game.Schedule(n);
   game.Schedule(Reminder(2, {2999, 1, 1, 9, 0, 0}));  // beyond the clock's range: never due yet
 

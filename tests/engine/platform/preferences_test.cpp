@@ -333,8 +333,8 @@ TEST(Preferences, LoadedWhenTheRuntimeStarts) {
   ASSERT_EQ(WriteFileAtomic(dir + "/config/preferences.json", R"({"ints": {"MAX_POINTS": 77}})"), "");
   {
     AppConfig config;
-    config.headless = true;
-    config.data_dir = dir;
+    config.Headless = true;
+    config.DataDir = dir;
     Runtime runtime(config);
     EXPECT_EQ(Preferences::GetInt("MAX_POINTS", 0), 77);
     Preferences::SetInt("MAX_POINTS", 78);

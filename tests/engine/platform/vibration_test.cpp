@@ -21,9 +21,9 @@ TEST(Vibration, RequestsFollowTheSwitchAndTheSettings) {
   Vibration::SetAmplitude(180);
   Vibration::Vibrate();
   ASSERT_EQ(Vibration::Requests().size(), 1u);
-  EXPECT_EQ(Vibration::Requests()[0].length_ms, 40);
-  EXPECT_EQ(Vibration::Requests()[0].amplitude, 180);
-  EXPECT_FALSE(Vibration::Requests()[0].rumbled);  // no controller without the window system
+  EXPECT_EQ(Vibration::Requests()[0].LengthMs, 40);
+  EXPECT_EQ(Vibration::Requests()[0].Amplitude, 180);
+  EXPECT_FALSE(Vibration::Requests()[0].Rumbled);  // no controller without the window system
 
   Vibration::SetEnabled(false);
   Vibration::Vibrate();
@@ -82,7 +82,7 @@ TEST(Vibration, TheBackEndGetsOnlyWhatTheSwitchLetsThrough) {
   Vibration::Vibrate();
   EXPECT_EQ(asked, (std::vector<std::string>{"5000/1"}));
   ASSERT_EQ(Vibration::Requests().size(), 1u);
-  EXPECT_TRUE(Vibration::Requests()[0].rumbled) << "the back end took it";
+  EXPECT_TRUE(Vibration::Requests()[0].Rumbled) << "the back end took it";
 }
 
 TEST(Vibration, TheDesktopBackEndLogsEachRequest) {

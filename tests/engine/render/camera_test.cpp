@@ -47,12 +47,12 @@ TEST(Camera, ScreenCentreLooksForwardAndRaysPassThroughTheirPoints) {
   Vector3 target{4, 1, 9};
   Vector3 s = cam->WorldToScreenPoint(target);
   Ray ray = cam->ScreenPointToRay(Vector2{s.x, s.y});
-  EXPECT_NEAR(ray.direction.Magnitude(), 1, 1e-5f);
-  Vector3 to_target = target - ray.origin;
+  EXPECT_NEAR(ray.Direction.Magnitude(), 1, 1e-5f);
+  Vector3 to_target = target - ray.Origin;
   // The target lies on the ray: no distance off the line.
-  Vector3 off = to_target - ray.direction * Vector3::Dot(to_target, ray.direction);
+  Vector3 off = to_target - ray.Direction * Vector3::Dot(to_target, ray.Direction);
   EXPECT_LT(off.Magnitude(), 1e-3f);
-  EXPECT_GT(Vector3::Dot(to_target, ray.direction), 0);
+  EXPECT_GT(Vector3::Dot(to_target, ray.Direction), 0);
 }
 
 TEST(Camera, PerspectiveProjectsTheFieldOfView) {

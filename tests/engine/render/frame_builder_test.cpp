@@ -66,8 +66,8 @@ class FrameFixture : public ::testing::Test {
   // The frame's colored draws of one kind.
   std::vector<ColoredDraw> Draws(DrawKind kind) {
     std::vector<ColoredDraw> out;
-    for (const ColoredDraw& d : Frame().colored)
-      if (d.kind == kind) out.push_back(d);
+    for (const ColoredDraw& d : Frame().Colored)
+      if (d.Kind == kind) out.push_back(d);
     return out;
   }
 
@@ -128,52 +128,52 @@ TEST_F(FrameFixture, AFrameHoldsEveryDrawablesGeometryAndTheNullRendererCountsIt
   EXPECT_FALSE(Render().DrawsWithGpu());
 
   const DrawList& f = Frame();
-  ASSERT_EQ(f.cameras.size(), 1u);
-  const CameraPass& pass = f.cameras[0];
-  EXPECT_EQ(pass.background, Color(0.1f, 0.2f, 0.3f));
-  ExpectNear(pass.eye, {0, 0, 0}, "eye");
+  ASSERT_EQ(f.Cameras.size(), 1u);
+  const CameraPass& pass = f.Cameras[0];
+  EXPECT_EQ(pass.Background, Color(0.1f, 0.2f, 0.3f));
+  ExpectNear(pass.Eye, {0, 0, 0}, "eye");
 
   // The box: one opaque mesh draw at its transform.
-  ASSERT_EQ(pass.opaque_count, 1u);
-  const MeshDraw& mesh = f.meshes[f.opaque[pass.first_opaque]];
-  EXPECT_EQ(mesh.mesh, box->MeshAsset.get());
-  ExpectNear(mesh.model.MultiplyPoint3x4({0, 0, 0}), {-1.5f, 3, 10}, "box origin");
-  EXPECT_FALSE(mesh.mirrored);
+  ASSERT_EQ(pass.OpaqueCount, 1u);
+  const MeshDraw& mesh = f.Meshes[f.Opaque[pass.FirstOpaque]];
+  EXPECT_EQ(mesh.Mesh, box->MeshAsset.get());
+  ExpectNear(mesh.Model.MultiplyPoint3x4({0, 0, 0}), {-1.5f, 3, 10}, "box origin");
+  EXPECT_FALSE(mesh.Mirrored);
 
   // Its shadow: a square of 1.3 x its half-width around the point under it, just above the plane,
   // fading with its height (2.5 units over the bottom: 1 - 2.5 / (0.65 * 6)).
-  ASSERT_GE(pass.shadow, 0);
-  const ColoredDraw& shadow = f.colored[size_t(pass.shadow)];
-  ASSERT_EQ(shadow.vertex_count, 4u);
+  ASSERT_GE(pass.Shadow, 0);
+  const ColoredDraw& shadow = f.Colored[size_t(pass.Shadow)];
+  ASSERT_EQ(shadow.VertexCount, 4u);
   const float r = 0.65f;
   const Vector3 under{-1.5f, 0.01f, 10};
   const Vector3 shadow_corners[4] = {under + Vector3{-r, 0, -r}, under + Vector3{-r, 0, r}, under + Vector3{r, 0, r},
                                      under + Vector3{r, 0, -r}};
-  for (int i = 0; i < 4; ++i) ExpectNear(f.vertices[shadow.first_vertex + i].position, shadow_corners[i], "shadow corner");
-  EXPECT_NEAR(f.vertices[shadow.first_vertex].color.a, 0.45f * (1 - 2.5f / (r * 6)), kEps);
+  for (int i = 0; i < 4; ++i) ExpectNear(f.Vertices[shadow.FirstVertex + i].Position, shadow_corners[i], "shadow corner");
+  EXPECT_NEAR(f.Vertices[shadow.FirstVertex].Color.a, 0.45f * (1 - 2.5f / (r * 6)), kEps);
 
   // The sprite: a 2 x 1 quad centred on its object, corners counter-clockwise from bottom-left.
   std::vector<ColoredDraw> sprites = Draws(DrawKind::SPRITE);
   ASSERT_EQ(sprites.size(), 1u);
-  ASSERT_EQ(sprites[0].vertex_count, 4u);
+  ASSERT_EQ(sprites[0].VertexCount, 4u);
   const Vector3 sprite_corners[4] = {{0.5f, 1.5f, 10}, {2.5f, 1.5f, 10}, {2.5f, 2.5f, 10}, {0.5f, 2.5f, 10}};
   for (int i = 0; i < 4; ++i)
-    ExpectNear(f.vertices[sprites[0].first_vertex + i].position, sprite_corners[i], "sprite corner");
-  EXPECT_EQ(sprites[0].state.texture, sprite_.get()->texture.get());
+    ExpectNear(f.Vertices[sprites[0].FirstVertex + i].Position, sprite_corners[i], "sprite corner");
+  EXPECT_EQ(sprites[0].State.Texture, sprite_.get()->Texture.get());
 
   // The particles: one camera-facing square each, of the start size, around the particle's world
   // position, the farthest first.
   std::vector<ColoredDraw> particles = Draws(DrawKind::PARTICLES);
   ASSERT_EQ(particles.size(), 1u);
-  ASSERT_EQ(particles[0].vertex_count, 4u * 30);
-  EXPECT_EQ(particles[0].index_count, 6u * 30);
+  ASSERT_EQ(particles[0].VertexCount, 4u * 30);
+  EXPECT_EQ(particles[0].IndexCount, 6u * 30);
   std::vector<Vector3> centres;
-  for (const Particle& p : ps->Particles()) centres.push_back(p.position + Vector3{0, -2, 12});
+  for (const Particle& p : ps->Particles()) centres.push_back(p.Position + Vector3{0, -2, 12});
   float last_depth = 1e9f;
   for (int q = 0; q < 30; ++q) {
-    const ColoredVertex* v = &f.vertices[particles[0].first_vertex + uint32_t(q) * 4];
-    const Vector3 c = v[0].position + Vector3{0.1f, 0.1f, 0};
-    ExpectNear(v[2].position, c + Vector3{0.1f, 0.1f, 0}, "particle's top-right corner");
+    const ColoredVertex* v = &f.Vertices[particles[0].FirstVertex + uint32_t(q) * 4];
+    const Vector3 c = v[0].Position + Vector3{0.1f, 0.1f, 0};
+    ExpectNear(v[2].Position, c + Vector3{0.1f, 0.1f, 0}, "particle's top-right corner");
     auto it = std::find_if(centres.begin(), centres.end(), [&](Vector3 p) { return (p - c).Magnitude() < kEps; });
     ASSERT_NE(it, centres.end()) << "quad " << q << " is around no particle";
     centres.erase(it);
@@ -185,31 +185,31 @@ TEST_F(FrameFixture, AFrameHoldsEveryDrawablesGeometryAndTheNullRendererCountsIt
   // the camera), its half-width going from 0.1 at the tail to 0.2 at the head.
   std::vector<ColoredDraw> trails = Draws(DrawKind::TRAIL);
   ASSERT_EQ(trails.size(), 1u);
-  ASSERT_EQ(trails[0].vertex_count, 2u * 5);
-  EXPECT_EQ(trails[0].index_count, 6u * 4);
+  ASSERT_EQ(trails[0].VertexCount, 2u * 5);
+  EXPECT_EQ(trails[0].IndexCount, 6u * 4);
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(testing::Message() << "trail point " << i << " (0: the tail)");
     const Vector3 p{-2 + 0.5f * float(i), 0, 10};
     const float along = 1 - float(i) / 4;  // 1 at the tail, 0 at the head
     const float half = (0.4f + (0.2f - 0.4f) * along) / 2;
-    const ColoredVertex& below = f.vertices[trails[0].first_vertex + uint32_t(i) * 2];
-    const ColoredVertex& above = f.vertices[trails[0].first_vertex + uint32_t(i) * 2 + 1];
-    ExpectNear(below.position, p - Vector3{0, half, 0}, "one side");
-    ExpectNear(above.position, p + Vector3{0, half, 0}, "the other side");
-    EXPECT_NEAR(below.uv.x, along, kEps);
+    const ColoredVertex& below = f.Vertices[trails[0].FirstVertex + uint32_t(i) * 2];
+    const ColoredVertex& above = f.Vertices[trails[0].FirstVertex + uint32_t(i) * 2 + 1];
+    ExpectNear(below.Position, p - Vector3{0, half, 0}, "one side");
+    ExpectNear(above.Position, p + Vector3{0, half, 0}, "the other side");
+    EXPECT_NEAR(below.Uv.x, along, kEps);
   }
-  EXPECT_EQ(f.vertices[trails[0].first_vertex].color, Color::Blue()) << "the tail";
-  EXPECT_EQ(f.vertices[trails[0].first_vertex + 8].color, Color::Red()) << "the head";
+  EXPECT_EQ(f.Vertices[trails[0].FirstVertex].Color, Color::Blue()) << "the tail";
+  EXPECT_EQ(f.Vertices[trails[0].FirstVertex + 8].Color, Color::Red()) << "the head";
 
   // The interface: the image's quad at its rectangle, drawn after the cameras.
-  ASSERT_EQ(f.ui.size(), 1u);
-  const UiBatch& ui = *f.ui[0].second;
+  ASSERT_EQ(f.Ui.size(), 1u);
+  const UiBatch& ui = *f.Ui[0].second;
   ASSERT_EQ(ui.Vertices().size(), 4u);
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
   for (const UiVertex& v : ui.Vertices()) {
-    x0 = std::min(x0, v.position.x), y0 = std::min(y0, v.position.y);
-    x1 = std::max(x1, v.position.x), y1 = std::max(y1, v.position.y);
-    EXPECT_EQ(v.color, Color::Green());
+    x0 = std::min(x0, v.Position.x), y0 = std::min(y0, v.Position.y);
+    x1 = std::max(x1, v.Position.x), y1 = std::max(y1, v.Position.y);
+    EXPECT_EQ(v.Color, Color::Green());
   }
   EXPECT_FLOAT_EQ(x0, 20);
   EXPECT_FLOAT_EQ(y0, 30);
@@ -226,9 +226,9 @@ TEST_F(FrameFixture, AFrameHoldsEveryDrawablesGeometryAndTheNullRendererCountsIt
   EXPECT_EQ(s.Of(DrawKind::TRAIL), (DrawCounts{1, 10, 8}));
   EXPECT_EQ(s.Of(DrawKind::UI), (DrawCounts{1, 4, 2}));
   EXPECT_EQ(s.Of(DrawKind::POST), (DrawCounts{}));
-  EXPECT_EQ(s.draw_calls, 6);
-  EXPECT_EQ(s.triangles, 12 + 2 + 2 + 60 + 8 + 2);
-  EXPECT_EQ(s.ui_batches, 1);
+  EXPECT_EQ(s.DrawCalls, 6);
+  EXPECT_EQ(s.Triangles, 12 + 2 + 2 + 60 + 8 + 2);
+  EXPECT_EQ(s.UiBatches, 1);
 }
 
 // Transparent things draw by sorting order, then from far to near; opaque meshes near to far.
@@ -245,17 +245,17 @@ TEST_F(FrameFixture, TransparentThingsDrawBySortingOrderThenFarToNearAndOpaqueNe
   run_.Step();
 
   const DrawList& f = Frame();
-  ASSERT_EQ(f.cameras.size(), 1u);
-  const CameraPass& pass = f.cameras[0];
+  ASSERT_EQ(f.Cameras.size(), 1u);
+  const CameraPass& pass = f.Cameras[0];
   std::vector<float> opaque_z;
-  for (uint32_t i = 0; i < pass.opaque_count; ++i)
-    opaque_z.push_back(f.meshes[f.opaque[pass.first_opaque + i]].model.MultiplyPoint3x4({0, 0, 0}).z);
+  for (uint32_t i = 0; i < pass.OpaqueCount; ++i)
+    opaque_z.push_back(f.Meshes[f.Opaque[pass.FirstOpaque + i]].Model.MultiplyPoint3x4({0, 0, 0}).z);
   EXPECT_EQ(opaque_z, (std::vector<float>{5, 15, 30}));
   std::vector<float> transparent_z;
-  for (uint32_t i = 0; i < pass.transparent_count; ++i) {
-    const TransparentDraw& t = f.transparent[pass.first_transparent + i];
-    ASSERT_FALSE(t.is_mesh);
-    transparent_z.push_back(f.vertices[f.colored[t.index].first_vertex].position.z);
+  for (uint32_t i = 0; i < pass.TransparentCount; ++i) {
+    const TransparentDraw& t = f.Transparent[pass.FirstTransparent + i];
+    ASSERT_FALSE(t.IsMesh);
+    transparent_z.push_back(f.Vertices[f.Colored[t.Index].FirstVertex].Position.z);
   }
   EXPECT_EQ(transparent_z, (std::vector<float>{4, 8, 20, 6}));
 }
@@ -273,12 +273,12 @@ TEST_F(FrameFixture, WhatTheCameraCannotSeeIsNotBuiltButItsShadowIs) {
   run_.Step();
 
   const DrawList& f = Frame();
-  ASSERT_EQ(f.cameras.size(), 1u);
-  EXPECT_EQ(f.cameras[0].opaque_count, 0u);
-  EXPECT_EQ(f.cameras[0].transparent_count, 0u);
-  ASSERT_GE(f.cameras[0].shadow, 0);
-  EXPECT_EQ(f.vertices.size(), 4u) << "the shadow's quad only";
-  EXPECT_EQ(Render().Stats().draw_calls, 1);
+  ASSERT_EQ(f.Cameras.size(), 1u);
+  EXPECT_EQ(f.Cameras[0].OpaqueCount, 0u);
+  EXPECT_EQ(f.Cameras[0].TransparentCount, 0u);
+  ASSERT_GE(f.Cameras[0].Shadow, 0);
+  EXPECT_EQ(f.Vertices.size(), 4u) << "the shadow's quad only";
+  EXPECT_EQ(Render().Stats().DrawCalls, 1);
 }
 
 // Each camera gets its own pass in ascending depth, with its own geometry; without a camera
@@ -292,21 +292,21 @@ TEST_F(FrameFixture, EachCameraBuildsItsOwnPassInOrderOfDepth) {
   run_.Step();
 
   const DrawList& f = Frame();
-  ASSERT_EQ(f.cameras.size(), 2u);
-  EXPECT_EQ(f.cameras[0].background, Color::Black()) << "depth -1 first";
-  EXPECT_EQ(f.cameras[1].background, Color(0.1f, 0.2f, 0.3f));
-  ASSERT_EQ(f.cameras[0].transparent_count, 1u);
-  ASSERT_EQ(f.cameras[1].transparent_count, 1u);
-  EXPECT_NE(f.transparent[f.cameras[0].first_transparent].index, f.transparent[f.cameras[1].first_transparent].index);
-  EXPECT_EQ(f.vertices.size(), 8u);
-  EXPECT_EQ(Render().Stats().Of(DrawKind::SPRITE).draw_calls, 2);
+  ASSERT_EQ(f.Cameras.size(), 2u);
+  EXPECT_EQ(f.Cameras[0].Background, Color::Black()) << "depth -1 first";
+  EXPECT_EQ(f.Cameras[1].Background, Color(0.1f, 0.2f, 0.3f));
+  ASSERT_EQ(f.Cameras[0].TransparentCount, 1u);
+  ASSERT_EQ(f.Cameras[1].TransparentCount, 1u);
+  EXPECT_NE(f.Transparent[f.Cameras[0].FirstTransparent].Index, f.Transparent[f.Cameras[1].FirstTransparent].Index);
+  EXPECT_EQ(f.Vertices.size(), 8u);
+  EXPECT_EQ(Render().Stats().Of(DrawKind::SPRITE).DrawCalls, 2);
 
   camera_->GetObject().SetActive(false);
   overlay->GetObject().SetActive(false);
   run_.Step();
-  EXPECT_TRUE(Frame().cameras.empty());
-  EXPECT_TRUE(Frame().vertices.empty());
-  EXPECT_EQ(Render().Stats().draw_calls, 0);
+  EXPECT_TRUE(Frame().Cameras.empty());
+  EXPECT_TRUE(Frame().Vertices.empty());
+  EXPECT_EQ(Render().Stats().DrawCalls, 0);
 }
 
 // A mesh's draw carries its model matrix, whether it mirrors, and for the lit shader the normal
@@ -326,13 +326,13 @@ TEST_F(FrameFixture, MeshDrawsCarryTheirNormalMatrixAndWhetherTheyMirror) {
     box->GetTransform().SetEulerAngles(c.euler);
     box->GetTransform().SetLocalScale(c.scale);
     run_.Step();
-    ASSERT_EQ(Frame().meshes.size(), 1u);
-    const MeshDraw& d = Frame().meshes[0];
-    ASSERT_TRUE(d.lit) << "the default material is lit";
-    EXPECT_EQ(d.mirrored, c.mirrored);
+    ASSERT_EQ(Frame().Meshes.size(), 1u);
+    const MeshDraw& d = Frame().Meshes[0];
+    ASSERT_TRUE(d.Lit) << "the default material is lit";
+    EXPECT_EQ(d.Mirrored, c.mirrored);
     const Matrix4x4 want = box->GetTransform().LocalToWorldMatrix().Inverse().Transpose();
     for (int col = 0; col < 3; ++col)
-      for (int row = 0; row < 3; ++row) EXPECT_NEAR(d.normal_matrix[col * 3 + row], want.At(row, col), 1e-5f);
+      for (int row = 0; row < 3; ++row) EXPECT_NEAR(d.NormalMatrix[col * 3 + row], want.At(row, col), 1e-5f);
     DestroyImmediate(&box->GetObject());
   }
 }
@@ -340,8 +340,8 @@ TEST_F(FrameFixture, MeshDrawsCarryTheirNormalMatrixAndWhetherTheyMirror) {
 // The light the lit shader uses: the brightest directional light, or a dim one from above.
 TEST_F(FrameFixture, TheFrameCarriesTheBrightestLight) {
   run_.Step();
-  ExpectNear(Frame().to_light, Vector3{0.3f, 1, -0.4f}.Normalized(), "no light: from above");
-  EXPECT_EQ(Frame().light_color, Color(0.5f, 0.5f, 0.5f));
+  ExpectNear(Frame().ToLight, Vector3{0.3f, 1, -0.4f}.Normalized(), "no light: from above");
+  EXPECT_EQ(Frame().LightColor, Color(0.5f, 0.5f, 0.5f));
 
   auto* dim = Object::Create("Dim")->AddComponent<Light>();
   dim->Intensity = 0.2f;
@@ -350,8 +350,8 @@ TEST_F(FrameFixture, TheFrameCarriesTheBrightestLight) {
   sun->LightColor = Color(1, 0.5f, 0.25f);
   sun->Intensity = 2;
   run_.Step();
-  ExpectNear(Frame().to_light, {0, 1, 0}, "towards the sun");
-  EXPECT_EQ(Frame().light_color, Color(2, 1, 0.5f, 2));
+  ExpectNear(Frame().ToLight, {0, 1, 0}, "towards the sun");
+  EXPECT_EQ(Frame().LightColor, Color(2, 1, 0.5f, 2));
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ struct Rgb {
   int r, g, b;
 };
 Rgb At(const PixelImage& img, float x, float y_from_bottom) {
-  int px = std::clamp(int(std::lround(x)), 0, img.width - 1);
-  int py = std::clamp(img.height - 1 - int(std::lround(y_from_bottom)), 0, img.height - 1);
+  int px = std::clamp(int(std::lround(x)), 0, img.Width - 1);
+  int py = std::clamp(img.Height - 1 - int(std::lround(y_from_bottom)), 0, img.Height - 1);
   uint32_t v = img.PixelAt(px, py);
   return {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255)};
 }
@@ -51,10 +51,10 @@ class Windowed {
  public:
   explicit Windowed(const char* name) : data_dir_(TempDir(name)) {
     AppConfig config;
-    config.headless = false;
-    config.width = 540;
-    config.height = 960;
-    config.data_dir = data_dir_;
+    config.Headless = false;
+    config.Width = 540;
+    config.Height = 960;
+    config.DataDir = data_dir_;
     runtime_ = std::make_unique<Runtime>(config);
   }
   ~Windowed() {
@@ -130,8 +130,8 @@ class Scene3dFixture : public ::testing::Test {
 
 TEST_F(Scene3dFixture, BoxesShowTheirColoursAtTheirProjectedCentres) {
   PixelImage img = w_->Capture();
-  ASSERT_EQ(img.width, 540);
-  ASSERT_EQ(img.height, 960);
+  ASSERT_EQ(img.Width, 540);
+  ASSERT_EQ(img.Height, 960);
   for (const scene3d::BoxSpec& box : scene3d::kBoxes) {
     Vector3 s = Project(box.position);
     Rgb c = At(img, s.x, s.y);
@@ -259,20 +259,20 @@ TEST_F(Scene3dFixture, GlDrawsWhatTheNullRendererCountsForTheSameFrame) {
   painter->enabled = false;
   const DrawList& frame = w_->Render().LastFrame();
   RenderStats counted;
-  CountDraws(frame, frame.post.Any(), counted);
+  CountDraws(frame, frame.Post.Any(), counted);
   const RenderStats& drawn = w_->Render().Stats();
   const char* names[kDrawKindCount] = {"meshes", "sprites", "particles", "trails", "shadows", "post", "ui"};
   for (int k = 0; k < kDrawKindCount; ++k) {
     SCOPED_TRACE(names[k]);
-    EXPECT_EQ(drawn.by_kind[size_t(k)].draw_calls, counted.by_kind[size_t(k)].draw_calls);
-    EXPECT_EQ(drawn.by_kind[size_t(k)].vertices, counted.by_kind[size_t(k)].vertices);
-    EXPECT_EQ(drawn.by_kind[size_t(k)].triangles, counted.by_kind[size_t(k)].triangles);
+    EXPECT_EQ(drawn.ByKind[size_t(k)].DrawCalls, counted.ByKind[size_t(k)].DrawCalls);
+    EXPECT_EQ(drawn.ByKind[size_t(k)].Vertices, counted.ByKind[size_t(k)].Vertices);
+    EXPECT_EQ(drawn.ByKind[size_t(k)].Triangles, counted.ByKind[size_t(k)].Triangles);
   }
-  EXPECT_EQ(drawn.draw_calls, counted.draw_calls);
-  EXPECT_EQ(drawn.triangles, counted.triangles);
+  EXPECT_EQ(drawn.DrawCalls, counted.DrawCalls);
+  EXPECT_EQ(drawn.Triangles, counted.Triangles);
   // The frame has something of every kind but sprites (the sample has none).
   for (DrawKind k : {DrawKind::MESH, DrawKind::PARTICLES, DrawKind::TRAIL, DrawKind::SHADOW, DrawKind::POST, DrawKind::UI})
-    EXPECT_GT(drawn.Of(k).draw_calls, 0) << names[int(k)];
+    EXPECT_GT(drawn.Of(k).DrawCalls, 0) << names[int(k)];
 }
 
 TEST(GlScreenshots, TexturedSpriteAndTextureUpdatesReachTheGpu) {
@@ -281,7 +281,7 @@ TEST(GlScreenshots, TexturedSpriteAndTextureUpdatesReachTheGpu) {
   // A camera looking at nothing but its background, and a UI quad showing a 2 x 1 texture.
   Object::Create("Camera")->AddComponent<Camera>()->BackgroundColor = Color::Black();
   uint8_t px[8] = {255, 0, 0, 255, 0, 0, 255, 255};
-  auto tex = Texture::Create(2, 1, px, TextureOptions{.linear = false});
+  auto tex = Texture::Create(2, 1, px, TextureOptions{.Linear = false});
   UiBatch b;
   const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
   UiVertex v[4] = {{{0, 0}, {0, 0}, Color::White()}, {{200, 0}, {1, 0}, Color::White()},

@@ -185,8 +185,8 @@ TEST(Bounds, TransformedBoxEnclosesTheRotatedCorners) {
   Bounds b{{0, 0, 0}, {1, 2, 3}};
   Matrix4x4 m = Matrix4x4::TRS({5, 0, 0}, Quaternion::Euler(0, 90, 0), {2, 2, 2});
   Bounds t = b.Transformed(m);
-  EXPECT_TRUE(Vector3::Approximately(t.center, {5, 0, 0}));
-  EXPECT_TRUE(Vector3::Approximately(t.extents, {6, 4, 2}, 1e-3f));
+  EXPECT_TRUE(Vector3::Approximately(t.Center, {5, 0, 0}));
+  EXPECT_TRUE(Vector3::Approximately(t.Extents, {6, 4, 2}, 1e-3f));
 }
 
 }  // namespace

@@ -132,9 +132,9 @@ TEST(ParticleSystem, ParticlesExpireAndMoveWithGravity) {
   run.AdvanceSeconds(0.25f);
   ASSERT_EQ(ps->ParticleCount(), 1);
   const Particle& p = ps->Particles()[0];
-  EXPECT_NEAR(p.velocity.y, -9.81f * 0.25f, 0.02f);
-  EXPECT_LT(p.position.y, 10 - 0.5f * 9.81f * 0.25f * 0.25f + 0.05f);
-  EXPECT_GT(p.position.y, 9.5f);
+  EXPECT_NEAR(p.Velocity.y, -9.81f * 0.25f, 0.02f);
+  EXPECT_LT(p.Position.y, 10 - 0.5f * 9.81f * 0.25f * 0.25f + 0.05f);
+  EXPECT_GT(p.Position.y, 9.5f);
   run.AdvanceSeconds(0.3f);
   EXPECT_EQ(ps->ParticleCount(), 0);
 }
@@ -150,11 +150,11 @@ TEST(ParticleSystem, ColourAndSizeFollowTheirCurves) {
   ps->Emit(1);
   run.AdvanceSeconds(0.5f);
   const Particle& p = ps->Particles()[0];
-  float t = p.age / p.lifetime;
-  EXPECT_NEAR(p.color.a, 1 - t, 1e-4f);
-  EXPECT_EQ(p.color.r, 1);
-  EXPECT_EQ(p.color.g, 0);
-  EXPECT_NEAR(p.size, 2 * (1 - t), 1e-4f);
+  float t = p.Age / p.Lifetime;
+  EXPECT_NEAR(p.Color.a, 1 - t, 1e-4f);
+  EXPECT_EQ(p.Color.r, 1);
+  EXPECT_EQ(p.Color.g, 0);
+  EXPECT_NEAR(p.Size, 2 * (1 - t), 1e-4f);
 }
 
 TEST(ParticleSystem, MaxParticlesCapsEmission) {
@@ -175,8 +175,8 @@ TEST(ParticleSystem, LocalSpaceParticlesFollowTheirObject) {
   ps->Emit(1);
   ps->GetTransform().SetPosition({5, 0, 0});
   run.Step(1);
-  EXPECT_TRUE(Vector3::Approximately(ps->SimulationToWorld().MultiplyPoint3x4(ps->Particles()[0].position), {5, 0, 0}));
-  EXPECT_NEAR(ps->WorldBounds().center.x, 5, 1e-4f);
+  EXPECT_TRUE(Vector3::Approximately(ps->SimulationToWorld().MultiplyPoint3x4(ps->Particles()[0].Position), {5, 0, 0}));
+  EXPECT_NEAR(ps->WorldBounds().Center.x, 5, 1e-4f);
 }
 
 TEST(ParticleSystem, PlaysOnEnableAndStartsAfreshWhenReactivated) {

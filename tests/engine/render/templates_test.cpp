@@ -18,7 +18,7 @@ namespace {
 TEST(RenderTemplates, ComponentsLoadFromDocuments) {
   HeadlessRunner run;
   auto sprite = std::make_shared<Sprite>(Sprite::FromTexture(Texture::Create(4, 4, nullptr)));
-  sprite->name = "Crack";
+  sprite->Name = "Crack";
   AssetTable::Add<Sprite>("Crack", sprite);
   auto profile = std::make_shared<VolumeProfile>();
   profile->Add<Vignette>()->Intensity = 0.3f;

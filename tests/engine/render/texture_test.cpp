@@ -16,9 +16,9 @@ namespace {
 TEST(Texture, PngRoundTripKeepsTheRowOrder) {
   HeadlessRunner run;
   PixelImage img;
-  img.width = 3;
-  img.height = 2;
-  img.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,     // top row: red green blue
+  img.Width = 3;
+  img.Height = 2;
+  img.Rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,     // top row: red green blue
               10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};  // bottom row
   std::string path = run.DataDir() + "/rows.png";
   ASSERT_TRUE(WritePng(path, img).Ok());
@@ -59,12 +59,12 @@ TEST(Texture, UpdateWritesABlockAndTracksWhatChanged) {
   EXPECT_EQ(t->PixelAt(2, 2), 0xFF0000FFu);
   EXPECT_EQ(t->PixelAt(3, 2), 0u);
   Texture::Region r = t->DirtyRect();
-  EXPECT_EQ(r.x, 1);
-  EXPECT_EQ(r.y, 0);
-  EXPECT_EQ(r.w, 6);
-  EXPECT_EQ(r.h, 3);
+  EXPECT_EQ(r.X, 1);
+  EXPECT_EQ(r.Y, 0);
+  EXPECT_EQ(r.W, 6);
+  EXPECT_EQ(r.H, 3);
   t->ClearDirty();
-  EXPECT_EQ(t->DirtyRect().w, 0);
+  EXPECT_EQ(t->DirtyRect().W, 0);
 
   LogCapture log;
   uint64_t before = t->Version();
@@ -76,22 +76,22 @@ TEST(Texture, UpdateWritesABlockAndTracksWhatChanged) {
 TEST(Sprite, UvRectOfTheTextureRectangle) {
   auto t = Texture::Create(200, 100, nullptr);
   Sprite s = Sprite::FromTexture(t);
-  s.rect = {50, 25, 100, 50};
+  s.Rect = {50, 25, 100, 50};
   Vector4 uv = s.UvRect();
   EXPECT_FLOAT_EQ(uv.x, 0.25f);
   EXPECT_FLOAT_EQ(uv.y, 0.25f);
   EXPECT_FLOAT_EQ(uv.z, 0.75f);
   EXPECT_FLOAT_EQ(uv.w, 0.75f);
   Sprite whole = Sprite::FromTexture(t);
-  EXPECT_EQ(whole.rect, (Rect{0, 0, 200, 100}));
+  EXPECT_EQ(whole.Rect, (Rect{0, 0, 200, 100}));
 }
 
 TEST(WritePng, RefusesAnImageWhosePixelsDoNotMatchItsSize) {
   HeadlessRunner run;
   PixelImage img;
-  img.width = 4;
-  img.height = 4;
-  img.rgba.resize(10);
+  img.Width = 4;
+  img.Height = 4;
+  img.Rgba.resize(10);
   auto r = WritePng(run.DataDir() + "/bad.png", img);
   EXPECT_FALSE(r.Ok());
   EXPECT_FALSE(std::filesystem::exists(run.DataDir() + "/bad.png"));

@@ -31,12 +31,12 @@ TEST(TrailRenderer, PointsExpireAfterTheTrailTime) {
   EXPECT_NEAR(float(points.size()), 30, 1);
   const float now = Time::TimeSinceStart();
   for (size_t i = 0; i < points.size(); ++i) {
-    EXPECT_LT(now - points[i].time, 0.5f);
+    EXPECT_LT(now - points[i].Time, 0.5f);
     if (i) {
-      EXPECT_GT(points[i].position.x, points[i - 1].position.x);
+      EXPECT_GT(points[i].Position.x, points[i - 1].Position.x);
     }
   }
-  EXPECT_FLOAT_EQ(points.back().position.x, f.trail->GetTransform().Position().x);
+  EXPECT_FLOAT_EQ(points.back().Position.x, f.trail->GetTransform().Position().x);
 }
 
 TEST(TrailRenderer, NotEmittingStopsNewPointsButOldOnesStillExpire) {
@@ -62,7 +62,7 @@ TEST(TrailRenderer, PointsCloserThanTheMinimumDistanceAreSkipped) {
   // One point at the start and one each half unit after.
   EXPECT_NEAR(float(f.trail->Points().size()), 4 + 1, 1);
   const auto& p = f.trail->Points();
-  for (size_t i = 1; i < p.size(); ++i) EXPECT_GE((p[i].position - p[i - 1].position).Magnitude(), 0.5f - 1e-4f);
+  for (size_t i = 1; i < p.size(); ++i) EXPECT_GE((p[i].Position - p[i - 1].Position).Magnitude(), 0.5f - 1e-4f);
 }
 
 TEST(TrailRenderer, ClearAndReenableStartEmpty) {

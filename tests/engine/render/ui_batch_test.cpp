@@ -27,13 +27,13 @@ TEST(UiBatch, OffsetsIndicesAndMergesCommandsThatShareState) {
   EXPECT_EQ(b.Indices()[6], 4u) << "the second quad's indices point at its own vertices";
   EXPECT_EQ(b.Indices()[29], 19u);
   ASSERT_EQ(b.Commands().size(), 3u);
-  EXPECT_EQ(b.Commands()[0].index_count, 12u);
-  EXPECT_EQ(b.Commands()[1].texture, atlas.get());
-  EXPECT_FALSE(b.Commands()[1].clipped);
-  EXPECT_TRUE(b.Commands()[2].clipped);
-  EXPECT_EQ(b.Commands()[2].clip, clip);
-  EXPECT_EQ(b.Commands()[2].first_index, 18u);
-  EXPECT_EQ(b.Commands()[2].index_count, 12u);
+  EXPECT_EQ(b.Commands()[0].IndexCount, 12u);
+  EXPECT_EQ(b.Commands()[1].Texture, atlas.get());
+  EXPECT_FALSE(b.Commands()[1].Clipped);
+  EXPECT_TRUE(b.Commands()[2].Clipped);
+  EXPECT_EQ(b.Commands()[2].Clip, clip);
+  EXPECT_EQ(b.Commands()[2].FirstIndex, 18u);
+  EXPECT_EQ(b.Commands()[2].IndexCount, 12u);
   b.Clear();
   EXPECT_TRUE(b.Empty());
   EXPECT_TRUE(b.Vertices().empty());
@@ -55,7 +55,7 @@ struct Submitter : System {
     for (auto& [order, color] : next) {
       UiBatch b;
       UiVertex v[4];
-      for (int i = 0; i < 4; ++i) v[i] = {kQuad[i].position, kQuad[i].uv, color};
+      for (int i = 0; i < 4; ++i) v[i] = {kQuad[i].Position, kQuad[i].Uv, color};
       b.Add(nullptr, v, 4, kQuadIndices, 6, nullptr);
       render->SubmitUi(b, order);  // the batch is copied; this one goes out of scope now
     }
@@ -75,9 +75,9 @@ TEST(RenderSystem, SubmittedBatchesAreKeptInSortOrderForOneFrame) {
   ASSERT_EQ(ui.size(), 4u);
   EXPECT_EQ(ui[0].first, -5);
   EXPECT_EQ(ui[1].first, 0);
-  EXPECT_EQ(ui[2].second->Vertices()[0].color, Color::Red()) << "equal orders keep their submission order";
-  EXPECT_EQ(ui[3].second->Vertices()[0].color, Color::Blue());
-  EXPECT_EQ(render->Stats().ui_batches, 4);
+  EXPECT_EQ(ui[2].second->Vertices()[0].Color, Color::Red()) << "equal orders keep their submission order";
+  EXPECT_EQ(ui[3].second->Vertices()[0].Color, Color::Blue());
+  EXPECT_EQ(render->Stats().UiBatches, 4);
   EXPECT_FALSE(render->HasCapture()) << "nothing to capture without GL";
 
   sub->next = {{1, Color::Red()}};

@@ -22,19 +22,19 @@ TEST(Volume, ActiveEffectsOfEnabledVolumesAreGathered) {
   EXPECT_FALSE(GatherPostEffects().Any()) << "no volume, no pass";
   Volume* v = MakeVolume(0.25f, 75);
   PostEffects fx = GatherPostEffects();
-  EXPECT_TRUE(fx.vignette);
-  EXPECT_FLOAT_EQ(fx.vignette_intensity, 0.25f);
-  EXPECT_TRUE(fx.lens);
-  EXPECT_FLOAT_EQ(fx.lens_intensity, 75);
+  EXPECT_TRUE(fx.Vignette);
+  EXPECT_FLOAT_EQ(fx.VignetteIntensity, 0.25f);
+  EXPECT_TRUE(fx.Lens);
+  EXPECT_FLOAT_EQ(fx.LensIntensity, 75);
 
   v->Profile->TryGet<Vignette>()->Active = false;
   v->Profile->TryGet<LensDistortion>()->Intensity = 0;
   EXPECT_FALSE(GatherPostEffects().Any()) << "inactive and zero-intensity effects cost nothing";
 
   v->Profile->TryGet<LensDistortion>()->Intensity = -250;
-  EXPECT_FLOAT_EQ(GatherPostEffects().lens_intensity, -100) << "clamped to -100..100";
+  EXPECT_FLOAT_EQ(GatherPostEffects().LensIntensity, -100) << "clamped to -100..100";
   v->Weight = 0.5f;
-  EXPECT_FLOAT_EQ(GatherPostEffects().lens_intensity, -50);
+  EXPECT_FLOAT_EQ(GatherPostEffects().LensIntensity, -50);
   v->SetEnabled(false);
   EXPECT_FALSE(GatherPostEffects().Any());
 }
@@ -44,8 +44,8 @@ TEST(Volume, HigherPriorityWins) {
   MakeVolume(0.9f, 10, 5);
   MakeVolume(0.1f, 20, 1);
   PostEffects fx = GatherPostEffects();
-  EXPECT_FLOAT_EQ(fx.vignette_intensity, 0.9f);
-  EXPECT_FLOAT_EQ(fx.lens_intensity, 10);
+  EXPECT_FLOAT_EQ(fx.VignetteIntensity, 0.9f);
+  EXPECT_FLOAT_EQ(fx.LensIntensity, 10);
 }
 
 TEST(VolumeProfile, ReadsTheDocumentedForm) {

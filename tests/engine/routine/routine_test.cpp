@@ -197,7 +197,7 @@ TEST(Routine, ASubRoutineRunsOnItsParentsScheduler) {
   Fixture f;
   RoutineScheduler own;
   RoutineScheduler& engine_routines = f.run.GetRuntime().Routines();
-  auto tick = [&] { own.Tick(Time::FrameCount(), Time::TimeSinceStartPrecise(), Time::Current().unscaled_time); };
+  auto tick = [&] { own.Tick(Time::FrameCount(), Time::TimeSinceStartPrecise(), Time::Current().UnscaledTime); };
 
   own.Start(f.r, f.r->Outer());
   EXPECT_EQ(own.RunningCount(), 2u) << "the caller and its step";

@@ -19,7 +19,7 @@ class BatchTest : public UiFixture {
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     to = std::min(to, b.Vertices().size());
     for (size_t i = from; i < to; ++i) {
-      const Vector2 p = b.Vertices()[i].position;
+      const Vector2 p = b.Vertices()[i].Position;
       x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
@@ -45,12 +45,12 @@ TEST_F(BatchTest, ACanvasGroupAtAlphaZeroAddsNoVertices) {
   run_.Step();
   const UiBatch& half = *Submitted()[0].second;
   ASSERT_GT(half.Vertices().size(), 8u);  // backdrop, panel and six glyphs
-  EXPECT_EQ(half.Vertices()[4].color, (Color{1, 0, 0, 0.5f}));
-  for (size_t i = 8; i < half.Vertices().size(); ++i) EXPECT_FLOAT_EQ(half.Vertices()[i].color.a, 0.5f);
+  EXPECT_EQ(half.Vertices()[4].Color, (Color{1, 0, 0, 0.5f}));
+  for (size_t i = 8; i < half.Vertices().size(); ++i) EXPECT_FLOAT_EQ(half.Vertices()[i].Color.a, 0.5f);
   // The glyphs sample the font's atlas, the images plain white.
   ASSERT_EQ(half.Commands().size(), 2u);
-  EXPECT_EQ(half.Commands()[0].texture, nullptr);
-  EXPECT_NE(half.Commands()[1].texture, nullptr);
+  EXPECT_EQ(half.Commands()[0].Texture, nullptr);
+  EXPECT_NE(half.Commands()[1].Texture, nullptr);
 }
 
 TEST_F(BatchTest, CanvasesAreSubmittedInSortingOrderAndNestedOverridesGetTheirOwn) {
@@ -100,7 +100,7 @@ TEST_F(BatchTest, FilledImagesCoverTheirShare) {
   const auto& v = b.Vertices();
   const auto& idx = b.Indices();
   for (size_t i = 6; i + 2 < idx.size(); i += 3) {
-    const Vector2 p = v[idx[i]].position, q = v[idx[i + 1]].position, r = v[idx[i + 2]].position;
+    const Vector2 p = v[idx[i]].Position, q = v[idx[i + 1]].Position, r = v[idx[i + 2]].Position;
     area += std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) * 0.5f;
   }
   EXPECT_NEAR(area, 2500, 1);
@@ -109,8 +109,8 @@ TEST_F(BatchTest, FilledImagesCoverTheirShare) {
   area = 0;
   const UiBatch& b2 = *Submitted()[0].second;
   for (size_t i = 6; i + 2 < b2.Indices().size(); i += 3) {
-    const Vector2 p = b2.Vertices()[b2.Indices()[i]].position, q = b2.Vertices()[b2.Indices()[i + 1]].position,
-                  r = b2.Vertices()[b2.Indices()[i + 2]].position;
+    const Vector2 p = b2.Vertices()[b2.Indices()[i]].Position, q = b2.Vertices()[b2.Indices()[i + 1]].Position,
+                  r = b2.Vertices()[b2.Indices()[i + 2]].Position;
     area += std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) * 0.5f;
   }
   EXPECT_NEAR(area, 6250, 1);
@@ -141,9 +141,9 @@ TEST_F(BatchTest, TextQuadsStayInsideTheirRectangleAndMasksClip) {
   EXPECT_LE(ink.y + ink.height, 510);
   EXPECT_GT(ink.width, 100);
   ASSERT_EQ(b.Commands().size(), 1u);
-  EXPECT_TRUE(b.Commands()[0].clipped);
-  EXPECT_NEAR(b.Commands()[0].clip.x, 120, 1e-3f);
-  EXPECT_NEAR(b.Commands()[0].clip.width, 300, 1e-3f);
+  EXPECT_TRUE(b.Commands()[0].Clipped);
+  EXPECT_NEAR(b.Commands()[0].Clip.x, 120, 1e-3f);
+  EXPECT_NEAR(b.Commands()[0].Clip.width, 300, 1e-3f);
 }
 
 }  // namespace

@@ -201,14 +201,14 @@ TEST_F(InputFieldTest, TheCaretBlinksOnlyWhileFocused) {
     run_.Step();
     UiMesh mesh;
     label_->PopulateMesh(mesh, label_->GetRectTransform().GetRect());
-    (mesh.vertices.size() == 3 * 4 ? shown : hidden) += 1;  // two glyphs and a caret, or not
+    (mesh.Vertices.size() == 3 * 4 ? shown : hidden) += 1;  // two glyphs and a caret, or not
   }
   EXPECT_GT(shown, 10);
   EXPECT_GT(hidden, 10);
   Press(KeyCode::RETURN);
   UiMesh mesh;
   label_->PopulateMesh(mesh, label_->GetRectTransform().GetRect());
-  EXPECT_EQ(mesh.vertices.size(), 2u * 4);
+  EXPECT_EQ(mesh.Vertices.size(), 2u * 4);
 }
 
 TEST_F(InputFieldTest, ALongTextScrollsToKeepTheCaretInsideTheField) {
@@ -219,23 +219,23 @@ TEST_F(InputFieldTest, ALongTextScrollsToKeepTheCaretInsideTheField) {
     UiMesh mesh;
     label_->PopulateMesh(mesh, area);
     float leftmost = area.x + area.width;
-    for (const auto& v : mesh.vertices) {
-      EXPECT_GE(v.position.x, area.x - 0.01f);
-      EXPECT_LE(v.position.x, area.x + area.width + 0.01f);
-      leftmost = std::min(leftmost, v.position.x);
+    for (const auto& v : mesh.Vertices) {
+      EXPECT_GE(v.Position.x, area.x - 0.01f);
+      EXPECT_LE(v.Position.x, area.x + area.width + 0.01f);
+      leftmost = std::min(leftmost, v.Position.x);
     }
     return leftmost;
   };
   Tap({100, 440});
   Type(std::string(60, 'W'));  // far wider than the field
-  EXPECT_EQ(label_->Layout().lines.size(), 1u);  // one line, not wrapped away
+  EXPECT_EQ(label_->Layout().Lines.size(), 1u);  // one line, not wrapped away
   EXPECT_GT(label_->ScrollX(), 0);
   drawnInside();
   // The caret is drawn at the right edge, where the text is typed.
   UiMesh mesh;
   label_->PopulateMesh(mesh, area);
-  ASSERT_GE(mesh.vertices.size(), 4u);
-  EXPECT_GT(mesh.vertices.back().position.x, area.x + area.width - 10);
+  ASSERT_GE(mesh.Vertices.size(), 4u);
+  EXPECT_GT(mesh.Vertices.back().Position.x, area.x + area.width - 10);
 
   Press(KeyCode::HOME);  // back to the start of the text
   EXPECT_EQ(label_->ScrollX(), 0);

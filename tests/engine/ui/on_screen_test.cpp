@@ -91,13 +91,13 @@ int Bright(const Texture& shot, Rect r, int margin = 0) {
 TEST_F(OnScreenTest, TextInkStaysInItsRectangleAndAnInvisibleGroupDrawsNothing) {
   SceneManager::Register("UiOnScreen", BuildScene);
   AppConfig config;
-  config.width = 540;
-  config.height = 960;
-  config.frames = 4;
-  config.start_scene = "UiOnScreen";
-  config.data_dir = dir_.string();
-  config.screenshot = (dir_ / "ui.png").string();
-  config.screenshot_frame = 3;
+  config.Width = 540;
+  config.Height = 960;
+  config.Frames = 4;
+  config.StartScene = "UiOnScreen";
+  config.DataDir = dir_.string();
+  config.Screenshot = (dir_ / "ui.png").string();
+  config.ScreenshotFrame = 3;
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -113,7 +113,7 @@ TEST_F(OnScreenTest, TextInkStaysInItsRectangleAndAnInvisibleGroupDrawsNothing) 
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0) << "3: the log did not name an OpenGL ES context";
-  auto shot_result = Texture::LoadPng(config.screenshot);
+  auto shot_result = Texture::LoadPng(config.Screenshot);
   ASSERT_TRUE(shot_result.Ok()) << shot_result.Error();
   const Texture& shot = *shot_result.Value();
   ASSERT_EQ(shot.Width(), 540);

@@ -240,21 +240,21 @@ TEST_F(RoutingTest, APressedButtonShowsItsPressedTint) {
   Canvas* canvas = MakeCanvas();
   Button* b = MakeButton("B", *canvas, 0, 0, 100, 100);
   ColorBlock colors = b->Colors();
-  colors.fade_duration = 0;
+  colors.FadeDuration = 0;
   b->SetColors(colors);
   Graphic* g = b->TargetGraphic.Get();
   ASSERT_NE(g, nullptr);
   run_.PointerDown({50, 50});
   run_.Step();
-  EXPECT_EQ(g->Tint(), colors.pressed);
+  EXPECT_EQ(g->Tint(), colors.Pressed);
   run_.PointerMove({200, 200});  // sliding off lets it go
   run_.Step();
-  EXPECT_EQ(g->Tint(), colors.normal);
+  EXPECT_EQ(g->Tint(), colors.Normal);
   run_.PointerUp({200, 200});
   run_.Step();
   b->SetInteractable(false);
   run_.Step();
-  EXPECT_EQ(g->Tint(), colors.disabled);
+  EXPECT_EQ(g->Tint(), colors.Disabled);
 }
 
 TEST_F(RoutingTest, APressElsewhereEndsTheEditOfAField) {
@@ -282,8 +282,8 @@ TEST_F(RoutingTest, DragsGoToTheNearestDragHandlerUpTheTree) {
   for (auto [t, name] : {std::pair{outer_trigger, "outer"}, std::pair{inner_trigger, "inner"}}) {
     std::string n = name;
     t->InitializePotentialDrag.Add([&log, n](PointerEventData&) { log.push_back(n + ":potential"); });
-    t->BeginDrag.Add([&log, n](PointerEventData& e) { log.push_back(n + ":begin " + std::to_string(int(e.position.x))); });
-    t->Drag.Add([&log, n](PointerEventData& e) { log.push_back(n + ":drag " + std::to_string(int(e.delta.x))); });
+    t->BeginDrag.Add([&log, n](PointerEventData& e) { log.push_back(n + ":begin " + std::to_string(int(e.Position.x))); });
+    t->Drag.Add([&log, n](PointerEventData& e) { log.push_back(n + ":drag " + std::to_string(int(e.Delta.x))); });
     t->EndDrag.Add([&log, n](PointerEventData&) { log.push_back(n + ":end"); });
   }
   run_.PointerDown({120, 120});

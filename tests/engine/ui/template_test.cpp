@@ -75,7 +75,7 @@ TEST_F(TemplateTest, ATemplateOfControlsLoadsAndWorks) {
 
   EXPECT_EQ(panel->GetComponent<RectTransform>()->ScreenRect(), (engine::Rect{20, 20, 500, 920}));
   Image* backdrop = panel->GetComponent<Image>();
-  EXPECT_EQ(backdrop->GetSprite()->texture->Width(), 1);
+  EXPECT_EQ(backdrop->GetSprite()->Texture->Width(), 1);
   EXPECT_EQ(backdrop->GetType(), ImageType::SLICED);
   EXPECT_NEAR(backdrop->GetColor().b, 0x50 / 255.0f, 1e-6f);
   EXPECT_EQ(panel->GetComponent<CanvasGroup>()->Alpha(), 0.5f);
@@ -104,7 +104,7 @@ TEST_F(TemplateTest, ATemplateOfControlsLoadsAndWorks) {
   EXPECT_FLOAT_EQ(strip->DecelerationRate(), 0.2f);
   auto* row = panel->GetTransform().Find("Strip/Row")->GetObject().GetComponent<HorizontalLayoutGroup>();
   EXPECT_EQ(row->Spacing(), 20);
-  EXPECT_EQ(row->Padding().left, 10);
+  EXPECT_EQ(row->Padding().Left, 10);
 
   auto* field = panel->GetTransform().Find("Name")->GetObject().GetComponent<InputField>();
   EXPECT_EQ(field->GetText(), "Anna");
@@ -122,34 +122,34 @@ TEST_F(TemplateTest, ATemplateOfControlsLoadsAndWorks) {
 TEST_F(TemplateTest, SlicedImagesKeepTheirBordersAndStretchTheMiddle) {
   std::vector<uint8_t> px(size_t(40) * 40 * 4, 255);
   auto sprite = std::make_shared<Sprite>(Sprite::FromTexture(Texture::Create(40, 40, px.data())));
-  sprite->border = {10, 5, 10, 5};  // left, bottom, right, top
+  sprite->Border = {10, 5, 10, 5};  // left, bottom, right, top
   Canvas* canvas = MakeCanvas();
   Image* img = MakeImage("Frame", *canvas, 100, 100, 200, 60);
   img->SetSprite(sprite);
   img->SetType(ImageType::SLICED);
   UiMesh mesh;
   img->PopulateMesh(mesh, img->GetRectTransform().GetRect());
-  ASSERT_EQ(mesh.vertices.size(), 9u * 4);
+  ASSERT_EQ(mesh.Vertices.size(), 9u * 4);
   // The corners stay 10 x 5 units; the middle takes the rest. The element's space starts at its
   // pivot, its bottom-left corner here.
-  auto quad = [&](int i) { return std::pair{mesh.vertices[size_t(i) * 4], mesh.vertices[size_t(i) * 4 + 2]}; };
-  EXPECT_EQ(quad(0).first.position, (Vector2{0, 0}));
-  EXPECT_EQ(quad(0).second.position, (Vector2{10, 5}));
-  EXPECT_EQ(quad(0).second.uv, (Vector2{0.25f, 0.125f}));
-  EXPECT_EQ(quad(4).first.position, (Vector2{10, 5}));
-  EXPECT_EQ(quad(4).second.position, (Vector2{190, 55}));
-  EXPECT_EQ(quad(8).second.position, (Vector2{200, 60}));
-  EXPECT_EQ(quad(8).second.uv, (Vector2{1, 1}));
+  auto quad = [&](int i) { return std::pair{mesh.Vertices[size_t(i) * 4], mesh.Vertices[size_t(i) * 4 + 2]}; };
+  EXPECT_EQ(quad(0).first.Position, (Vector2{0, 0}));
+  EXPECT_EQ(quad(0).second.Position, (Vector2{10, 5}));
+  EXPECT_EQ(quad(0).second.Uv, (Vector2{0.25f, 0.125f}));
+  EXPECT_EQ(quad(4).first.Position, (Vector2{10, 5}));
+  EXPECT_EQ(quad(4).second.Position, (Vector2{190, 55}));
+  EXPECT_EQ(quad(8).second.Position, (Vector2{200, 60}));
+  EXPECT_EQ(quad(8).second.Uv, (Vector2{1, 1}));
   // Too small for its borders: they shrink in proportion.
   img->GetRectTransform().SetSizeDelta({10, 60});
   mesh.Clear();
   img->PopulateMesh(mesh, img->GetRectTransform().GetRect());
-  EXPECT_EQ(mesh.vertices[2].position.x, 5);
+  EXPECT_EQ(mesh.Vertices[2].Position.x, 5);
   img->SetFillCenter(false);
   img->GetRectTransform().SetSizeDelta({200, 60});
   mesh.Clear();
   img->PopulateMesh(mesh, img->GetRectTransform().GetRect());
-  EXPECT_EQ(mesh.vertices.size(), 8u * 4);
+  EXPECT_EQ(mesh.Vertices.size(), 8u * 4);
 }
 
 }  // namespace

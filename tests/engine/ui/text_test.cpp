@@ -59,8 +59,8 @@ class TextLayoutTest : public ::testing::Test {
   void SetUp() override {
     font_ = Font::Default();
     ASSERT_NE(font_, nullptr) << Font::DefaultError();
-    s_.font = font_;
-    s_.font_size = 40;
+    s_.Font = font_;
+    s_.FontSize = 40;
   }
   std::shared_ptr<Font> font_;
   TextSettings s_;
@@ -72,7 +72,7 @@ TEST_F(TextLayoutTest, TheDefaultFaceIsASansFaceWithLatinAndCyrillicAndABoldFace
   EXPECT_FALSE(font_->BoldPath().empty());
   const float regular = MeasureText("Bold", s_).x;
   TextSettings bold = s_;
-  bold.style = FontStyle::BOLD;
+  bold.Style = FontStyle::BOLD;
   EXPECT_GT(MeasureText("Bold", bold).x, regular);
 }
 
@@ -86,7 +86,7 @@ TEST_F(TextLayoutTest, WidthsGrowWithTheTextAndTheSize) {
   EXPECT_GT(ru, 40);
   EXPECT_GT(ru_more, ru);
   TextSettings big = s_;
-  big.font_size = 80;
+  big.FontSize = 80;
   EXPECT_NEAR(MeasureText("Score", big).x, 2 * a, 0.1f * a);
   // Cyrillic letters have real glyphs: the same count of letters measures like Latin ones, not
   // like a row of missing-glyph boxes or nothing.
@@ -97,9 +97,9 @@ TEST_F(TextLayoutTest, WidthsGrowWithTheTextAndTheSize) {
 TEST_F(TextLayoutTest, MeasuringInCanvasUnitsDividesTheScreenPixelsBack) {
   const float at_one = MeasureText("Привет", s_).x;
   TextSettings half = s_;
-  half.scale = 0.5f;  // the canvas shows 40 units as 20 pixels
+  half.Scale = 0.5f;  // the canvas shows 40 units as 20 pixels
   EXPECT_NEAR(MeasureText("Привет", half).x, at_one, 0.08f * at_one);
-  EXPECT_EQ(LayoutText("Привет", half).pixel_size, 20);
+  EXPECT_EQ(LayoutText("Привет", half).PixelSize, 20);
 }
 
 TEST_F(TextLayoutTest, WrappingBreaksAtSpacesAndInsideWordsTooLongForALine) {
@@ -121,39 +121,39 @@ TEST_F(TextLayoutTest, WrappingBreaksAtSpacesAndInsideWordsTooLongForALine) {
   };
   for (const Case& c : cases) {
     TextSettings s = s_;
-    s.extents = {c.width, 1000};
+    s.Extents = {c.width, 1000};
     const TextLayout layout = LayoutText(c.text, s);
-    EXPECT_EQ(layout.lines.size(), c.lines) << c.text << " in " << c.width;
-    for (const TextLine& l : layout.lines) EXPECT_LE(l.width, c.width) << c.text;
+    EXPECT_EQ(layout.Lines.size(), c.lines) << c.text << " in " << c.width;
+    for (const TextLine& l : layout.Lines) EXPECT_LE(l.Width, c.width) << c.text;
   }
   TextSettings no_wrap = s_;
-  no_wrap.extents = {word + 1, 1000};
-  no_wrap.horizontal_overflow = HorizontalWrapMode::OVERFLOW;
+  no_wrap.Extents = {word + 1, 1000};
+  no_wrap.HorizontalOverflow = HorizontalWrapMode::OVERFLOW;
   const TextLayout layout = LayoutText("word word word", no_wrap);
-  EXPECT_EQ(layout.lines.size(), 1u);
-  EXPECT_FALSE(layout.fits);
+  EXPECT_EQ(layout.Lines.size(), 1u);
+  EXPECT_FALSE(layout.Fits);
 }
 
 TEST_F(TextLayoutTest, LineSpacingAndTruncation) {
   TextSettings s = s_;
-  s.extents = {1000, 1000};
+  s.Extents = {1000, 1000};
   const TextLayout one = LayoutText("a\nb\nc", s);
-  ASSERT_EQ(one.lines.size(), 3u);
-  const float step = one.lines[0].baseline - one.lines[1].baseline;
-  EXPECT_NEAR(step, one.line_height, 1.0f);
-  s.line_spacing = 2;
+  ASSERT_EQ(one.Lines.size(), 3u);
+  const float step = one.Lines[0].Baseline - one.Lines[1].Baseline;
+  EXPECT_NEAR(step, one.LineHeight, 1.0f);
+  s.LineSpacing = 2;
   const TextLayout two = LayoutText("a\nb\nc", s);
-  EXPECT_NEAR(two.lines[0].baseline - two.lines[1].baseline, 2 * step, 1.5f);
+  EXPECT_NEAR(two.Lines[0].Baseline - two.Lines[1].Baseline, 2 * step, 1.5f);
   // Only what fits the height is kept; the first line always shows.
-  s.line_spacing = 1;
-  s.extents = {1000, (one.ascender - one.descender) + one.line_height + 1};
+  s.LineSpacing = 1;
+  s.Extents = {1000, (one.Ascender - one.Descender) + one.LineHeight + 1};
   const TextLayout cut = LayoutText("a\nb\nc", s);
-  EXPECT_EQ(cut.lines.size(), 2u);
-  EXPECT_TRUE(cut.truncated);
-  s.extents = {1000, 5};
-  EXPECT_EQ(LayoutText("a\nb\nc", s).lines.size(), 1u);
-  s.vertical_overflow = VerticalWrapMode::OVERFLOW;
-  EXPECT_EQ(LayoutText("a\nb\nc", s).lines.size(), 3u);
+  EXPECT_EQ(cut.Lines.size(), 2u);
+  EXPECT_TRUE(cut.Truncated);
+  s.Extents = {1000, 5};
+  EXPECT_EQ(LayoutText("a\nb\nc", s).Lines.size(), 1u);
+  s.VerticalOverflow = VerticalWrapMode::OVERFLOW;
+  EXPECT_EQ(LayoutText("a\nb\nc", s).Lines.size(), 3u);
 }
 
 TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInTheRectangle) {
@@ -169,12 +169,12 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInTheRectangle) {
   };
   for (const Case& c : cases) {
     TextSettings s = s_;
-    s.extents = box;
-    s.alignment = c.a;
+    s.Extents = box;
+    s.Alignment = c.a;
     const TextLayout l = LayoutText("Привет", s);
-    ASSERT_EQ(l.lines.size(), 1u);
-    const float left = l.lines[0].x, right = box.x - (l.lines[0].x + l.lines[0].width);
-    const float top = box.y - (l.lines[0].baseline + l.ascender), bottom = l.lines[0].baseline + l.descender;
+    ASSERT_EQ(l.Lines.size(), 1u);
+    const float left = l.Lines[0].X, right = box.x - (l.Lines[0].X + l.Lines[0].Width);
+    const float top = box.y - (l.Lines[0].Baseline + l.Ascender), bottom = l.Lines[0].Baseline + l.Descender;
     SCOPED_TRACE(int(c.a));
     const float h_error = c.h == 0 ? left : (c.h == 1 ? left - right : right);
     const float v_error = c.v == 0 ? top : (c.v == 1 ? top - bottom : bottom);
@@ -185,58 +185,58 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInTheRectangle) {
 
 TEST_F(TextLayoutTest, BestFitPicksTheLargestSizeThatFits) {
   TextSettings s = s_;
-  s.best_fit = true;
-  s.min_size = 10;
-  s.max_size = 80;
-  s.extents = {400, 100};
+  s.BestFit = true;
+  s.MinSize = 10;
+  s.MaxSize = 80;
+  s.Extents = {400, 100};
   const TextLayout wide = LayoutText("Hi", s);
-  EXPECT_EQ(wide.font_size, 80);  // small text: the largest size
+  EXPECT_EQ(wide.FontSize, 80);  // small text: the largest size
   const TextLayout long_text = LayoutText("Нажмите, чтобы начать уровень", s);
-  EXPECT_LT(long_text.font_size, 80);  // shrunk to fit (two lines of about 40)
-  EXPECT_GT(long_text.font_size, 10);
-  EXPECT_EQ(long_text.lines.size(), 2u);
-  EXPECT_TRUE(long_text.fits);
+  EXPECT_LT(long_text.FontSize, 80);  // shrunk to fit (two lines of about 40)
+  EXPECT_GT(long_text.FontSize, 10);
+  EXPECT_EQ(long_text.Lines.size(), 2u);
+  EXPECT_TRUE(long_text.Fits);
   TextSettings one_more = s;
-  one_more.best_fit = false;
-  one_more.font_size = long_text.font_size + 1;
-  EXPECT_FALSE(LayoutText("Нажмите, чтобы начать уровень", one_more).fits);
+  one_more.BestFit = false;
+  one_more.FontSize = long_text.FontSize + 1;
+  EXPECT_FALSE(LayoutText("Нажмите, чтобы начать уровень", one_more).Fits);
   // Nothing fits: the smallest size, drawn anyway.
-  s.extents = {20, 5};
-  EXPECT_EQ(LayoutText("Нажмите, чтобы начать уровень", s).font_size, 10);
+  s.Extents = {20, 5};
+  EXPECT_EQ(LayoutText("Нажмите, чтобы начать уровень", s).FontSize, 10);
 }
 
 TEST_F(TextLayoutTest, CaretPositionsFollowTheGlyphs) {
   TextSettings s = s_;
-  s.extents = {1000, 100};
+  s.Extents = {1000, 100};
   const TextLayout l = LayoutText("Имя", s);
   const float x0 = CaretPosition(l, 0).x, x1 = CaretPosition(l, 1).x, x3 = CaretPosition(l, 3).x;
   EXPECT_NEAR(x0, 0, 0.5f);
   EXPECT_GT(x1, x0);
-  EXPECT_NEAR(x3, l.lines[0].width, 2.0f);
+  EXPECT_NEAR(x3, l.Lines[0].Width, 2.0f);
   EXPECT_EQ(CaretPosition(l, 99).x, x3);
   EXPECT_EQ(CaretPosition(LayoutText("", s), 0).x, 0);
 }
 
 TEST_F(TextLayoutTest, InvalidBytesLayOutAsReplacementCharacters) {
   const TextLayout l = LayoutText("ok\xFF\xC3", s_);
-  ASSERT_EQ(l.glyphs.size(), 4u);
-  EXPECT_EQ(l.glyphs[2].code_point, kReplacementCharacter);
-  EXPECT_GT(l.glyphs[2].advance, 0);
+  ASSERT_EQ(l.Glyphs.size(), 4u);
+  EXPECT_EQ(l.Glyphs[2].CodePoint, kReplacementCharacter);
+  EXPECT_GT(l.Glyphs[2].Advance, 0);
 }
 
 TEST_F(TextLayoutTest, GlyphsAreRasterisedIntoTheAtlasWithTheirInk) {
   const Glyph& g = font_->RasterizeGlyph(U'Ж', 48, FontStyle::NORMAL);
-  ASSERT_GT(g.width, 10);
-  ASSERT_GT(g.height, 10);
+  ASSERT_GT(g.Width, 10);
+  ASSERT_GT(g.Height, 10);
   const GlyphAtlas& atlas = font_->Atlas();
   int inked = 0;
-  for (int y = 0; y < g.height; ++y)
-    for (int x = 0; x < g.width; ++x) inked += atlas.AlphaAt(g.region.x + x, g.region.y + y) > 128;
-  EXPECT_GT(inked, g.width * g.height / 8);
+  for (int y = 0; y < g.Height; ++y)
+    for (int x = 0; x < g.Width; ++x) inked += atlas.AlphaAt(g.Region.X + x, g.Region.Y + y) > 128;
+  EXPECT_GT(inked, g.Width * g.Height / 8);
   // Asking again places nothing new.
   const Glyph& again = font_->RasterizeGlyph(U'Ж', 48, FontStyle::NORMAL);
-  EXPECT_EQ(again.region.x, g.region.x);
-  EXPECT_EQ(again.region.y, g.region.y);
+  EXPECT_EQ(again.Region.X, g.Region.X);
+  EXPECT_EQ(again.Region.Y, g.Region.Y);
 }
 
 TEST(GlyphAtlasTest, GrowsKeepingPlacedGlyphsThenStartsOverWhenFull) {
@@ -244,7 +244,7 @@ TEST(GlyphAtlasTest, GrowsKeepingPlacedGlyphsThenStartsOverWhenFull) {
   std::vector<uint8_t> ink(100 * 100, 200);
   AtlasRegion first;
   ASSERT_EQ(atlas.Place(100, 100, ink.data(), 100, first), GlyphAtlas::PlaceResult::PLACED);
-  EXPECT_EQ(atlas.AlphaAt(first.x + 5, first.y + 5), 200);
+  EXPECT_EQ(atlas.AlphaAt(first.X + 5, first.Y + 5), 200);
   const uint32_t generation = atlas.Generation();
   AtlasRegion r;
   int placed = 1;
@@ -252,7 +252,7 @@ TEST(GlyphAtlasTest, GrowsKeepingPlacedGlyphsThenStartsOverWhenFull) {
     ASSERT_EQ(atlas.Place(100, 100, ink.data(), 100, r), GlyphAtlas::PlaceResult::PLACED);
     ++placed;
   }
-  EXPECT_EQ(atlas.AlphaAt(first.x + 5, first.y + 5), 200) << "growing moved the first glyph";
+  EXPECT_EQ(atlas.AlphaAt(first.X + 5, first.Y + 5), 200) << "growing moved the first glyph";
   EXPECT_EQ(atlas.Generation(), generation);
   GlyphAtlas::PlaceResult result = GlyphAtlas::PlaceResult::PLACED;
   for (int i = 0; i < 1000 && result == GlyphAtlas::PlaceResult::PLACED; ++i) result = atlas.Place(100, 100, ink.data(), 100, r);
@@ -285,7 +285,7 @@ TEST_F(TextComponentTest, MeasuresHeadlessAndFollowsTheCanvasScale) {
   Text* t = MakeRect("Label", *canvas, 0, 0, 800, 200)->GetObject().AddComponent<Text>();
   t->SetFontSize(60);
   t->SetText("Уровень 12");
-  EXPECT_EQ(t->Layout().pixel_size, 30);  // sixty canvas units are thirty pixels here
+  EXPECT_EQ(t->Layout().PixelSize, 30);  // sixty canvas units are thirty pixels here
   const float w = t->PreferredWidth();
   EXPECT_GT(w, 200);
   EXPECT_LT(w, 800);

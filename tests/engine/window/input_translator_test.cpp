@@ -13,7 +13,7 @@ namespace {
 struct Fixture {
   InputState state;
   InputTranslator in{state};
-  Fixture() { in.SetMetrics({.window_width = 540, .window_height = 960, .drawable_width = 1080, .drawable_height = 1920}); }
+  Fixture() { in.SetMetrics({.WindowWidth = 540, .WindowHeight = 960, .DrawableWidth = 1080, .DrawableHeight = 1920}); }
   // Applies what arrived, as the frame loop does.
   void Frame() {
     state.BeginFrame();
@@ -21,7 +21,7 @@ struct Fixture {
   }
   const Touch* Find(int id) const {
     for (const Touch& t : state.Touches())
-      if (t.finger_id == id) return &t;
+      if (t.FingerId == id) return &t;
     return nullptr;
   }
 };
@@ -51,17 +51,17 @@ TEST(InputTranslator, MouseIsTouchZeroAndSyntheticDuplicatesAreDropped) {
   f.in.MouseButton(true, 100, 200, false);
   f.Frame();
   ASSERT_EQ(f.state.Touches().size(), 1u);
-  EXPECT_EQ(f.state.Touches()[0].finger_id, 0);
-  EXPECT_EQ(f.state.Touches()[0].phase, TouchPhase::BEGAN);
-  EXPECT_TRUE(Vector3::Approximately(f.state.Touches()[0].position, Vector2{200, 1520}));
+  EXPECT_EQ(f.state.Touches()[0].FingerId, 0);
+  EXPECT_EQ(f.state.Touches()[0].Phase, TouchPhase::BEGAN);
+  EXPECT_TRUE(Vector3::Approximately(f.state.Touches()[0].Position, Vector2{200, 1520}));
   f.in.MouseMove(110, 200, 10, 0, false);
   f.Frame();
-  EXPECT_EQ(f.Find(0)->phase, TouchPhase::MOVED);
-  EXPECT_TRUE(Vector3::Approximately(f.Find(0)->delta_position, Vector2{20, 0}));
+  EXPECT_EQ(f.Find(0)->Phase, TouchPhase::MOVED);
+  EXPECT_TRUE(Vector3::Approximately(f.Find(0)->DeltaPosition, Vector2{20, 0}));
   EXPECT_TRUE(Vector3::Approximately(f.state.PointerDelta(), Vector2{20, 0})) << "pointer axes in pixels";
   f.in.MouseButton(false, 110, 200, false);
   f.Frame();
-  EXPECT_EQ(f.Find(0)->phase, TouchPhase::ENDED);
+  EXPECT_EQ(f.Find(0)->Phase, TouchPhase::ENDED);
 }
 
 TEST(InputTranslator, FingersTakeTheLowestFreeIds) {
@@ -78,7 +78,7 @@ TEST(InputTranslator, FingersTakeTheLowestFreeIds) {
   f.in.MouseButton(true, 10, 10, false);        // the mouse takes the next free one
   f.Frame();
   ASSERT_NE(f.Find(0), nullptr);
-  EXPECT_TRUE(Vector3::Approximately(f.Find(0)->position, f.in.NormalizedToPixels(0.3f, 0.3f)));
+  EXPECT_TRUE(Vector3::Approximately(f.Find(0)->Position, f.in.NormalizedToPixels(0.3f, 0.3f)));
   EXPECT_EQ(f.in.MouseId(), 2);
   // Moves of an unknown finger are ignored.
   f.in.FingerMove(7, 9999, 0.5f, 0.5f, false);
@@ -93,26 +93,26 @@ TEST(InputTranslator, CtrlWheelIsAPinchOfTwoTouches) {
   f.Frame();
   ASSERT_EQ(f.state.Touches().size(), 2u);
   EXPECT_TRUE(f.in.PinchActive());
-  for (const Touch& t : f.state.Touches()) EXPECT_EQ(t.phase, TouchPhase::BEGAN);
-  float span0 = Vector2::Distance(f.state.Touches()[0].position, f.state.Touches()[1].position);
+  for (const Touch& t : f.state.Touches()) EXPECT_EQ(t.Phase, TouchPhase::BEGAN);
+  float span0 = Vector2::Distance(f.state.Touches()[0].Position, f.state.Touches()[1].Position);
   EXPECT_NEAR(span0, 2 * InputTranslator::kPinchStartHalfSpan, 1e-3f);
   // The first step moves the fingers a frame after they went down.
   f.Frame();
-  float span1 = Vector2::Distance(f.state.Touches()[0].position, f.state.Touches()[1].position);
+  float span1 = Vector2::Distance(f.state.Touches()[0].Position, f.state.Touches()[1].Position);
   EXPECT_NEAR(span1, span0 * InputTranslator::kWheelStepScale, 1e-2f) << "wheel up spreads the fingers";
-  for (const Touch& t : f.state.Touches()) EXPECT_EQ(t.phase, TouchPhase::MOVED);
+  for (const Touch& t : f.state.Touches()) EXPECT_EQ(t.Phase, TouchPhase::MOVED);
   f.in.Wheel(0, -2, true, 270, 480, false);
   f.Frame();
-  float span2 = Vector2::Distance(f.state.Touches()[0].position, f.state.Touches()[1].position);
+  float span2 = Vector2::Distance(f.state.Touches()[0].Position, f.state.Touches()[1].Position);
   EXPECT_LT(span2, span1) << "wheel down brings them together";
   // The centre stays where the pointer was.
-  Vector2 mid = (f.state.Touches()[0].position + f.state.Touches()[1].position) * 0.5f;
+  Vector2 mid = (f.state.Touches()[0].Position + f.state.Touches()[1].Position) * 0.5f;
   EXPECT_TRUE(Vector3::Approximately(mid, f.in.WindowToPixels(270, 480), 1e-2f));
   // A quarter of a second without steps lifts them.
   for (int i = 0; i <= InputTranslator::kPinchIdleFrames; ++i) f.Frame();
   EXPECT_FALSE(f.in.PinchActive());
   f.Frame();
-  for (const Touch& t : f.state.Touches()) EXPECT_EQ(t.phase, TouchPhase::ENDED);
+  for (const Touch& t : f.state.Touches()) EXPECT_EQ(t.Phase, TouchPhase::ENDED);
 }
 
 TEST(InputTranslator, ReleasingCtrlEndsThePinchAndPlainWheelScrolls) {
@@ -138,7 +138,7 @@ TEST(InputTranslator, TouchpadGestureIsAPinchOnlyWithoutRealTouches) {
   f.Frame();
   EXPECT_EQ(f.state.Touches().size(), 2u);
   f.Frame();
-  float span = Vector2::Distance(f.state.Touches()[0].position, f.state.Touches()[1].position);
+  float span = Vector2::Distance(f.state.Touches()[0].Position, f.state.Touches()[1].Position);
   EXPECT_GT(span, 2 * InputTranslator::kPinchStartHalfSpan);
   // A real finger ends the emulation and gestures from real fingers are not doubled.
   f.in.FingerDown(1, 5, 0.2f, 0.2f, false);
@@ -172,7 +172,7 @@ TEST(InputTranslator, KeysRepeatsAndFocusLoss) {
   EXPECT_FALSE(f.state.Key(KeyCode::ESCAPE));
   EXPECT_TRUE(f.state.KeyReleased(KeyCode::ESCAPE));
   ASSERT_EQ(f.state.Touches().size(), 1u);
-  EXPECT_EQ(f.state.Touches()[0].phase, TouchPhase::CANCELED);
+  EXPECT_EQ(f.state.Touches()[0].Phase, TouchPhase::CANCELED);
   f.in.Text("Привет");
   f.Frame();
   EXPECT_EQ(f.state.Text(), "Привет");

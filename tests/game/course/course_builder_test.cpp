@@ -451,7 +451,7 @@ TEST_F(CourseBuilderTest, GeneralBundleTemplatesOfTheCourse) {
   EXPECT_TRUE(IsPathClear(*capsule, Vector3::Forward(), 28));
   engine::RaycastHit hit;
   EXPECT_TRUE(engine::Physics::CapsuleCast({0, 0.52f, 20}, {0, 1.52f, 20}, 0.5f, Vector3::Forward(), 28, &hit));
-  EXPECT_TRUE(hit.collider->GetObject().CompareTag(Constants::Tags::PoolObj));
+  EXPECT_TRUE(hit.Collider->GetObject().CompareTag(Constants::Tags::PoolObj));
 
   std::vector<Vector3> whole;
   for (const auto& rb : line->RBs) whole.push_back(rb->GetTransform().LocalPosition());

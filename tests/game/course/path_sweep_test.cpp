@@ -19,7 +19,7 @@ class ContactCounter : public engine::Component {
  public:
   int obstacle_contacts = 0;
   void OnCollisionEnter(const engine::Collision& c) override {
-    if (c.object && c.object->Layer() == kObstacleLayer) ++obstacle_contacts;
+    if (c.Object && c.Object->Layer() == kObstacleLayer) ++obstacle_contacts;
   }
 };
 
@@ -32,7 +32,7 @@ using engine::Vector3;
 // One physics step a frame, so that the moved body is seen at every step of its way.
 engine::HeadlessOptions StepFrames() {
   engine::HeadlessOptions o;
-  o.frame_time = 0.02f;
+  o.FrameTime = 0.02f;
   return o;
 }
 
@@ -93,7 +93,7 @@ TEST_F(PathSweepTest, SweepAgreesWithMovingTheBodyOverAFullCycleOfEveryKind) {
                                 (sweep_clear ? ": sweep clear, body touched" : ": sweep blocked, body passed"));
       }
       if (!sweep_clear) {
-        EXPECT_EQ(hit.collider->GetObject().Layer(), kObstacleLayer);
+        EXPECT_EQ(hit.Collider->GetObject().Layer(), kObstacleLayer);
       }
       o->SetCanMove(true);
     }
@@ -122,8 +122,8 @@ TEST_F(PathSweepTest, OnlyEnabledObstacleCollidersBlock) {
   auto* block = wall("Block", kObstacleLayer, false);
   engine::RaycastHit hit;
   EXPECT_FALSE(IsPathClear(*capsule_, Vector3::Forward(), kDash, &hit));
-  EXPECT_EQ(hit.collider, block);
-  EXPECT_NEAR(hit.distance, 13, 0.05f);  // the capsule's front (z 0.5) meets the wall's face (z 13.5)
+  EXPECT_EQ(hit.Collider, block);
+  EXPECT_NEAR(hit.Distance, 13, 0.05f);  // the capsule's front (z 0.5) meets the wall's face (z 13.5)
   EXPECT_TRUE(IsPathClear(*capsule_, Vector3::Forward(), 12.9f)) << "a dash that ends before it";
   block->SetEnabled(false);
   EXPECT_TRUE(IsPathClear(*capsule_, Vector3::Forward(), kDash));

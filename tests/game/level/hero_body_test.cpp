@@ -152,7 +152,7 @@ TEST_F(HeroBodyTest, BoredomRepeatsEvery13SecondsOnTheStartScreenAndNotOnTheNext
   int bored = 0;
   std::string shown;
   auto count = [&] {
-    std::string now = Anim()->IsInTransition() ? Anim()->GetNextStateInfo().name : Anim()->GetCurrentStateInfo().name;
+    std::string now = Anim()->IsInTransition() ? Anim()->GetNextStateInfo().Name : Anim()->GetCurrentStateInfo().Name;
     if (now == "Bored" && shown != "Bored") ++bored;
     shown = now;
   };
@@ -177,14 +177,14 @@ TEST_F(HeroBodyTest, TheTemplatesFigureIsTheEnginesRagdoll) {
   engine::Object* probe = engine::Object::Create("Probe");
   probe->GetTransform().SetPosition(ragdoll->GetTransform().Position());
   engine::RagdollDesc desc;
-  desc.total_mass = 20;
-  desc.kinematic = true;
-  desc.colliders_enabled = false;
+  desc.TotalMass = 20;
+  desc.Kinematic = true;
+  desc.CollidersEnabled = false;
   engine::Ragdoll built = engine::BuildRagdoll(probe->GetTransform(), desc);
-  ASSERT_EQ(ragdoll->RagdollRigidbodies.size(), built.bodies.size());
-  for (size_t i = 0; i < built.bodies.size(); ++i) {
+  ASSERT_EQ(ragdoll->RagdollRigidbodies.size(), built.Bodies.size());
+  for (size_t i = 0; i < built.Bodies.size(); ++i) {
     engine::Rigidbody* mine = ragdoll->RagdollRigidbodies[i].Get();
-    engine::Rigidbody* theirs = built.bodies[i].Get();
+    engine::Rigidbody* theirs = built.Bodies[i].Get();
     ASSERT_TRUE(mine && theirs);
     SCOPED_TRACE(theirs->GetObject().Name());
     EXPECT_EQ(mine->GetObject().Name(), theirs->GetObject().Name());
@@ -265,7 +265,7 @@ TEST_F(HeroBodyTest, ABoredomWaitThatIsNotPositiveIsLoggedAndNeverFires) {
   EXPECT_TRUE(log.Contains("BoredomTimer Model: time between 0.000000 is not a positive number of seconds; the hero does not get bored"));
   Step(60);
   EXPECT_FALSE(boredom->IsInvoking());
-  EXPECT_NE(Anim()->GetCurrentStateInfo().name, "Bored");
+  EXPECT_NE(Anim()->GetCurrentStateInfo().Name, "Bored");
 }
 
 }  // namespace

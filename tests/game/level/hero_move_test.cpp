@@ -142,7 +142,7 @@ TEST_F(HeroMoveTest, FeverDashesStartWithCJump1OthersWithSJump1) {
     Tap();
     Step();
     ASSERT_TRUE(Anim()->IsInTransition());
-    EXPECT_EQ(Anim()->GetNextStateInfo().name, fever ? "DashFever" : "Dash");
+    EXPECT_EQ(Anim()->GetNextStateInfo().Name, fever ? "DashFever" : "Dash");
     hero_->StopSlowMo();
     ASSERT_TRUE(Land(3000));
   }

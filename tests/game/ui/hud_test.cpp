@@ -258,7 +258,7 @@ TEST_F(PointsPopupTest, APlainGainShowsPlusThePoints) {
   EXPECT_FALSE(added_->FeverPart->ActiveSelf());
   EXPECT_EQ(added_->CanvasGr->Alpha(), 1);
   Step();
-  EXPECT_EQ(added_->Anim->GetCurrentStateInfo().name, "Normal");
+  EXPECT_EQ(added_->Anim->GetCurrentStateInfo().Name, "Normal");
   added_->Hide();
   EXPECT_FALSE(added_->GetObject().ActiveSelf());
 }

@@ -53,7 +53,7 @@ class UiTest : public ::testing::Test {
 
   static engine::HeadlessOptions WithEnglish() {
     engine::HeadlessOptions o;
-    o.lang = "en";
+    o.Lang = "en";
     return o;
   }
 

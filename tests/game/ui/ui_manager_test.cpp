@@ -163,7 +163,7 @@ class SafeAreaHeightTest : public UiTest, public ::testing::WithParamInterface<i
   SafeAreaHeightTest() : UiTest(Options(GetParam())) {}
   static engine::HeadlessOptions Options(int height) {
     engine::HeadlessOptions o = WithEnglish();
-    o.height = height;
+    o.Height = height;
     return o;
   }
 };

@@ -25,8 +25,8 @@ struct Rgb {
   int r, g, b;
 };
 Rgb At(const engine::PixelImage& img, float x, float y_from_bottom) {
-  const int px = std::clamp(int(std::lround(x)), 0, img.width - 1);
-  const int py = std::clamp(img.height - 1 - int(std::lround(y_from_bottom)), 0, img.height - 1);
+  const int px = std::clamp(int(std::lround(x)), 0, img.Width - 1);
+  const int py = std::clamp(img.Height - 1 - int(std::lround(y_from_bottom)), 0, img.Height - 1);
   const uint32_t v = img.PixelAt(px, py);
   return {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255)};
 }
@@ -49,11 +49,11 @@ class UiScreenshotTest : public ::testing::Test {
     data_dir_ = (std::filesystem::temp_directory_path() / ("brannoc-ui-shot-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(data_dir_);
     engine::AppConfig config;
-    config.headless = false;
-    config.width = 540;
-    config.height = 960;
-    config.data_dir = data_dir_;
-    config.lang = "en";
+    config.Headless = false;
+    config.Width = 540;
+    config.Height = 960;
+    config.DataDir = data_dir_;
+    config.Lang = "en";
     runtime_ = std::make_unique<engine::Runtime>(config);
     game_ = CreateGameWithManagers();
     auto done = std::make_shared<bool>(false);
@@ -105,7 +105,7 @@ TEST_F(UiScreenshotTest, TheStartScreenAndTheGameOverPanelAreDrawn) {
   Step(40);
 
   engine::PixelImage start = Capture("start");
-  ASSERT_EQ(start.width, 540);
+  ASSERT_EQ(start.Width, 540);
   // The sky colour shows through the transparent overlay in the middle of the screen.
   EXPECT_LE(Distance(At(start, 270, 600), Rgb{107, 158, 219}), 12) << Str(At(start, 270, 600));
   // "TAP TO START" in white above the bottom buttons, the best score at the top.

@@ -17,7 +17,7 @@ using engine::Vector3;
 
 engine::HeadlessOptions OneStepAFrame() {
   engine::HeadlessOptions o;
-  o.frame_time = 0.02f;
+  o.FrameTime = 0.02f;
   return o;
 }
 

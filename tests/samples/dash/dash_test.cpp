@@ -25,13 +25,13 @@ class DashSample : public ::testing::Test {
   }
   // A tap seen on frame `frame` (counted from 1), as the input script's "frame tap" gives it.
   void TapAt(int frame) {
-    run.Step(frame - 1 - int(run.GetRuntime().GetClock().frame_count));
+    run.Step(frame - 1 - int(run.GetRuntime().GetClock().FrameCount));
     run.Tap({270, 480});
     run.Step(1);
   }
   std::vector<float> Poses() const {
     std::vector<float> out;
-    for (const Ref<Rigidbody>& rb : hero->GetRagdoll().bodies) {
+    for (const Ref<Rigidbody>& rb : hero->GetRagdoll().Bodies) {
       Vector3 p = rb->GetTransform().Position();
       Quaternion q = rb->GetTransform().Rotation();
       out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
@@ -80,7 +80,7 @@ TEST_F(DashSample, TapAtABlockedMomentHitsTheBarAndThrowsTheRagdoll) {
   EXPECT_TRUE(bar->Stopped);
   EXPECT_FALSE(hero->Body->Enabled());
   // The body was thrown back towards the camera (-z) and up.
-  Rigidbody* pelvis = hero->GetRagdoll().pelvis.Get();
+  Rigidbody* pelvis = hero->GetRagdoll().Pelvis.Get();
   ASSERT_NE(pelvis, nullptr);
   EXPECT_FALSE(pelvis->IsKinematic());
   EXPECT_LT(pelvis->GetTransform().Position().z, hit_z - 3);
@@ -95,7 +95,7 @@ TEST_F(DashSample, TheRagdollStaysConnectedWhenThrown) {
   for (int i = 0; i < 180; ++i) {  // three seconds: the flight and the landing
     run.Step();
     float& worst = i < 90 ? in_flight : landing;
-    for (const Ref<Joint>& ref : hero->GetRagdoll().joints) {
+    for (const Ref<Joint>& ref : hero->GetRagdoll().Joints) {
       Joint* j = ref.Get();
       ASSERT_NE(j, nullptr);
       Vector3 here = j->GetTransform().TransformPoint(j->Anchor);
@@ -108,7 +108,7 @@ TEST_F(DashSample, TheRagdollStaysConnectedWhenThrown) {
   EXPECT_LT(in_flight, 0.05f);
   EXPECT_LT(landing, 0.15f);
   // It came down on the road, behind where it was hit.
-  Vector3 p = hero->GetRagdoll().pelvis->GetTransform().Position();
+  Vector3 p = hero->GetRagdoll().Pelvis->GetTransform().Position();
   EXPECT_LT(p.y, 0.5f);
   EXPECT_GT(p.y, 0.0f);
 }
@@ -148,7 +148,7 @@ TEST(DashSampleRuns, TheSameTapGivesTheSamePoses) {
     r.Step(121);  // two seconds of flight and tumble
     DashHero* h = FindObjectOfType<DashHero>();
     std::vector<float> out;
-    for (const Ref<Rigidbody>& rb : h->GetRagdoll().bodies) {
+    for (const Ref<Rigidbody>& rb : h->GetRagdoll().Bodies) {
       Vector3 p = rb->GetTransform().Position();
       Quaternion q = rb->GetTransform().Rotation();
       out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});

@@ -53,7 +53,7 @@ class PostgresStorageTest : public ::testing::Test {
   }
 
   brannoc_test::ScratchFolder folder;
-  TestDatabase database{folder.Path(), Backend::kPostgres};
+  TestDatabase database{folder.Path(), Backend::POSTGRES};
   std::unique_ptr<Storage> writer, reader;
 };
 

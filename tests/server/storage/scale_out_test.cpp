@@ -139,7 +139,7 @@ class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders 
     return false;
   }
 
-  brannoc_test::TestDatabase postgres{temp.Path(), brannoc_test::Backend::kPostgres};
+  brannoc_test::TestDatabase postgres{temp.Path(), brannoc_test::Backend::POSTGRES};
   Brannoc::Server::DevCertificates certificates;
   std::unique_ptr<ChildServer> instances[2];
   std::vector<int> ports;

@@ -150,9 +150,9 @@ TEST_P(StorageContract, UnknownAccountsChangeNothing) {
   EXPECT_NE(storage->TableGeneration(), generation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageContract, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+INSTANTIATE_TEST_SUITE_P(Backends, StorageContract, ::testing::Values(Backend::SQLITE, Backend::POSTGRES),
                          [](const ::testing::TestParamInfo<Backend>& info) {
-                           return info.param == Backend::kSqlite ? std::string("SQLite") : std::string("PostgreSQL");
+                           return info.param == Backend::SQLITE ? std::string("SQLite") : std::string("PostgreSQL");
                          });
 
 }  // namespace

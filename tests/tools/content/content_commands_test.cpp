@@ -22,7 +22,7 @@ struct ToolRun {
 
 ToolRun Tool(std::vector<std::string> args) {
   std::ostringstream out, err;
-  int status = Brannoc::ContentTool::RunContentTool(args, out, err);
+  int status = Brannoc::Tools::RunContentTool(args, out, err);
   return {status, out.str(), err.str()};
 }
 

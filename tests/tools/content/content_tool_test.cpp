@@ -18,7 +18,7 @@ namespace {
 
 using Brannoc::RecordJson;
 using Brannoc::SaveLoadFileUtils;
-using Brannoc::ContentTool::RunContentTool;
+using Brannoc::Tools::RunContentTool;
 using brannoc_test::TempFolder;
 using CommonTypes::Utils::Md5Utils;
 
@@ -262,7 +262,7 @@ TEST(ContentToolTest, IndexPrintsAndSavesTheSettingsIndex) {
 
   EXPECT_EQ(Tool({"index", temp.Path().string(), "--save"}).status, 0);
   const auto saved = ReadBytes(temp.Path() / "ResourcesSettingsInfo.json");
-  EXPECT_EQ(RecordJson::ParseText(std::string(saved.begin(), saved.end()))["Version"], std::string(Brannoc::ContentTool::BuildVersion()));
+  EXPECT_EQ(RecordJson::ParseText(std::string(saved.begin(), saved.end()))["Version"], std::string(Brannoc::Tools::BuildVersion()));
 
   WriteText(temp.Path() / "LevelPack_4.bytes", "junk");
   const ToolRun broken = Tool({"index", temp.Path().string()});

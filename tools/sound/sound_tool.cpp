@@ -1,0 +1,70 @@
+#include "tools/sound/sound_tool.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "tools/sound/recipe.h"
+#include "tools/sound/synth.h"
+#include "tools/sound/wav_writer.h"
+
+namespace Brannoc::Tools {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: brannoc-sound RECIPE.json OUT.wav\n\n"
+    "Renders a sound recipe (an effect or a music loop; content/sounds/README.md describes the\n"
+    "format) into a 16-bit PCM WAV file at 44100 Hz: mono for effects, stereo for music. The same\n"
+    "recipe gives the same bytes on every run.\n\n"
+    "Exit status: 0 written; 2 for a bad recipe or arguments, with a message on standard error\n"
+    "naming the file and the field.\n";
+
+}  // namespace
+
+int RunSoundTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage;
+    return kExitOk;
+  }
+  if (args.size() != 2) {
+    err << "brannoc-sound: expected RECIPE.json OUT.wav (got " << args.size() << " arguments)\n\n" << kUsage;
+    return kExitBadInput;
+  }
+  const std::string& recipeFile = args[0];
+  const std::filesystem::path outFile = args[1];
+  try {
+    std::ifstream in(recipeFile, std::ios::binary);
+    if (!in) {
+      err << "brannoc-sound: " << recipeFile << ": cannot be read\n";
+      return kExitBadInput;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Recipe recipe = ParseRecipe(text, recipeFile);
+    const std::vector<uint8_t> wav = EncodeWav(Render(recipe));
+    if (outFile.has_parent_path()) std::filesystem::create_directories(outFile.parent_path());
+    // Written beside the target and renamed, so that a failed run leaves no half file behind.
+    const std::filesystem::path partial = outFile.string() + ".partial";
+    {
+      std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+      file.write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+      if (!file) {
+        err << "brannoc-sound: " << outFile.string() << ": cannot be written\n";
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        return kExitBadInput;
+      }
+    }
+    std::filesystem::rename(partial, outFile);
+  } catch (const RecipeError& e) {
+    err << "brannoc-sound: " << e.what() << "\n";
+    return kExitBadInput;
+  } catch (const std::exception& e) {
+    err << "brannoc-sound: " << recipeFile << ": " << e.what() << "\n";
+    return kExitBadInput;
+  }
+  return kExitOk;
+}
+
+}  // namespace Brannoc::Tools
