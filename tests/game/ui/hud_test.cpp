@@ -8,6 +8,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "game/ui/added_ui.h"
 #include "game/ui/fever_ui.h"
@@ -186,6 +187,25 @@ class FeverGaugeTest : public HudTest {
   bool FullShown() const { return fever_->FullLabel->GetObject().ActiveSelf(); }
   FeverUI* fever_ = nullptr;
 };
+
+// The full gauge's label goes under the bar, clear of the gauge's caption above it (they were
+// drawn over each other).
+TEST_F(FeverGaugeTest, TheFullLabelIsClearOfTheCaptionAndTheBar) {
+  fever_->SetValue(10, true);
+  ASSERT_TRUE(FullShown());
+  engine::Transform* caption = fever_->GetTransform().Find("Caption");
+  engine::Transform* bar = fever_->GetTransform().Find("Gauge");
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(bar, nullptr);
+  const engine::Rect full = fever_->FullLabel->GetObject().GetComponent<engine::RectTransform>()->ScreenRect();
+  for (engine::Transform* other : {caption, bar}) {
+    const engine::Rect r = other->GetObject().GetComponent<engine::RectTransform>()->ScreenRect();
+    const bool apart = full.y + full.height <= r.y || r.y + r.height <= full.y || full.x + full.width <= r.x ||
+                       r.x + r.width <= full.x;
+    EXPECT_TRUE(apart) << other->GetObject().Name() << " at y " << r.y << ".." << r.y + r.height << ", the label at y "
+                       << full.y << ".." << full.y + full.height;
+  }
+}
 
 TEST_F(FeverGaugeTest, ADropToZeroFromZeroStartsNoFade) {
   fever_->SetValue(0, false);
