@@ -103,7 +103,7 @@ void BM_BotFrames(benchmark::State& state) {
   const Brannoc::Bot::Tally tally = Brannoc::Bot::Counts();
   state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.counters["x_real_time"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
-  state.counters["levels_finished"] = tally.levels_finished;
+  state.counters["levels_finished"] = tally.LevelsFinished;
 }
 BENCHMARK(BM_BotFrames)->Unit(benchmark::kMicrosecond)->Iterations(36000);
 

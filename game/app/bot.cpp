@@ -70,7 +70,7 @@ class BotSystem : public engine::System {
     engine::Input::State().PointerDown(kPointer, Centre());
     finger_down_ = true;
     next_tap_frame_ = frame + 1;
-    ++g_tally.taps;
+    ++g_tally.Taps;
   }
 
   // The loading cover is in front of everything while it is up.
@@ -101,12 +101,12 @@ class BotSystem : public engine::System {
         blocked_seconds_ = 0;
         break;
       case GameState::GAME_OVER:
-        ++g_tally.crashes;
+        ++g_tally.Crashes;
         Write("crash", level->LastScore, frame);
         panel_seen_ = false;
         break;
       case GameState::FINISH:
-        ++g_tally.levels_finished;
+        ++g_tally.LevelsFinished;
         Write("level finished", game->CurrentPoints(), frame);
         panel_seen_ = false;
         break;
@@ -167,7 +167,7 @@ class BotSystem : public engine::System {
     if (!Shown(panel->CGroup.Get(), PanelButton(*panel))) return false;
     if (game_over && !panel_seen_) {
       panel_seen_ = true;
-      ++g_tally.game_overs;
+      ++g_tally.GameOvers;
       if (LevelController* level = followed_.Get())
         Write("game over", level->LastScore, engine::Time::Current().FrameCount);
     }

@@ -28,10 +28,10 @@ inline constexpr float kPatienceSeconds = 10;  // of a blocked path before one d
 inline constexpr int kPanelTapDelayFrames = 12;  // a person reads the panel before tapping
 
 struct Tally {
-  int levels_finished = 0;
-  int crashes = 0;
-  int game_overs = 0;
-  int taps = 0;
+  int LevelsFinished = 0;
+  int Crashes = 0;
+  int GameOvers = 0;
+  int Taps = 0;
 };
 
 // What the running bot has counted since the app started (zero without --bot).

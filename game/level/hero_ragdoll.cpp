@@ -66,8 +66,8 @@ void HeroRagdoll::OnEnable() {
   SetCollidersEnabled(false);
   for (size_t i = 0; i < RagdollRigidbodies.size() && i < rest_pose_.size(); ++i)
     if (engine::Rigidbody* rb = RagdollRigidbodies[i].Get()) {
-      rb->GetTransform().SetLocalPosition(rest_pose_[i].position);
-      rb->GetTransform().SetLocalRotation(rest_pose_[i].rotation);
+      rb->GetTransform().SetLocalPosition(rest_pose_[i].Position);
+      rb->GetTransform().SetLocalRotation(rest_pose_[i].Rotation);
     }
 }
 

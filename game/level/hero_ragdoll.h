@@ -59,8 +59,8 @@ class HeroRagdoll : public engine::Component {
   void SetCollidersEnabled(bool enabled);
   // The bones' local poses at the first frame: a body shown again stands in them.
   struct Pose {
-    engine::Vector3 position;
-    engine::Quaternion rotation;
+    engine::Vector3 Position;
+    engine::Quaternion Rotation;
   };
   std::vector<Pose> rest_pose_;
   bool started_ = false;
