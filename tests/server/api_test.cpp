@@ -14,8 +14,8 @@
 namespace {
 
 using namespace Brannoc::Server;
-using brannoc_test::ApiFixture;
-using brannoc_test::ReadText;
+using Brannoc::Server::Testing::ApiFixture;
+using Brannoc::Server::Testing::ReadText;
 
 // Standard Base64 and MD5 straight from OpenSSL, not through the settings library.
 std::string OpenSslBase64(const std::string& bytes) {

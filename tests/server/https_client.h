@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace brannoc_test {
+namespace Brannoc::Server::Testing {
 
 struct HttpAnswer {
   long Status = 0;          // 0: the request failed (Error says why)
@@ -78,4 +78,4 @@ class HttpsClient {
   CURL* curl_;
 };
 
-}  // namespace brannoc_test
+}  // namespace Brannoc::Server::Testing

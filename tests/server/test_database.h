@@ -24,7 +24,7 @@
 
 #include "server/storage.h"
 
-namespace brannoc_test {
+namespace Brannoc::Server::Testing {
 
 // The test cluster's URL; empty when BRANNOC_TEST_POSTGRES is not set. "unavailable: why" when
 // the cluster could not be had because PostgreSQL is not installed.
@@ -153,4 +153,4 @@ class TestDatabase {
   std::string url_, cluster_, schema_, unavailable_;
 };
 
-}  // namespace brannoc_test
+}  // namespace Brannoc::Server::Testing

@@ -23,9 +23,9 @@
 namespace {
 
 using namespace Brannoc::Server;
-using brannoc_test::HttpsClient;
+using Brannoc::Server::Testing::HttpsClient;
 
-class TlsServerTest : public ::testing::Test, public brannoc_test::ServerFolders {
+class TlsServerTest : public ::testing::Test, public Brannoc::Server::Testing::ServerFolders {
  protected:
   void SetUp() override {
     std::signal(SIGPIPE, SIG_IGN);

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brannoc_test {
+namespace Brannoc::Testing {
 
 inline constexpr std::string_view kCommonTypes = "CommonTypes, Version=3.5.0.0, Culture=neutral, PublicKeyToken=null";
 inline constexpr std::string_view kBrannocTypeDefs = "BrannocTypeDefs, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
@@ -129,4 +129,4 @@ inline ::testing::AssertionResult SameBytes(const std::vector<uint8_t>& actual, 
                                        << "\n  actual:  " << around(actual) << "\n  expected:" << around(expected);
 }
 
-}  // namespace brannoc_test
+}  // namespace Brannoc::Testing

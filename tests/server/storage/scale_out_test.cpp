@@ -26,8 +26,8 @@
 
 namespace {
 
-using brannoc_test::ChildServer;
-using brannoc_test::HttpsClient;
+using Brannoc::Server::Testing::ChildServer;
+using Brannoc::Server::Testing::HttpsClient;
 
 // A loopback port nobody listens on now.
 int FreePort() {
@@ -49,7 +49,7 @@ std::string NginxProgram() {
   return {};
 }
 
-class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders {
+class ScaleOutTest : public ::testing::Test, public Brannoc::Server::Testing::ServerFolders {
  protected:
   void SetUp() override {
     std::signal(SIGPIPE, SIG_IGN);
@@ -59,7 +59,7 @@ class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders 
     for (auto& instance : instances) {
       // Every connection nginx opens comes from 127.0.0.1: the per-address cap must allow them.
       instance = std::make_unique<ChildServer>(
-          brannoc_test::ServerProgram().string(),
+          Brannoc::Server::Testing::ServerProgram().string(),
           std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", postgres.Url(), "--content", content.string(), "--bundles", bundles.string(),
                                    "--cert", certificates.CertFile.string(), "--key", certificates.KeyFile.string(), "--secret-file",
                                    secret.string(), "--settings-version", "5", "--threads", "2", "--max-connections-per-address", "1024"});
@@ -94,7 +94,7 @@ class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders 
              "    location / { proxy_pass https://" + upstream + "; }\n  }\n";
     };
     const std::string a = "127.0.0.1:" + std::to_string(ports[0]), b = "127.0.0.1:" + std::to_string(ports[1]);
-    brannoc_test::WriteText(temp.Path() / "nginx.conf",
+    Brannoc::Server::Testing::WriteText(temp.Path() / "nginx.conf",
                             "worker_processes 2;\ndaemon off;\npid " + dir + "/nginx.pid;\nerror_log " + dir + "/nginx-error.log;\n"
                             "events { worker_connections 1024; }\n"
                             "http {\n  access_log off;\n"
@@ -114,7 +114,7 @@ class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders 
         up = client.Get("/api/admin/Settings/Version").Status == 200;
         if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(25));
       }
-      ASSERT_TRUE(up) << "nginx does not answer on " << port << ": " << brannoc_test::ReadText(temp.Path() / "nginx-error.log");
+      ASSERT_TRUE(up) << "nginx does not answer on " << port << ": " << Brannoc::Server::Testing::ReadText(temp.Path() / "nginx-error.log");
     }
   }
 
@@ -139,7 +139,7 @@ class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders 
     return false;
   }
 
-  brannoc_test::TestDatabase postgres{temp.Path(), brannoc_test::Backend::POSTGRES};
+  Brannoc::Server::Testing::TestDatabase postgres{temp.Path(), Brannoc::Server::Testing::Backend::POSTGRES};
   Brannoc::Server::DevCertificates certificates;
   std::unique_ptr<ChildServer> instances[2];
   std::vector<int> ports;

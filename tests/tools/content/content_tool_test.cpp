@@ -19,7 +19,7 @@ namespace {
 using Brannoc::RecordJson;
 using Brannoc::SaveLoadFileUtils;
 using Brannoc::Tools::RunContentTool;
-using brannoc_test::TempFolder;
+using Brannoc::Testing::TempFolder;
 using CommonTypes::Utils::Md5Utils;
 
 struct ToolRun {
@@ -218,7 +218,7 @@ TEST(ContentToolTest, BadInputIsExitTwoWithTheFileAndTheProblem) {
 }
 
 TEST(ContentToolTest, CheckReportsWhereAReencodingDiffers) {
-  using namespace brannoc_test;
+  using namespace Brannoc::Testing;
   TempFolder temp;
   // A level pack with only two of its members, in another order: valid, but not canonical.
   StreamBuilder s;
@@ -324,7 +324,7 @@ TEST(ContentToolTest, BuiltProgramExitStatuses) {
   };
   EXPECT_EQ(status("--help"), 0);
   EXPECT_EQ(status("decode " + (temp.Path() / "missing.bytes").string()), 2);
-  using namespace brannoc_test;
+  using namespace Brannoc::Testing;
   StreamBuilder s;
   s.Header().Library(2, kBrannocTypeDefs);
   s.Class(1, "BrannocTypeDefs.Settings.LevelPack", {M::Prim("Num", kInt32)}, 2).Int32(5).End();

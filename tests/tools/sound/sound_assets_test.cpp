@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace brannoc_test::sound;
+using namespace Brannoc::Tools::Testing;
 using Json = nlohmann::json;
 
 std::filesystem::path SoundsDir() {
@@ -34,7 +34,7 @@ Json ReadJson(const std::filesystem::path& file) {
 class SoundAssetsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    temp_ = new brannoc_test::TempFolder();
+    temp_ = new Brannoc::Testing::TempFolder();
     rendered_ = new std::map<std::string, std::vector<uint8_t>>();
     for (const auto& entry : std::filesystem::directory_iterator(SoundsDir())) {
       if (entry.path().extension() != ".json") continue;
@@ -66,7 +66,7 @@ class SoundAssetsTest : public ::testing::Test {
     return pcm.Channel.empty() ? std::vector<double>{} : pcm.Channel[0];
   }
 
-  static inline brannoc_test::TempFolder* temp_ = nullptr;
+  static inline Brannoc::Testing::TempFolder* temp_ = nullptr;
   static inline std::map<std::string, std::vector<uint8_t>>* rendered_ = nullptr;
 };
 
@@ -117,7 +117,7 @@ TEST_F(SoundAssetsTest, EveryFileIsTheLengthOfItsRecipeAndNeverClips) {
 }
 
 TEST_F(SoundAssetsTest, RecipesRenderToTheSameBytesEveryTime) {
-  brannoc_test::TempFolder temp;
+  Brannoc::Testing::TempFolder temp;
   for (const char* stem : {"Dash_1", "HitScreen_1", "BackgroundMusic"}) {
     const auto wav = temp.Path() / "again.wav";
     std::ostringstream out, err;

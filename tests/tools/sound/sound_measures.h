@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace brannoc_test::sound {
+namespace Brannoc::Tools::Testing {
 
 struct Pcm {
   int Channels = 0;
@@ -144,4 +144,4 @@ inline double Rms(const std::vector<double>& x) {
   return x.empty() ? 0.0 : std::sqrt(sum / double(x.size()));
 }
 
-}  // namespace brannoc_test::sound
+}  // namespace Brannoc::Tools::Testing

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace brannoc_test;
+using namespace Brannoc::Testing;
 using CommonTypes::ItemsArray;
 using CommonTypes::List;
 using CommonTypes::RecordList;
