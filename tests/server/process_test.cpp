@@ -25,8 +25,8 @@ using Brannoc::Server::Testing::HttpsClient;
 class ProcessTest : public ::testing::Test, public Brannoc::Server::Testing::ServerFolders {
  protected:
   void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
-  std::vector<std::string> Args(const std::string& contentDir) {
-    return {"--listen", "127.0.0.1:0", "--db", database.Url(), "--content", contentDir, "--bundles", bundles.string(),
+  std::vector<std::string> Args(const std::string& content_dir) {
+    return {"--listen", "127.0.0.1:0", "--db", database.Url(), "--content", content_dir, "--bundles", bundles.string(),
             "--secret-file", secret.string(), "--settings-version", "5", "--dev", "--threads", "4"};
   }
   std::string Ca() const { return (temp.Path() / "brannoc-dev-ca.pem").string(); }
@@ -108,14 +108,14 @@ TEST_F(ProcessTest, SighupReloadsAGoodFolderAndKeepsTheOldContentForABadOne) {
   EXPECT_EQ(before, R"([{"name":"GeneralSettings","md5":")" + IndexDigest(content) + R"("}])");
 
   ChangeGeneralSettings(content, "Reloaded");
-  const std::string changedDigest = IndexDigest(content);
-  ASSERT_EQ(before.find(changedDigest), std::string::npos);
+  const std::string changed_digest = IndexDigest(content);
+  ASSERT_EQ(before.find(changed_digest), std::string::npos);
   Brannoc::Server::Testing::WriteText(bundles / "Android" / "fresh", "new bundle");
   std::size_t from = server.Lines().size();
   server.Signal(SIGHUP);
   EXPECT_EQ(server.WaitForLine([](const std::string& l) { return l.find(" reloaded: ") != std::string::npos; }, from).empty(), false);
   const std::string after = client.Get("/api/GameSettings/").Body;
-  EXPECT_EQ(after, R"([{"name":"GeneralSettings","md5":")" + changedDigest + R"("}])");
+  EXPECT_EQ(after, R"([{"name":"GeneralSettings","md5":")" + changed_digest + R"("}])");
   EXPECT_EQ(client.Get("/AssetBundles/Android/fresh").Body, "new bundle");
 
   // A pack that does not decode: the reload is refused with the reason, and what was served stays.
