@@ -3,7 +3,7 @@
 //
 //   std::string token = IssueToken(keys.TokenKey, id, now_seconds);
 //   TokenCheck check = ReadToken(keys.TokenKey, bearer_text, now_seconds);
-//   if (check.Status == TokenStatus::Valid) { /* check.AccountId */ }
+//   if (check.Status == TokenStatus::VALID) { /* check.AccountId */ }
 //
 // A token is header.payload.signature in Base64url without padding: the header
 // {"alg":"HS256","typ":"JWT"}, the payload {"sub":"<Id>","iat":<now>,"exp":<now + 3600>} and
@@ -35,7 +35,7 @@ enum class TokenStatus {
 
 struct TokenCheck {
   TokenStatus Status = TokenStatus::MALFORMED;
-  int64_t AccountId = 0;  // "sub", when Status is Valid
+  int64_t AccountId = 0;  // "sub", when Status is VALID
 };
 
 std::string IssueToken(const Key& token_key, int64_t account_id, int64_t now_seconds);

@@ -3,9 +3,9 @@
 // end of the test, so tests running side by side never see one another's rows. CTest gives the
 // tests BRANNOC_TEST_POSTGRES, the file in which the cluster's URL was written. The server tests
 // run twice, the second time (as "postgresql.<test>") with BRANNOC_TEST_PASS=postgresql: a
-// TestDatabase made with Backend::kOfThePass follows that.
+// TestDatabase made with Backend::OF_THE_PASS follows that.
 //
-//   TestDatabase database(folder);   // or TestDatabase(folder, Backend::kPostgres)
+//   TestDatabase database(folder);   // or TestDatabase(folder, Backend::POSTGRES)
 //   if (!database.Unavailable().empty()) GTEST_SKIP() << database.Unavailable();
 //   std::unique_ptr<Storage> storage = database.Open();   // or pass database.Url() as --db
 #pragma once

@@ -59,12 +59,12 @@ struct ClassMeta {
 enum class NodeKind : uint8_t { CLASS, ARRAY, STRING };
 
 struct Value {
-  // kRef: a reference by number (ref becomes the node index once references are resolved).
-  // kNode: an object written in place, whose node index ref is known as it is read.
+  // REF: a reference by number (Ref becomes the node index once references are resolved).
+  // NODE: an object written in place, whose node index Ref is known as it is read.
   enum Kind : uint8_t { NULL_VALUE, PRIM, REF, NODE };
   uint8_t Kind = NULL_VALUE;
   uint8_t Primitive = 0;
-  int32_t Ref = 0;    // see kRef and kNode
+  int32_t Ref = 0;    // see REF and NODE
   uint64_t Bits = 0;  // a primitive's raw bits; for a reference, the offset it was read at
 };
 
