@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <new>
 
-namespace bench_allocations {
-inline std::atomic<int64_t> count{0};
-}  // namespace bench_allocations
+namespace engine::testing {
+inline std::atomic<int64_t> allocation_count{0};
+}  // namespace engine::testing
 
 void* operator new(std::size_t n) {
-  bench_allocations::count.fetch_add(1, std::memory_order_relaxed);
+  engine::testing::allocation_count.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -31,15 +31,15 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
-namespace bench_allocations {
+namespace engine::testing {
 
 // Runs `frame` once an iteration and reports the heap allocations it made on average.
 template <class F>
 void MeasureFrames(benchmark::State& state, F frame) {
-  const int64_t before = count.load(std::memory_order_relaxed);
+  const int64_t before = allocation_count.load(std::memory_order_relaxed);
   for (auto _ : state) frame();
-  const int64_t made = count.load(std::memory_order_relaxed) - before;
+  const int64_t made = allocation_count.load(std::memory_order_relaxed) - before;
   state.counters["allocs_per_frame"] = state.iterations() ? double(made) / double(state.iterations()) : 0.0;
 }
 
-}  // namespace bench_allocations
+}  // namespace engine::testing

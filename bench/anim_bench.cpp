@@ -10,7 +10,7 @@
 #include "engine/app/headless_runner.h"
 #include "engine/scene/object.h"
 
-namespace anim_bench {
+namespace {
 
 using namespace engine;
 
@@ -95,6 +95,6 @@ void BM_FrameWithAnimators(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithAnimators)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-}  // namespace anim_bench
+}  // namespace
 
 BENCHMARK_MAIN();

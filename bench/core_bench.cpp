@@ -8,7 +8,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 
-namespace core_bench {
+namespace {
 
 using namespace engine;
 
@@ -149,6 +149,6 @@ void BM_UnloadScene(benchmark::State& state) {
 }
 BENCHMARK(BM_UnloadScene)->RangeMultiplier(4)->Range(625, 10000)->Complexity()->Unit(benchmark::kMillisecond);
 
-}  // namespace core_bench
+}  // namespace
 
 BENCHMARK_MAIN();

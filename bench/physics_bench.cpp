@@ -11,7 +11,7 @@
 #include "engine/physics/ragdoll.h"
 #include "engine/scene/object.h"
 
-namespace physics_bench {
+namespace {
 
 using namespace engine;
 
@@ -135,6 +135,6 @@ void BM_CapsuleSweepAlongTheDash(benchmark::State& state) {
 }
 BENCHMARK(BM_CapsuleSweepAlongTheDash)->Unit(benchmark::kMicrosecond);
 
-}  // namespace physics_bench
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -25,10 +25,11 @@
 // source.
 #include "samples/scene3d/scene3d_scene.cpp"
 
-namespace render_bench {
+namespace {
 
 using namespace engine;
-using bench_allocations::MeasureFrames;
+using namespace engine::testing;
+using engine::testing::MeasureFrames;
 
 void BM_Scene3dFrame_NullRenderer(benchmark::State& state) {
   scene3d::Register();
@@ -93,6 +94,6 @@ BENCHMARK(BM_Scene3dFrame_Gl)->Unit(benchmark::kMillisecond);
 void BM_Scene3dFrame_GlFinish(benchmark::State& state) { DrawnFrames(state, true); }
 BENCHMARK(BM_Scene3dFrame_GlFinish)->Unit(benchmark::kMillisecond);
 
-}  // namespace render_bench
+}  // namespace
 
 BENCHMARK_MAIN();

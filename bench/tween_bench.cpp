@@ -10,7 +10,7 @@
 #include "engine/tween/tween_system.h"
 #include "engine/tween/tweens.h"
 
-namespace tween_bench {
+namespace {
 
 using namespace engine;
 
@@ -80,6 +80,6 @@ void BM_FrameWithMoveTweens(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithMoveTweens)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-}  // namespace tween_bench
+}  // namespace
 
 BENCHMARK_MAIN();

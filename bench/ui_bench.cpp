@@ -16,9 +16,10 @@
 #include "engine/ui/text_layout.h"
 #include "engine/ui/utf8.h"
 
-namespace ui_bench {
+namespace {
 
 using namespace engine;
+using namespace engine::testing;
 
 // Exactly 1,000 code points: words of both alphabets, spaces and punctuation.
 std::string ThousandGlyphs() {
@@ -112,10 +113,10 @@ void BM_FrameHundredButtons(benchmark::State& state) {
     }
   }
   run.Step();
-  bench_allocations::MeasureFrames(state, [&] { run.Step(); });
+  engine::testing::MeasureFrames(state, [&] { run.Step(); });
 }
 BENCHMARK(BM_FrameHundredButtons);
 
-}  // namespace ui_bench
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -20,17 +20,17 @@ std::string NewAccountSecret() {
   return out;
 }
 
-SecretHash HashAccountSecret(const Key& accountKey, std::string_view secret) {
+SecretHash HashAccountSecret(const Key& account_key, std::string_view secret) {
   SecretHash out{};
   unsigned int length = 0;
-  if (!HMAC(EVP_sha256(), accountKey.data(), static_cast<int>(accountKey.size()), reinterpret_cast<const unsigned char*>(secret.data()),
+  if (!HMAC(EVP_sha256(), account_key.data(), static_cast<int>(account_key.size()), reinterpret_cast<const unsigned char*>(secret.data()),
             secret.size(), out.data(), &length))
     throw std::runtime_error("HMAC-SHA256 failed");
   return out;
 }
 
-bool AccountSecretMatches(const Key& accountKey, std::string_view secret, const SecretHash& stored) {
-  const SecretHash given = HashAccountSecret(accountKey, secret);
+bool AccountSecretMatches(const Key& account_key, std::string_view secret, const SecretHash& stored) {
+  const SecretHash given = HashAccountSecret(account_key, secret);
   return CRYPTO_memcmp(given.data(), stored.data(), given.size()) == 0;
 }
 

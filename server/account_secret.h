@@ -20,8 +20,8 @@
 namespace Brannoc::Server {
 
 std::string NewAccountSecret();
-SecretHash HashAccountSecret(const Key& accountKey, std::string_view secret);
+SecretHash HashAccountSecret(const Key& account_key, std::string_view secret);
 // Compares the hashes in constant time (no early exit on the first differing byte).
-bool AccountSecretMatches(const Key& accountKey, std::string_view secret, const SecretHash& stored);
+bool AccountSecretMatches(const Key& account_key, std::string_view secret, const SecretHash& stored);
 
 }  // namespace Brannoc::Server

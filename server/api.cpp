@@ -26,18 +26,18 @@ namespace {
 const std::string kText = "text/plain; charset=utf-8";
 const std::string kJson = "application/json; charset=utf-8";
 
-Response Answer(int status, std::string body, std::string contentType = kText, std::string note = {}) {
+Response Answer(int status, std::string body, std::string content_type = kText, std::string note = {}) {
   Response r;
   r.Status = status;
-  r.ContentType = std::move(contentType);
+  r.ContentType = std::move(content_type);
   r.Body = std::make_shared<const std::string>(std::move(body));
   r.Note = std::move(note);
   return r;
 }
 
-Response Shared(std::shared_ptr<const std::string> body, std::string contentType) {
+Response Shared(std::shared_ptr<const std::string> body, std::string content_type) {
   Response r;
-  r.ContentType = std::move(contentType);
+  r.ContentType = std::move(content_type);
   r.Body = std::move(body);
   return r;
 }
@@ -49,10 +49,10 @@ Response Refuse(int status, std::string why) {
 }
 
 // Shared bodies of the settings tables, made per request: the tables own the strings.
-Response Body(const std::shared_ptr<const SettingsContent>& owner, const std::string* text, std::string contentType = kText) {
+Response Body(const std::shared_ptr<const SettingsContent>& owner, const std::string* text, std::string content_type = kText) {
   if (!text) return Refuse(404, "no such file");
   // An aliasing pointer: keeps the whole content alive while the answer is sent, copies nothing.
-  return Shared(std::shared_ptr<const std::string>(owner, text), std::move(contentType));
+  return Shared(std::shared_ptr<const std::string>(owner, text), std::move(content_type));
 }
 
 int64_t SystemNowMicros() {
@@ -64,19 +64,19 @@ int64_t SystemNowMicros() {
 std::optional<std::string> AcceptedName(std::string_view decoded) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(decoded.data());
   if (decoded.empty() || CommonTypes::Utils::FirstInvalidUtf8(bytes, decoded.size()) != decoded.size()) return std::nullopt;
-  std::size_t characters = 0, keptBytes = decoded.size();
+  std::size_t characters = 0, kept_bytes = decoded.size();
   for (std::size_t i = 0; i < decoded.size();) {
     const uint8_t c = bytes[i];
     const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     uint32_t code = c;
     if (length == 2) code = (c & 0x1Fu) << 6 | (bytes[i + 1] & 0x3Fu);
     if (code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F)) return std::nullopt;
-    if (characters == kNameKeptCharacters) keptBytes = i;
+    if (characters == kNameKeptCharacters) kept_bytes = i;
     ++characters;
     i += length;
   }
   if (characters > kNameMaxCharacters) return std::nullopt;
-  return std::string(decoded.substr(0, keptBytes));
+  return std::string(decoded.substr(0, kept_bytes));
 }
 
 std::optional<int32_t> AcceptedScore(std::string_view segment) {
@@ -91,7 +91,7 @@ std::optional<int32_t> AcceptedScore(std::string_view segment) {
 }
 
 Api::Api(ApiConfig config, Storage& storage, SettingsContentHolder& content, BundleStoreHolder& bundles)
-    : config_(std::move(config)), storage_(storage), content_(content), bundles_(bundles), highScores_(storage) {
+    : config_(std::move(config)), storage_(storage), content_(content), bundles_(bundles), high_scores_(storage) {
   if (!config_.NowMicros) config_.NowMicros = &SystemNowMicros;
 }
 
@@ -201,7 +201,7 @@ Response Api::SetHighScore(const Request& request, const Segments& tail) {
   return Answer(200, "", kText, "account " + std::to_string(*account));
 }
 
-Response Api::HighScore(const Request&, const Segments&) { return Shared(highScores_.Get(), kJson); }
+Response Api::HighScore(const Request&, const Segments&) { return Shared(high_scores_.Get(), kJson); }
 
 Response Api::GameSettings(const Request&, const Segments& tail) {
   const auto content = content_.Get();

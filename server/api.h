@@ -77,7 +77,7 @@ class Api {
   Storage& storage_;
   SettingsContentHolder& content_;
   BundleStoreHolder& bundles_;
-  HighScoreCache highScores_;
+  HighScoreCache high_scores_;
 };
 
 // The name SetName keeps for a percent-decoded segment; no value when it is empty, not UTF-8,

@@ -14,7 +14,7 @@ using Parser = http::request_parser<http::string_body>;
 // Beast holds the request line and the fields each to header_limit on its own, so a request line
 // of nearly 8 KiB could come with 8 KiB of fields. The limit is on both together: the caller
 // reads the header alone first and checks the bytes it took with HeaderTooLarge.
-inline bool HeaderTooLarge(std::size_t headerBytes, const HttpLimits& limits) { return headerBytes > limits.HeaderBytes; }
+inline bool HeaderTooLarge(std::size_t header_bytes, const HttpLimits& limits) { return header_bytes > limits.HeaderBytes; }
 
 inline void ApplyLimits(Parser& parser, const HttpLimits& limits) {
   parser.header_limit(static_cast<std::uint32_t>(limits.HeaderBytes));

@@ -37,8 +37,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-// A certificate for key, named commonName, signed by issuerKey (itself when issuer is null).
-CertPtr NewCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, long days, bool authority) {
+// A certificate for key, named common_name, signed by issuer_key (itself when issuer is null).
+CertPtr NewCertificate(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* issuer_key, long days, bool authority) {
   CertPtr cert(X509_new(), &X509_free);
   if (!cert) Fail("cannot make a certificate");
   X509_set_version(cert.get(), 2);
@@ -53,7 +53,7 @@ CertPtr NewCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Brannoc development"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
   X509* signer = issuer ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
   if (authority) {
@@ -68,7 +68,7 @@ CertPtr NewCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_
     AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
     AddExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
   }
-  if (X509_sign(cert.get(), issuerKey, EVP_sha256()) == 0) Fail("cannot sign a certificate");
+  if (X509_sign(cert.get(), issuer_key, EVP_sha256()) == 0) Fail("cannot sign a certificate");
   return cert;
 }
 
@@ -121,20 +121,20 @@ CertPtr ReadCert(const std::filesystem::path& path) {
 DevCertificates EnsureDevCertificates(const std::filesystem::path& folder) {
   DevCertificates out;
   out.CaFile = folder / "brannoc-dev-ca.pem";
-  const std::filesystem::path caKeyFile = folder / "brannoc-dev-ca.key";
+  const std::filesystem::path ca_key_file = folder / "brannoc-dev-ca.key";
   out.CertFile = folder / "brannoc-dev-server.pem";
   out.KeyFile = folder / "brannoc-dev-server.key";
   namespace fs = std::filesystem;
 
-  KeyPtr caKey(nullptr, &EVP_PKEY_free);
+  KeyPtr ca_key(nullptr, &EVP_PKEY_free);
   CertPtr ca(nullptr, &X509_free);
-  if (fs::exists(out.CaFile) && fs::exists(caKeyFile)) {
-    caKey = ReadKey(caKeyFile);
+  if (fs::exists(out.CaFile) && fs::exists(ca_key_file)) {
+    ca_key = ReadKey(ca_key_file);
     ca = ReadCert(out.CaFile);
   } else {
-    caKey = NewKey();
-    ca = NewCertificate(caKey.get(), "Brannoc development authority", nullptr, caKey.get(), 3650, true);
-    WriteKey(caKeyFile, caKey.get());
+    ca_key = NewKey();
+    ca = NewCertificate(ca_key.get(), "Brannoc development authority", nullptr, ca_key.get(), 3650, true);
+    WriteKey(ca_key_file, ca_key.get());
     WriteCert(out.CaFile, ca.get());
     out.Created = true;
     // A new authority: a server certificate from an older one would not be trusted.
@@ -143,7 +143,7 @@ DevCertificates EnsureDevCertificates(const std::filesystem::path& folder) {
   }
   if (!fs::exists(out.CertFile) || !fs::exists(out.KeyFile)) {
     KeyPtr key = NewKey();
-    CertPtr cert = NewCertificate(key.get(), "localhost", ca.get(), caKey.get(), 825, false);
+    CertPtr cert = NewCertificate(key.get(), "localhost", ca.get(), ca_key.get(), 825, false);
     WriteKey(out.KeyFile, key.get());
     WriteCert(out.CertFile, cert.get());
     out.Created = true;

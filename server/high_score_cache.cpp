@@ -19,24 +19,24 @@ std::string HighScoreJson(const std::vector<ScoreRow>& rows) {
 
 namespace {
 
-std::atomic<uint64_t> nextIdentity{1};
+std::atomic<uint64_t> next_identity{1};
 
 // The answer this thread last handed out, and of which cache at which generation.
 struct ThreadCopy {
-  uint64_t cache = 0;
-  uint64_t generation = 0;
-  std::shared_ptr<const std::string> json;
+  uint64_t Cache = 0;
+  uint64_t Generation = 0;
+  std::shared_ptr<const std::string> Json;
 };
-thread_local ThreadCopy threadCopy;
+thread_local ThreadCopy thread_copy;
 
 }  // namespace
 
 HighScoreCache::HighScoreCache(Storage& storage, int rows)
-    : storage_(storage), rows_(rows), identity_(nextIdentity.fetch_add(1, std::memory_order_relaxed)) {}
+    : storage_(storage), rows_(rows), identity_(next_identity.fetch_add(1, std::memory_order_relaxed)) {}
 
 std::shared_ptr<const std::string> HighScoreCache::Get() {
   const uint64_t now = storage_.TableGeneration();
-  if (threadCopy.cache == identity_ && threadCopy.generation == now) return threadCopy.json;
+  if (thread_copy.Cache == identity_ && thread_copy.Generation == now) return thread_copy.Json;
   auto entry = entry_.load(std::memory_order_acquire);
   if (!entry || entry->Generation != now) {
     // One thread rebuilds; the others wait for it rather than all reading the table at once.
@@ -48,7 +48,7 @@ std::shared_ptr<const std::string> HighScoreCache::Get() {
       entry_.store(entry, std::memory_order_release);
     }
   }
-  threadCopy = {identity_, entry->Generation, entry->Json};
+  thread_copy = {identity_, entry->Generation, entry->Json};
   return entry->Json;
 }
 

@@ -70,24 +70,24 @@ class Session;
 // One serving thread: its io_context, the connections living on it and its request lines.
 struct Worker {
   // Declared before the io_context: connections still queued in it when it goes unlink themselves.
-  std::list<Session*> sessions;
-  LogBuffer log;
-  bool stopping = false;
-  bool flushPending = false;
-  net::io_context ioc{1};
-  net::steady_timer flushTimer{ioc};
+  std::list<Session*> Sessions;
+  LogBuffer Log;
+  bool Stopping = false;
+  bool FlushPending = false;
+  net::io_context Ioc{1};
+  net::steady_timer FlushTimer{Ioc};
   // Keeps run() going while the worker has no connection; Stop lets it go.
-  std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> KeepRunning;
 };
 
 }  // namespace
 
-void AppendLogSafe(std::string& out, std::string_view text, bool allowSpace) {
+void AppendLogSafe(std::string& out, std::string_view text, bool allow_space) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const std::size_t start = out.size();
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if ((c < 0x21 && !(allowSpace && c == ' ')) || c > 0x7E || c == '\\') {
+    if ((c < 0x21 && !(allow_space && c == ' ')) || c > 0x7E || c == '\\') {
       const char escaped[] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
       out.append(escaped, sizeof escaped);
     } else {
@@ -100,39 +100,39 @@ void AppendLogSafe(std::string& out, std::string_view text, bool allowSpace) {
   }
 }
 
-std::string LogSafe(std::string_view text, bool allowSpace) {
+std::string LogSafe(std::string_view text, bool allow_space) {
   std::string out;
-  AppendLogSafe(out, text, allowSpace);
+  AppendLogSafe(out, text, allow_space);
   return out;
 }
 
 struct HttpServer::Impl {
-  HttpServerOptions options;
-  RequestHandler handler;
-  LogOutput& log;
+  HttpServerOptions Options;
+  RequestHandler Handler;
+  LogOutput& Log;
   // Declared before the workers: connections still queued in them when they go refer to these.
-  AddressCounter counter;
-  ssl::context tls{ssl::context::tls_server};
-  std::function<void(int)> onSignal;
-  std::vector<std::unique_ptr<Worker>> workers;
-  std::size_t nextWorker = 0;
+  AddressCounter Counter;
+  ssl::context Tls{ssl::context::tls_server};
+  std::function<void(int)> OnSignal;
+  std::vector<std::unique_ptr<Worker>> Workers;
+  std::size_t NextWorker = 0;
   // On the first worker's io_context.
-  std::optional<tcp::acceptor> acceptor;
-  std::optional<net::signal_set> signals;
+  std::optional<tcp::acceptor> Acceptor;
+  std::optional<net::signal_set> Signals;
 
   Impl(const HttpServerOptions& o, RequestHandler h, LogOutput& l)
-      : options(o), handler(std::move(h)), log(l), counter(o.MaxConnectionsPerAddress) {
-    const int threads = options.Threads > 0 ? options.Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    for (int i = 0; i < threads; ++i) workers.push_back(std::make_unique<Worker>());
-    acceptor.emplace(workers[0]->ioc);
-    signals.emplace(workers[0]->ioc);
+      : Options(o), Handler(std::move(h)), Log(l), Counter(o.MaxConnectionsPerAddress) {
+    const int threads = Options.Threads > 0 ? Options.Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 0; i < threads; ++i) Workers.push_back(std::make_unique<Worker>());
+    Acceptor.emplace(Workers[0]->Ioc);
+    Signals.emplace(Workers[0]->Ioc);
   }
   ~Impl() {
     // The first io_context goes first: a pending accept there holds a socket of another worker's.
     // Handlers still queued hold connections; those go with their io_context.
-    signals.reset();
-    acceptor.reset();
-    for (auto& worker : workers) worker.reset();
+    Signals.reset();
+    Acceptor.reset();
+    for (auto& worker : Workers) worker.reset();
   }
 
   void Accept();
@@ -147,19 +147,19 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(HttpServer::Impl& server, Worker& worker, tcp::socket socket, std::string address)
-      : server_(server), worker_(worker), stream_(std::move(socket), server.tls), address_(std::move(address)),
-        buffer_(server.options.Limits.HeaderBytes + server.options.Limits.BodyBytes + 1024) {}
+      : server_(server), worker_(worker), stream_(std::move(socket), server.Tls), address_(std::move(address)),
+        buffer_(server.Options.Limits.HeaderBytes + server.Options.Limits.BodyBytes + 1024) {}
   ~Session() {
-    if (listed_) worker_.sessions.erase(self_);
-    server_.counter.Remove(address_);
+    if (listed_) worker_.Sessions.erase(self_);
+    server_.Counter.Remove(address_);
   }
 
   // On the worker's thread.
   void Start() {
-    if (worker_.stopping) return;  // accepted just before the stop: closed with the socket here
-    self_ = worker_.sessions.insert(worker_.sessions.end(), this);
+    if (worker_.Stopping) return;  // accepted just before the stop: closed with the socket here
+    self_ = worker_.Sessions.insert(worker_.Sessions.end(), this);
     listed_ = true;
-    beast::get_lowest_layer(stream_).expires_after(server_.options.RequestTimeout);
+    beast::get_lowest_layer(stream_).expires_after(server_.Options.RequestTimeout);
     stream_.async_handshake(ssl::stream_base::server, beast::bind_front_handler(&Session::OnHandshake, shared_from_this()));
   }
 
@@ -175,16 +175,16 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Read() {
     parser_.emplace();
-    BeastRequest::ApplyLimits(*parser_, server_.options.Limits);
+    BeastRequest::ApplyLimits(*parser_, server_.Options.Limits);
     // One deadline for the whole request, from the moment we wait for it: a slow sender cannot
     // keep the connection by trickling bytes.
-    beast::get_lowest_layer(stream_).expires_after(server_.options.RequestTimeout);
+    beast::get_lowest_layer(stream_).expires_after(server_.Options.RequestTimeout);
     http::async_read_header(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
   }
 
-  void OnHeader(beast::error_code error, std::size_t headerBytes) {
-    if (!error && BeastRequest::HeaderTooLarge(headerBytes, server_.options.Limits)) error = http::error::header_limit;
-    if (error || parser_->is_done()) return OnRead(error, headerBytes);
+  void OnHeader(beast::error_code error, std::size_t header_bytes) {
+    if (!error && BeastRequest::HeaderTooLarge(header_bytes, server_.Options.Limits)) error = http::error::header_limit;
+    if (error || parser_->is_done()) return OnRead(error, header_bytes);
     // The body under the same deadline as the header.
     http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::OnRead, shared_from_this()));
   }
@@ -209,15 +209,15 @@ class Session : public std::enable_shared_from_this<Session> {
       refusal.ContentType = "text/plain; charset=utf-8";
       refusal.Body = std::make_shared<const std::string>(StatusReason(code) + "\n");
       refusal.Note = error.message();
-      return Send(partial, std::move(refusal), /*keepAlive=*/false);
+      return Send(partial, std::move(refusal), /*keep_alive=*/false);
     }
     const auto& message = parser_->get();
     Request request = BeastRequest::ToRequest(message);
-    Response response = server_.handler(request);
+    Response response = server_.Handler(request);
     Send(request, std::move(response), message.keep_alive());
   }
 
-  void Send(const Request& request, Response response, bool keepAlive) {
+  void Send(const Request& request, Response response, bool keep_alive) {
     method_.assign(request.Method.empty() ? "-" : request.Method);
     if (request.Target.empty())
       path_.assign("-");
@@ -226,7 +226,7 @@ class Session : public std::enable_shared_from_this<Session> {
     version_.assign(request.SettingsVersion.empty() ? "-" : request.SettingsVersion);
     status_ = response.Status;
     note_ = std::move(response.Note);
-    keepAlive_ = keepAlive;
+    keep_alive_ = keep_alive;
     body_ = std::move(response.Body);
 
     const bool head = request.Method == "HEAD";
@@ -235,20 +235,20 @@ class Session : public std::enable_shared_from_this<Session> {
       message.result(static_cast<unsigned>(response.Status));
       if (!response.ContentType.empty()) message.set(http::field::content_type, response.ContentType);
       for (const auto& [name, value] : response.Headers) message.set(name, value);
-      message.keep_alive(keepAlive);
+      message.keep_alive(keep_alive);
       message.content_length(body_->size());
     };
     // The answer may be a bundle of megabytes going to a phone: it gets the request deadline plus
     // one second per 16 KiB, so only a client reading slower than that is cut off.
     const std::size_t sending = head ? 0 : body_->size();
-    beast::get_lowest_layer(stream_).expires_after(server_.options.RequestTimeout + std::chrono::seconds(sending / 16384));
+    beast::get_lowest_layer(stream_).expires_after(server_.Options.RequestTimeout + std::chrono::seconds(sending / 16384));
     if (head) {
       // HEAD: the headers a GET would send, Content-Length included, and no body.
-      headMessage_.emplace();
-      fill(*headMessage_);
-      headSerializer_.emplace(*headMessage_);
-      headSerializer_->split(false);
-      http::async_write_header(stream_, *headSerializer_, beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
+      head_message_.emplace();
+      fill(*head_message_);
+      head_serializer_.emplace(*head_message_);
+      head_serializer_->split(false);
+      http::async_write_header(stream_, *head_serializer_, beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
     } else {
       message_.emplace();
       fill(*message_);
@@ -260,7 +260,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void OnWrite(beast::error_code error, std::size_t) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count();
-    worker_.log.Add(std::chrono::system_clock::now(), [&](std::string& line) {
+    worker_.Log.Add(std::chrono::system_clock::now(), [&](std::string& line) {
       AppendLogSafe(line, method_);
       line += ' ';
       AppendLogSafe(line, path_);
@@ -283,16 +283,16 @@ class Session : public std::enable_shared_from_this<Session> {
     });
     server_.LineAdded(worker_);
     message_.reset();
-    headSerializer_.reset();
-    headMessage_.reset();
+    head_serializer_.reset();
+    head_message_.reset();
     body_.reset();
-    if (worker_.stopping) return CloseNow();
-    if (error || !keepAlive_) return Close();
+    if (worker_.Stopping) return CloseNow();
+    if (error || !keep_alive_) return Close();
     Read();
   }
 
   void Close() {
-    if (worker_.stopping) return CloseNow();
+    if (worker_.Stopping) return CloseNow();
     beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(2));
     stream_.async_shutdown([self = shared_from_this()](beast::error_code) { beast::get_lowest_layer(self->stream_).close(); });
   }
@@ -307,29 +307,29 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<BeastRequest::Parser> parser_;
   std::shared_ptr<const std::string> body_;
   std::optional<http::response<http::span_body<const char>>> message_;
-  std::optional<http::response<http::empty_body>> headMessage_;
-  std::optional<http::response_serializer<http::empty_body>> headSerializer_;
+  std::optional<http::response<http::empty_body>> head_message_;
+  std::optional<http::response_serializer<http::empty_body>> head_serializer_;
   Clock::time_point started_;
   std::string method_, path_, version_, note_;
   int status_ = 0;
-  bool keepAlive_ = false;
+  bool keep_alive_ = false;
 };
 
 }  // namespace
 
 void HttpServer::Impl::Accept() {
   // The new connection's socket belongs to the next worker's io_context; the connection runs there.
-  Worker& worker = *workers[nextWorker];
-  nextWorker = (nextWorker + 1) % workers.size();
-  acceptor->async_accept(worker.ioc, [this, &worker](beast::error_code error, tcp::socket socket) {
-    if (error == net::error::operation_aborted || !acceptor->is_open()) return;
+  Worker& worker = *Workers[NextWorker];
+  NextWorker = (NextWorker + 1) % Workers.size();
+  Acceptor->async_accept(worker.Ioc, [this, &worker](beast::error_code error, tcp::socket socket) {
+    if (error == net::error::operation_aborted || !Acceptor->is_open()) return;
     if (!error) {
       beast::error_code ignored;
       const auto remote = socket.remote_endpoint(ignored);
       const std::string address = ignored ? std::string() : remote.address().to_string();
-      if (counter.TryAdd(address)) {
+      if (Counter.TryAdd(address)) {
         socket.set_option(tcp::no_delay(true), ignored);
-        net::post(worker.ioc, [session = std::make_shared<Session>(*this, worker, std::move(socket), address)] { session->Start(); });
+        net::post(worker.Ioc, [session = std::make_shared<Session>(*this, worker, std::move(socket), address)] { session->Start(); });
       } else {
         socket.close(ignored);
       }
@@ -339,88 +339,88 @@ void HttpServer::Impl::Accept() {
 }
 
 void HttpServer::Impl::WaitSignal() {
-  signals->async_wait([this](beast::error_code error, int number) {
+  Signals->async_wait([this](beast::error_code error, int number) {
     if (error) return;
-    if (onSignal) onSignal(number);
+    if (OnSignal) OnSignal(number);
     WaitSignal();
   });
 }
 
 void HttpServer::Impl::LineAdded(Worker& worker) {
-  if (worker.log.Full() || worker.stopping) return worker.log.FlushTo(log);
-  if (worker.flushPending) return;
-  worker.flushPending = true;
-  worker.flushTimer.expires_after(kLogFlushInterval);
+  if (worker.Log.Full() || worker.Stopping) return worker.Log.FlushTo(Log);
+  if (worker.FlushPending) return;
+  worker.FlushPending = true;
+  worker.FlushTimer.expires_after(kLogFlushInterval);
   // Cancelled by Stop: the lines are written then too.
-  worker.flushTimer.async_wait([this, &worker](beast::error_code) {
-    worker.flushPending = false;
-    worker.log.FlushTo(log);
+  worker.FlushTimer.async_wait([this, &worker](beast::error_code) {
+    worker.FlushPending = false;
+    worker.Log.FlushTo(Log);
   });
 }
 
 HttpServer::HttpServer(const HttpServerOptions& options, RequestHandler handler, LogOutput& log)
     : impl_(std::make_unique<Impl>(options, std::move(handler), log)) {
   Impl& s = *impl_;
-  s.tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+  s.Tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
                     ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
-  SSL_CTX_set_min_proto_version(s.tls.native_handle(), TLS1_2_VERSION);
+  SSL_CTX_set_min_proto_version(s.Tls.native_handle(), TLS1_2_VERSION);
   beast::error_code error;
-  s.tls.use_certificate_chain_file(options.CertFile, error);
+  s.Tls.use_certificate_chain_file(options.CertFile, error);
   if (error) throw HttpServerError("--cert " + options.CertFile + ": " + error.message());
-  s.tls.use_private_key_file(options.KeyFile, ssl::context::pem, error);
+  s.Tls.use_private_key_file(options.KeyFile, ssl::context::pem, error);
   if (error) throw HttpServerError("--key " + options.KeyFile + ": " + error.message());
-  if (SSL_CTX_check_private_key(s.tls.native_handle()) != 1) throw HttpServerError("--key " + options.KeyFile + ": does not match the certificate");
+  if (SSL_CTX_check_private_key(s.Tls.native_handle()) != 1) throw HttpServerError("--key " + options.KeyFile + ": does not match the certificate");
 
   const auto address = net::ip::make_address(options.Address, error);
   if (error) throw HttpServerError("--listen " + options.Address + ": not an IP address");
   const tcp::endpoint endpoint(address, options.Port);
-  s.acceptor->open(endpoint.protocol(), error);
-  if (!error) s.acceptor->set_option(net::socket_base::reuse_address(true), error);
-  if (!error) s.acceptor->bind(endpoint, error);
-  if (!error) s.acceptor->listen(net::socket_base::max_listen_connections, error);
+  s.Acceptor->open(endpoint.protocol(), error);
+  if (!error) s.Acceptor->set_option(net::socket_base::reuse_address(true), error);
+  if (!error) s.Acceptor->bind(endpoint, error);
+  if (!error) s.Acceptor->listen(net::socket_base::max_listen_connections, error);
   if (error) throw HttpServerError("--listen " + options.Address + ":" + std::to_string(options.Port) + ": " + error.message());
 }
 
 HttpServer::~HttpServer() = default;
 
-uint16_t HttpServer::Port() const { return impl_->acceptor->local_endpoint().port(); }
+uint16_t HttpServer::Port() const { return impl_->Acceptor->local_endpoint().port(); }
 
-void HttpServer::OnSignals(std::function<void(int)> onSignal) {
-  impl_->onSignal = std::move(onSignal);
-  impl_->signals->add(SIGHUP);
-  impl_->signals->add(SIGINT);
-  impl_->signals->add(SIGTERM);
+void HttpServer::OnSignals(std::function<void(int)> on_signal) {
+  impl_->OnSignal = std::move(on_signal);
+  impl_->Signals->add(SIGHUP);
+  impl_->Signals->add(SIGINT);
+  impl_->Signals->add(SIGTERM);
   impl_->WaitSignal();
 }
 
 void HttpServer::Run() {
   Impl& s = *impl_;
-  for (auto& worker : s.workers) worker->keepRunning.emplace(worker->ioc.get_executor());
+  for (auto& worker : s.Workers) worker->KeepRunning.emplace(worker->Ioc.get_executor());
   s.Accept();
   // Each io_context runs until it has nothing left to do: after Stop, once its connections are closed.
   auto serve = [&s](Worker& worker) {
-    worker.ioc.run();
-    worker.log.FlushTo(s.log);
+    worker.Ioc.run();
+    worker.Log.FlushTo(s.Log);
   };
   std::vector<std::thread> pool;
-  for (std::size_t i = 1; i < s.workers.size(); ++i) pool.emplace_back(serve, std::ref(*s.workers[i]));
-  serve(*s.workers[0]);
+  for (std::size_t i = 1; i < s.Workers.size(); ++i) pool.emplace_back(serve, std::ref(*s.Workers[i]));
+  serve(*s.Workers[0]);
   for (auto& t : pool) t.join();
 }
 
 void HttpServer::Stop() {
   Impl& s = *impl_;
-  net::post(s.workers[0]->ioc, [&s] {
+  net::post(s.Workers[0]->Ioc, [&s] {
     beast::error_code ignored;
-    s.acceptor->close(ignored);
-    s.signals->cancel(ignored);
+    s.Acceptor->close(ignored);
+    s.Signals->cancel(ignored);
   });
-  for (auto& w : s.workers)
-    net::post(w->ioc, [&worker = *w] {
-      worker.stopping = true;
-      worker.keepRunning.reset();
-      worker.flushTimer.cancel();
-      for (Session* session : worker.sessions) session->CloseNow();
+  for (auto& w : s.Workers)
+    net::post(w->Ioc, [&worker = *w] {
+      worker.Stopping = true;
+      worker.KeepRunning.reset();
+      worker.FlushTimer.cancel();
+      for (Session* session : worker.Sessions) session->CloseNow();
     });
 }
 

@@ -67,8 +67,8 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   uint16_t Port() const;
-  // Calls onSignal(number) on a server thread for each SIGHUP, SIGINT and SIGTERM. Call before Run.
-  void OnSignals(std::function<void(int)> onSignal);
+  // Calls on_signal(number) on a server thread for each SIGHUP, SIGINT and SIGTERM. Call before Run.
+  void OnSignals(std::function<void(int)> on_signal);
   // Serves on Threads threads (the caller's among them) until Stop; then returns, once every
   // connection is closed and every request line is written.
   void Run();
@@ -83,9 +83,9 @@ class HttpServer {
 };
 
 // The log line's text for a request path: bytes outside printable ASCII and "\" as \xNN (spaces
-// too unless allowSpace), cut to 512 characters, so a path cannot forge or break log lines.
-std::string LogSafe(std::string_view text, bool allowSpace = false);
+// too unless allow_space), cut to 512 characters, so a path cannot forge or break log lines.
+std::string LogSafe(std::string_view text, bool allow_space = false);
 // The same, appended to out.
-void AppendLogSafe(std::string& out, std::string_view text, bool allowSpace = false);
+void AppendLogSafe(std::string& out, std::string_view text, bool allow_space = false);
 
 }  // namespace Brannoc::Server

@@ -5,7 +5,7 @@ namespace Brannoc::Server {
 void LogBuffer::FlushTo(LogOutput& output) {
   if (lines_.empty()) return;
   batch_.clear();
-  for (const Entry& e : lines_) batch_.push_back({e.time, std::string_view(text_).substr(e.start, e.size)});
+  for (const Entry& e : lines_) batch_.push_back({e.Time, std::string_view(text_).substr(e.Start, e.Size)});
   output.Write(batch_);
   batch_.clear();
   lines_.clear();

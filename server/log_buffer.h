@@ -35,8 +35,8 @@ class LogBuffer {
 
  private:
   struct Entry {
-    std::chrono::system_clock::time_point time;
-    std::size_t start, size;
+    std::chrono::system_clock::time_point Time;
+    std::size_t Start, Size;
   };
   std::string text_;
   std::vector<Entry> lines_;

@@ -4,10 +4,10 @@
 
 namespace Brannoc::Server {
 
-LogSink EachLine(LineLog lineLog) {
-  if (!lineLog) return {};
-  return [lineLog = std::move(lineLog)](std::span<const LogLine> lines) {
-    for (const LogLine& line : lines) lineLog(std::string(line.Text));
+LogSink EachLine(LineLog line_log) {
+  if (!line_log) return {};
+  return [line_log = std::move(line_log)](std::span<const LogLine> lines) {
+    for (const LogLine& line : lines) line_log(std::string(line.Text));
   };
 }
 

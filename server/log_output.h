@@ -27,8 +27,8 @@ struct LogLine {
 using LogSink = std::function<void(std::span<const LogLine> lines)>;
 using LineLog = std::function<void(const std::string& line)>;
 
-// A sink that calls lineLog for each line's text, in order.
-LogSink EachLine(LineLog lineLog);
+// A sink that calls line_log for each line's text, in order.
+LogSink EachLine(LineLog line_log);
 
 class LogOutput {
  public:

@@ -145,7 +145,7 @@ PostgresStorage::PostgresStorage(const std::string& url, PostgresOptions options
 
 PostgresStorage::~PostgresStorage() {
   {
-    std::lock_guard lock(stopMutex_);
+    std::lock_guard lock(stop_mutex_);
     stopping_.store(true);
   }
   stopped_.notify_all();
@@ -153,8 +153,8 @@ PostgresStorage::~PostgresStorage() {
 }
 
 PostgresStorage::Lease PostgresStorage::Take() {
-  std::unique_lock lock(poolMutex_);
-  poolFree_.wait(lock, [&] { return !idle_.empty() || open_ < options_.Connections; });
+  std::unique_lock lock(pool_mutex_);
+  pool_free_.wait(lock, [&] { return !idle_.empty() || open_ < options_.Connections; });
   if (!idle_.empty()) {
     auto connection = std::move(idle_.back());
     idle_.pop_back();
@@ -169,13 +169,13 @@ PostgresStorage::Lease PostgresStorage::Take() {
   } catch (...) {
     lock.lock();
     --open_;
-    poolFree_.notify_one();
+    pool_free_.notify_one();
     throw;
   }
 }
 
 void PostgresStorage::Give(std::unique_ptr<Connection> connection) {
-  std::lock_guard lock(poolMutex_);
+  std::lock_guard lock(pool_mutex_);
   if (connection->Broken()) {
     // Closed here; the next request that needs one opens a fresh connection.
     connection.reset();
@@ -183,7 +183,7 @@ void PostgresStorage::Give(std::unique_ptr<Connection> connection) {
   } else {
     idle_.push_back(std::move(connection));
   }
-  poolFree_.notify_one();
+  pool_free_.notify_one();
 }
 
 void PostgresStorage::Migrate(Connection& c) {
@@ -192,15 +192,15 @@ void PostgresStorage::Migrate(Connection& c) {
     c.Exec(std::string(Sql::kCreateVersionTable).c_str());
     {
       Result version = c.Exec(std::string(Sql::kReadVersion).c_str());
-      schemaVersion_ = PQntuples(version.get()) > 0 && !PQgetisnull(version.get(), 0, 0) ? std::atoi(PQgetvalue(version.get(), 0, 0)) : 0;
+      schema_version_ = PQntuples(version.get()) > 0 && !PQgetisnull(version.get(), 0, 0) ? std::atoi(PQgetvalue(version.get(), 0, 0)) : 0;
     }
     const auto migrations = Migrations();
     const int latest = migrations.empty() ? 0 : migrations.back().Number;
-    if (schemaVersion_ > latest)
-      throw StorageError("postgresql: the database is at schema version " + std::to_string(schemaVersion_) +
+    if (schema_version_ > latest)
+      throw StorageError("postgresql: the database is at schema version " + std::to_string(schema_version_) +
                          ", newer than this server knows (" + std::to_string(latest) + ")");
     for (const Migration& m : migrations) {
-      if (m.Number <= schemaVersion_) continue;
+      if (m.Number <= schema_version_) continue;
       c.Exec("BEGIN");
       try {
         for (std::string_view statement : SplitStatements(m.Sql)) c.Exec(std::string(statement).c_str());
@@ -211,7 +211,7 @@ void PostgresStorage::Migrate(Connection& c) {
         c.Rollback();
         throw;
       }
-      schemaVersion_ = m.Number;
+      schema_version_ = m.Number;
     }
   } catch (...) {
     if (!c.Broken()) Result(PQexec(c.Raw(), kMigrationUnlock));
@@ -220,14 +220,14 @@ void PostgresStorage::Migrate(Connection& c) {
   c.Exec(kMigrationUnlock);
 }
 
-int64_t PostgresStorage::CreateAccount(const SecretHash& secretHash) {
+int64_t PostgresStorage::CreateAccount(const SecretHash& secret_hash) {
   Lease c = Take();
   c->Exec("BEGIN");
   try {
     Result next = c->Run("next_id", {});
     if (PQntuples(next.get()) != 1) throw StorageError("postgresql: the account counter has no row");
     const std::string id = PQgetvalue(next.get(), 0, 0);
-    const std::string hash = SecretHashToHex(secretHash);
+    const std::string hash = SecretHashToHex(secret_hash);
     const std::string name = "Player_" + id;
     c->Run("insert_account", {id.c_str(), hash.c_str(), name.c_str()});
     c->Exec("COMMIT");
@@ -257,8 +257,8 @@ bool PostgresStorage::SetName(int64_t id, std::string_view name) {
   return changed;
 }
 
-bool PostgresStorage::SetHighScore(int64_t id, int32_t score, int64_t reachedAtMicros) {
-  const std::string key = std::to_string(id), value = std::to_string(score), at = std::to_string(reachedAtMicros);
+bool PostgresStorage::SetHighScore(int64_t id, int32_t score, int64_t reached_at_micros) {
+  const std::string key = std::to_string(id), value = std::to_string(score), at = std::to_string(reached_at_micros);
   Lease c = Take();
   const bool changed = PQntuples(c->Run("set_score", {key.c_str(), value.c_str(), at.c_str()}).get()) > 0;
   if (changed) generation_.fetch_add(1, std::memory_order_acq_rel);
@@ -282,7 +282,7 @@ std::vector<ScoreRow> PostgresStorage::TopScores(int limit) {
 void PostgresStorage::Listen() {
   const auto bump = [this] { generation_.fetch_add(1, std::memory_order_acq_rel); };
   const auto pause = [this] {
-    std::unique_lock lock(stopMutex_);
+    std::unique_lock lock(stop_mutex_);
     stopped_.wait_for(lock, kBlindInterval, [this] { return stopping_.load(); });
   };
   while (!stopping_.load()) {

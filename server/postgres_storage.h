@@ -45,13 +45,13 @@ class PostgresStorage final : public Storage {
   PostgresStorage(const PostgresStorage&) = delete;
   PostgresStorage& operator=(const PostgresStorage&) = delete;
 
-  int64_t CreateAccount(const SecretHash& secretHash) override;
+  int64_t CreateAccount(const SecretHash& secret_hash) override;
   std::optional<SecretHash> FindSecretHash(int64_t id) override;
   bool SetName(int64_t id, std::string_view name) override;
-  bool SetHighScore(int64_t id, int32_t score, int64_t reachedAtMicros) override;
+  bool SetHighScore(int64_t id, int32_t score, int64_t reached_at_micros) override;
   std::vector<ScoreRow> TopScores(int limit) override;
   uint64_t TableGeneration() override { return generation_.load(std::memory_order_acquire); }
-  int SchemaVersion() override { return schemaVersion_; }
+  int SchemaVersion() override { return schema_version_; }
 
   class Connection;
 
@@ -65,16 +65,16 @@ class PostgresStorage final : public Storage {
 
   std::string url_;
   PostgresOptions options_;
-  std::mutex poolMutex_;
-  std::condition_variable poolFree_;
+  std::mutex pool_mutex_;
+  std::condition_variable pool_free_;
   std::vector<std::unique_ptr<Connection>> idle_;
   int open_ = 0;  // connections that exist, idle or taken
   std::atomic<uint64_t> generation_{1};
   std::atomic<bool> stopping_{false};
-  std::mutex stopMutex_;
+  std::mutex stop_mutex_;
   std::condition_variable stopped_;  // wakes the listener's pauses for the destructor
   std::thread listener_;
-  int schemaVersion_ = 0;
+  int schema_version_ = 0;
 };
 
 }  // namespace Brannoc::Server

@@ -12,10 +12,10 @@ ParseResult ParseRequest(std::string_view bytes, const HttpLimits& limits) {
   parser.eager(false);
   boost::system::error_code error;
   std::size_t used = 0;
-  bool headerChecked = false;
+  bool header_checked = false;
   while (used < bytes.size() && !parser.is_done()) {
-    if (parser.is_header_done() && !headerChecked) {
-      headerChecked = true;
+    if (parser.is_header_done() && !header_checked) {
+      header_checked = true;
       if (BeastRequest::HeaderTooLarge(used, limits)) {
         result.Status = ParseStatus::HEADERS_TOO_LARGE;
         return result;
@@ -35,7 +35,7 @@ ParseResult ParseRequest(std::string_view bytes, const HttpLimits& limits) {
       return result;
     }
   }
-  if (parser.is_header_done() && !headerChecked && BeastRequest::HeaderTooLarge(used, limits)) {
+  if (parser.is_header_done() && !header_checked && BeastRequest::HeaderTooLarge(used, limits)) {
     result.Status = ParseStatus::HEADERS_TOO_LARGE;
     return result;
   }

@@ -3,7 +3,7 @@
 // settings; ParseRequest runs them over bytes in memory, for tests and the fuzz target.
 //
 //   ParseResult r = ParseRequest("GET /api/HighScore HTTP/1.1\r\nHost: a\r\n\r\n");
-//   if (r.Status == ParseStatus::Complete) api.Handle(r.Parsed);
+//   if (r.Status == ParseStatus::COMPLETE) api.Handle(r.Parsed);
 #pragma once
 
 #include <cstddef>

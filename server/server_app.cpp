@@ -13,25 +13,25 @@
 namespace Brannoc::Server {
 
 struct ServerApp::Parts {
-  ServerOptions options;
-  std::unique_ptr<LogOutput> output;
-  std::unique_ptr<Storage> storage;
-  std::unique_ptr<SettingsContentHolder> content;
-  std::unique_ptr<BundleStoreHolder> bundles;
-  std::unique_ptr<Api> api;
-  std::unique_ptr<HttpServer> http;
-  std::mutex reload;
+  ServerOptions Options;
+  std::unique_ptr<LogOutput> Output;
+  std::unique_ptr<Brannoc::Server::Storage> Storage;
+  std::unique_ptr<SettingsContentHolder> Content;
+  std::unique_ptr<BundleStoreHolder> Bundles;
+  std::unique_ptr<Brannoc::Server::Api> Api;
+  std::unique_ptr<HttpServer> Http;
+  std::mutex Reload;
 };
 
 ServerApp::ServerApp(const ServerOptions& options, LogSink log, std::ostream& out) : parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
-  p.options = options;
-  p.output = std::make_unique<LogOutput>(std::move(log));
-  auto logLine = [&p](const std::string& line) { p.output->Line(line); };
+  p.Options = options;
+  p.Output = std::make_unique<LogOutput>(std::move(log));
+  auto log_line = [&p](const std::string& line) { p.Output->Line(line); };
   try {
     bool created = false;
     ServerKeys keys = ServerKeys::LoadOrCreate(options.SecretFile, &created);
-    if (created) logLine("made the key file " + options.SecretFile + " (0600)");
+    if (created) log_line("made the key file " + options.SecretFile + " (0600)");
 
     std::shared_ptr<const SettingsContent> content;
     try {
@@ -39,7 +39,7 @@ ServerApp::ServerApp(const ServerOptions& options, LogSink log, std::ostream& ou
     } catch (const ContentError& e) {
       throw StartError("--content " + options.Content + ": " + e.what());
     }
-    logLine("settings: " + content->Summary() + " from " + options.Content);
+    log_line("settings: " + content->Summary() + " from " + options.Content);
     std::shared_ptr<const BundleStore> bundles;
     try {
       bundles = BundleStore::Load(options.Bundles);
@@ -48,12 +48,12 @@ ServerApp::ServerApp(const ServerOptions& options, LogSink log, std::ostream& ou
     } catch (const std::filesystem::filesystem_error& e) {
       throw StartError("--bundles " + options.Bundles + ": " + e.code().message());
     }
-    logLine("bundles: " + std::to_string(bundles->FileCount()) + " files from " + options.Bundles);
-    p.content = std::make_unique<SettingsContentHolder>(content);
-    p.bundles = std::make_unique<BundleStoreHolder>(bundles);
+    log_line("bundles: " + std::to_string(bundles->FileCount()) + " files from " + options.Bundles);
+    p.Content = std::make_unique<SettingsContentHolder>(content);
+    p.Bundles = std::make_unique<BundleStoreHolder>(bundles);
 
-    p.storage = OpenStorage(options.Db);
-    logLine("database at schema version " + std::to_string(p.storage->SchemaVersion()));
+    p.Storage = OpenStorage(options.Db);
+    log_line("database at schema version " + std::to_string(p.Storage->SchemaVersion()));
 
     HttpServerOptions http{.Address = options.ListenAddress,
                            .Port = options.ListenPort,
@@ -69,10 +69,10 @@ ServerApp::ServerApp(const ServerOptions& options, LogSink log, std::ostream& ou
       http.KeyFile = dev.KeyFile.string();
       out << "brannoc-server: development certificate authority: " << dev.CaFile.string() << "\n";
     }
-    p.api = std::make_unique<Api>(ApiConfig{.SettingsVersion = options.SettingsVersion, .Keys = keys, .NowMicros = {}}, *p.storage, *p.content, *p.bundles);
-    p.http = std::make_unique<HttpServer>(http, [api = p.api.get()](const Request& r) { return api->Handle(r); }, *p.output);
+    p.Api = std::make_unique<Api>(ApiConfig{.SettingsVersion = options.SettingsVersion, .Keys = keys, .NowMicros = {}}, *p.Storage, *p.Content, *p.Bundles);
+    p.Http = std::make_unique<HttpServer>(http, [api = p.Api.get()](const Request& r) { return api->Handle(r); }, *p.Output);
     const bool v6 = options.ListenAddress.find(':') != std::string::npos;
-    out << "brannoc-server: listening on " << (v6 ? "[" : "") << options.ListenAddress << (v6 ? "]" : "") << ":" << p.http->Port() << "\n";
+    out << "brannoc-server: listening on " << (v6 ? "[" : "") << options.ListenAddress << (v6 ? "]" : "") << ":" << p.Http->Port() << "\n";
     out.flush();
   } catch (const StartError&) {
     throw;
@@ -83,42 +83,42 @@ ServerApp::ServerApp(const ServerOptions& options, LogSink log, std::ostream& ou
 
 ServerApp::~ServerApp() = default;
 
-uint16_t ServerApp::Port() const { return parts_->http->Port(); }
+uint16_t ServerApp::Port() const { return parts_->Http->Port(); }
 
 void ServerApp::Run() {
-  parts_->http->OnSignals([this](int number) {
+  parts_->Http->OnSignals([this](int number) {
     if (number == SIGHUP) {
       Reload();
     } else {
-      parts_->output->Line(std::string("stopping (") + (number == SIGINT ? "SIGINT" : "SIGTERM") + ")");
+      parts_->Output->Line(std::string("stopping (") + (number == SIGINT ? "SIGINT" : "SIGTERM") + ")");
       Stop();
     }
   });
-  parts_->http->Run();
+  parts_->Http->Run();
 }
 
-void ServerApp::Stop() { parts_->http->Stop(); }
+void ServerApp::Stop() { parts_->Http->Stop(); }
 
 bool ServerApp::Reload() {
   Parts& p = *parts_;
-  std::lock_guard lock(p.reload);
+  std::lock_guard lock(p.Reload);
   std::shared_ptr<const SettingsContent> content;
   std::shared_ptr<const BundleStore> bundles;
   try {
-    content = SettingsContent::Load(p.options.Content);
+    content = SettingsContent::Load(p.Options.Content);
   } catch (const std::exception& e) {
-    p.output->Line("reload refused, the old content stays: --content " + p.options.Content + ": " + e.what());
+    p.Output->Line("reload refused, the old content stays: --content " + p.Options.Content + ": " + e.what());
     return false;
   }
   try {
-    bundles = BundleStore::Load(p.options.Bundles);
+    bundles = BundleStore::Load(p.Options.Bundles);
   } catch (const std::exception& e) {
-    p.output->Line("reload refused, the old content stays: --bundles " + p.options.Bundles + ": " + e.what());
+    p.Output->Line("reload refused, the old content stays: --bundles " + p.Options.Bundles + ": " + e.what());
     return false;
   }
-  p.content->Set(content);
-  p.bundles->Set(bundles);
-  p.output->Line("reloaded: settings: " + content->Summary() + "; bundles: " + std::to_string(bundles->FileCount()) + " files");
+  p.Content->Set(content);
+  p.Bundles->Set(bundles);
+  p.Output->Line("reloaded: settings: " + content->Summary() + "; bundles: " + std::to_string(bundles->FileCount()) + " files");
   return true;
 }
 

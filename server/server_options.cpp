@@ -51,7 +51,7 @@ std::string ServerHelp() {
 
 ServerOptions ParseServerOptions(const std::vector<std::string>& args) {
   ServerOptions o;
-  bool sawVersion = false;
+  bool saw_version = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
     if (flag == "--help" || flag == "-h") {
@@ -86,7 +86,7 @@ ServerOptions ParseServerOptions(const std::vector<std::string>& args) {
       o.SecretFile = value;
     } else if (flag == "--settings-version") {
       o.SettingsVersion = Integer<int32_t>(flag, value, INT32_MIN, INT32_MAX);
-      sawVersion = true;
+      saw_version = true;
     } else if (flag == "--max-connections-per-address") {
       o.MaxConnectionsPerAddress = Integer<int>(flag, value, 1, 1000000);
     } else if (flag == "--request-timeout") {
@@ -107,7 +107,7 @@ ServerOptions ParseServerOptions(const std::vector<std::string>& args) {
   need(o.Content, "--content");
   need(o.Bundles, "--bundles");
   need(o.SecretFile, "--secret-file");
-  if (!sawVersion) throw OptionsError("--settings-version is required (--help lists the flags)");
+  if (!saw_version) throw OptionsError("--settings-version is required (--help lists the flags)");
   if (!o.Dev) {
     need(o.Cert, "--cert");
     need(o.Key, "--key");

@@ -69,10 +69,10 @@ std::shared_ptr<const SettingsContent> SettingsContent::Load(const std::filesyst
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) throw ContentError(folder.string() + ": not a folder");
 
-  const std::filesystem::path indexPath = folder / "ResourcesSettingsInfo.json";
+  const std::filesystem::path index_path = folder / "ResourcesSettingsInfo.json";
   std::shared_ptr<ResourcesSettingsMd5Info> index;
   try {
-    const std::vector<uint8_t> text = ReadFile(indexPath);
+    const std::vector<uint8_t> text = ReadFile(index_path);
     index = RecordJson::Parse<ResourcesSettingsMd5Info>(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   } catch (const JsonError& e) {
     throw ContentError("ResourcesSettingsInfo.json: " + std::string(e.what()));
@@ -120,11 +120,11 @@ std::shared_ptr<const SettingsContent> SettingsContent::Load(const std::filesyst
                          " (the index is out of date)");
     found.insert(stem);
     switch (*type) {
-      case SettingsFileType::GENERAL_SETTINGS: content->gameSettingsFiles_[stem] = decoded.Base64; break;
-      case SettingsFileType::LEVEL_PACK: content->levelPackFiles_[stem.substr(10)] = decoded.Base64; break;
+      case SettingsFileType::GENERAL_SETTINGS: content->game_settings_files_[stem] = decoded.Base64; break;
+      case SettingsFileType::LEVEL_PACK: content->level_pack_files_[stem.substr(10)] = decoded.Base64; break;
       case SettingsFileType::LOCALE_DATA:
-        content->localeFiles_[stem.substr(7)] = decoded.Base64;
-        content->localeDigests_[stem.substr(7)] = decoded.Md5;
+        content->locale_files_[stem.substr(7)] = decoded.Base64;
+        content->locale_digests_[stem.substr(7)] = decoded.Md5;
         break;
       case SettingsFileType::RESOURCES_SETTINGS_MD5_INFO: break;
     }
@@ -132,14 +132,14 @@ std::shared_ptr<const SettingsContent> SettingsContent::Load(const std::filesyst
   for (const auto& [stem, md5] : promised)
     if (!found.count(stem)) throw ContentError(stem + ".bytes: named by ResourcesSettingsInfo.json but missing");
 
-  content->gameSettingsList_ = general.dump();
-  content->levelPackList_ = packs.dump();
+  content->game_settings_list_ = general.dump();
+  content->level_pack_list_ = packs.dump();
   return content;
 }
 
 std::string SettingsContent::Summary() const {
-  return std::to_string(gameSettingsFiles_.size()) + " general settings, " + std::to_string(levelPackFiles_.size()) + " level packs, " +
-         std::to_string(localeFiles_.size()) + " translations";
+  return std::to_string(game_settings_files_.size()) + " general settings, " + std::to_string(level_pack_files_.size()) + " level packs, " +
+         std::to_string(locale_files_.size()) + " translations";
 }
 
 }  // namespace Brannoc::Server

@@ -36,16 +36,16 @@ class SettingsContent {
   static std::shared_ptr<const SettingsContent> Load(const std::filesystem::path& folder);
 
   // [{"name":"GeneralSettings","md5":"..."}] ("GameSettings/").
-  const std::string& GameSettingsList() const { return gameSettingsList_; }
+  const std::string& GameSettingsList() const { return game_settings_list_; }
   // [{"name":"LevelPack_0","md5":"...","Num":0},...] ("LevelPack/").
-  const std::string& LevelPackList() const { return levelPackList_; }
+  const std::string& LevelPackList() const { return level_pack_list_; }
   // Base64 of a file's encoding; null when there is no such file.
-  const std::string* GameSettingsFile(std::string_view name) const { return Find(gameSettingsFiles_, name); }
+  const std::string* GameSettingsFile(std::string_view name) const { return Find(game_settings_files_, name); }
   // By the pack number as the request writes it: decimal, no sign, no leading zero.
-  const std::string* LevelPackFile(std::string_view number) const { return Find(levelPackFiles_, number); }
-  const std::string* LocaleFile(std::string_view code) const { return Find(localeFiles_, code); }
+  const std::string* LevelPackFile(std::string_view number) const { return Find(level_pack_files_, number); }
+  const std::string* LocaleFile(std::string_view code) const { return Find(locale_files_, code); }
   // The translation's digest, 32 lower-case hexadecimal digits.
-  const std::string* LocaleDigest(std::string_view code) const { return Find(localeDigests_, code); }
+  const std::string* LocaleDigest(std::string_view code) const { return Find(locale_digests_, code); }
 
   // For the log line of a (re)load: "1 general settings, 3 level packs, 2 translations".
   std::string Summary() const;
@@ -56,8 +56,8 @@ class SettingsContent {
     return found == table.end() ? nullptr : &found->second;
   }
 
-  std::string gameSettingsList_ = "[]", levelPackList_ = "[]";
-  std::map<std::string, std::string, std::less<>> gameSettingsFiles_, levelPackFiles_, localeFiles_, localeDigests_;
+  std::string game_settings_list_ = "[]", level_pack_list_ = "[]";
+  std::map<std::string, std::string, std::less<>> game_settings_files_, level_pack_files_, locale_files_, locale_digests_;
 };
 
 // The content in use, swapped whole on reload so that each request sees one consistent version.

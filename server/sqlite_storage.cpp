@@ -107,19 +107,19 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) : file_(file) {
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
     Migrate();
-    nextId_ = std::make_unique<Statement>(*this, Sql::kNextAccountId);
-    insertAccount_ = std::make_unique<Statement>(*this, Sql::kInsertAccount);
-    findSecret_ = std::make_unique<Statement>(*this, Sql::kFindSecretHash);
-    setName_ = std::make_unique<Statement>(*this, Sql::kSetName);
-    setScore_ = std::make_unique<Statement>(*this, Sql::kSetHighScore);
-    topScores_ = std::make_unique<Statement>(*this, Sql::kTopScores);
+    next_id_ = std::make_unique<Statement>(*this, Sql::kNextAccountId);
+    insert_account_ = std::make_unique<Statement>(*this, Sql::kInsertAccount);
+    find_secret_ = std::make_unique<Statement>(*this, Sql::kFindSecretHash);
+    set_name_ = std::make_unique<Statement>(*this, Sql::kSetName);
+    set_score_ = std::make_unique<Statement>(*this, Sql::kSetHighScore);
+    top_scores_ = std::make_unique<Statement>(*this, Sql::kTopScores);
   } catch (...) {
-    nextId_.reset();
-    insertAccount_.reset();
-    findSecret_.reset();
-    setName_.reset();
-    setScore_.reset();
-    topScores_.reset();
+    next_id_.reset();
+    insert_account_.reset();
+    find_secret_.reset();
+    set_name_.reset();
+    set_score_.reset();
+    top_scores_.reset();
     sqlite3_close(db_);
     db_ = nullptr;
     throw;
@@ -127,12 +127,12 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) : file_(file) {
 }
 
 SqliteStorage::~SqliteStorage() {
-  nextId_.reset();
-  insertAccount_.reset();
-  findSecret_.reset();
-  setName_.reset();
-  setScore_.reset();
-  topScores_.reset();
+  next_id_.reset();
+  insert_account_.reset();
+  find_secret_.reset();
+  set_name_.reset();
+  set_score_.reset();
+  top_scores_.reset();
   sqlite3_close(db_);
 }
 
@@ -153,20 +153,20 @@ void SqliteStorage::Migrate() {
     Exec(Sql::kCreateVersionTable);
     {
       Statement read(*this, Sql::kReadVersion);
-      schemaVersion_ = read.Step() && !read.IsNull(0) ? static_cast<int>(read.Int(0)) : 0;
+      schema_version_ = read.Step() && !read.IsNull(0) ? static_cast<int>(read.Int(0)) : 0;
       read.Reset();
     }
     const auto migrations = Migrations();
     const int latest = migrations.empty() ? 0 : migrations.back().Number;
-    if (schemaVersion_ > latest)
-      throw StorageError(file_.string() + ": the database is at schema version " + std::to_string(schemaVersion_) +
+    if (schema_version_ > latest)
+      throw StorageError(file_.string() + ": the database is at schema version " + std::to_string(schema_version_) +
                          ", newer than this server knows (" + std::to_string(latest) + ")");
     for (const Migration& m : migrations) {
-      if (m.Number <= schemaVersion_) continue;
+      if (m.Number <= schema_version_) continue;
       for (std::string_view statement : SplitStatements(m.Sql)) Exec(statement);
       Statement write(*this, Sql::kWriteVersion);
       write.Bind(1, m.Number).Run();
-      schemaVersion_ = m.Number;
+      schema_version_ = m.Number;
     }
     Exec("COMMIT");
   } catch (...) {
@@ -175,19 +175,19 @@ void SqliteStorage::Migrate() {
   }
 }
 
-int64_t SqliteStorage::CreateAccount(const SecretHash& secretHash) {
+int64_t SqliteStorage::CreateAccount(const SecretHash& secret_hash) {
   std::lock_guard lock(mutex_);
   Exec("BEGIN IMMEDIATE");
   try {
-    if (!nextId_->Step()) Fail("the account counter has no row");
-    const int64_t id = nextId_->Int(0);
-    nextId_->Run();
-    insertAccount_->Bind(1, id).Bind(2, SecretHashToHex(secretHash)).Bind(3, "Player_" + std::to_string(id)).Run();
+    if (!next_id_->Step()) Fail("the account counter has no row");
+    const int64_t id = next_id_->Int(0);
+    next_id_->Run();
+    insert_account_->Bind(1, id).Bind(2, SecretHashToHex(secret_hash)).Bind(3, "Player_" + std::to_string(id)).Run();
     Exec("COMMIT");
     return id;
   } catch (...) {
-    nextId_->Reset();
-    insertAccount_->Reset();
+    next_id_->Reset();
+    insert_account_->Reset();
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
@@ -195,37 +195,37 @@ int64_t SqliteStorage::CreateAccount(const SecretHash& secretHash) {
 
 std::optional<SecretHash> SqliteStorage::FindSecretHash(int64_t id) {
   std::lock_guard lock(mutex_);
-  ResetOnExit reset{[&] { findSecret_->Reset(); }};
-  findSecret_->Bind(1, id);
-  if (!findSecret_->Step()) return std::nullopt;
-  const auto hash = SecretHashFromHex(findSecret_->Text(0));
+  ResetOnExit reset{[&] { find_secret_->Reset(); }};
+  find_secret_->Bind(1, id);
+  if (!find_secret_->Step()) return std::nullopt;
+  const auto hash = SecretHashFromHex(find_secret_->Text(0));
   if (!hash) throw StorageError(file_.string() + ": account " + std::to_string(id) + " holds a malformed secret hash");
   return hash;
 }
 
 bool SqliteStorage::SetName(int64_t id, std::string_view name) {
   std::lock_guard lock(mutex_);
-  ResetOnExit reset{[&] { setName_->Reset(); }};
-  const bool changed = setName_->Bind(1, id).Bind(2, name).Run() > 0;
+  ResetOnExit reset{[&] { set_name_->Reset(); }};
+  const bool changed = set_name_->Bind(1, id).Bind(2, name).Run() > 0;
   if (changed) generation_.fetch_add(1, std::memory_order_acq_rel);
   return changed;
 }
 
-bool SqliteStorage::SetHighScore(int64_t id, int32_t score, int64_t reachedAtMicros) {
+bool SqliteStorage::SetHighScore(int64_t id, int32_t score, int64_t reached_at_micros) {
   std::lock_guard lock(mutex_);
-  ResetOnExit reset{[&] { setScore_->Reset(); }};
-  const bool changed = setScore_->Bind(1, id).Bind(2, score).Bind(3, reachedAtMicros).Run() > 0;
+  ResetOnExit reset{[&] { set_score_->Reset(); }};
+  const bool changed = set_score_->Bind(1, id).Bind(2, score).Bind(3, reached_at_micros).Run() > 0;
   if (changed) generation_.fetch_add(1, std::memory_order_acq_rel);
   return changed;
 }
 
 std::vector<ScoreRow> SqliteStorage::TopScores(int limit) {
   std::lock_guard lock(mutex_);
-  ResetOnExit reset{[&] { topScores_->Reset(); }};
+  ResetOnExit reset{[&] { top_scores_->Reset(); }};
   std::vector<ScoreRow> rows;
-  topScores_->Bind(1, limit < 0 ? 0 : limit);
-  while (topScores_->Step())
-    rows.push_back({.Id = topScores_->Int(0), .Name = topScores_->Text(1), .Score = static_cast<int32_t>(topScores_->Int(2))});
+  top_scores_->Bind(1, limit < 0 ? 0 : limit);
+  while (top_scores_->Step())
+    rows.push_back({.Id = top_scores_->Int(0), .Name = top_scores_->Text(1), .Score = static_cast<int32_t>(top_scores_->Int(2))});
   return rows;
 }
 

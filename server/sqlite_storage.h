@@ -27,13 +27,13 @@ class SqliteStorage final : public Storage {
   SqliteStorage(const SqliteStorage&) = delete;
   SqliteStorage& operator=(const SqliteStorage&) = delete;
 
-  int64_t CreateAccount(const SecretHash& secretHash) override;
+  int64_t CreateAccount(const SecretHash& secret_hash) override;
   std::optional<SecretHash> FindSecretHash(int64_t id) override;
   bool SetName(int64_t id, std::string_view name) override;
-  bool SetHighScore(int64_t id, int32_t score, int64_t reachedAtMicros) override;
+  bool SetHighScore(int64_t id, int32_t score, int64_t reached_at_micros) override;
   std::vector<ScoreRow> TopScores(int limit) override;
   uint64_t TableGeneration() override { return generation_.load(std::memory_order_acquire); }
-  int SchemaVersion() override { return schemaVersion_; }
+  int SchemaVersion() override { return schema_version_; }
 
  private:
   class Statement;
@@ -45,9 +45,9 @@ class SqliteStorage final : public Storage {
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
-  std::unique_ptr<Statement> nextId_, insertAccount_, findSecret_, setName_, setScore_, topScores_;
+  std::unique_ptr<Statement> next_id_, insert_account_, find_secret_, set_name_, set_score_, top_scores_;
   std::atomic<uint64_t> generation_{1};
-  int schemaVersion_ = 0;
+  int schema_version_ = 0;
 };
 
 }  // namespace Brannoc::Server

@@ -55,11 +55,11 @@ class Storage {
  public:
   virtual ~Storage() = default;
 
-  // Makes a new account holding secretHash and returns its Id: above 0, never given before by this
+  // Makes a new account holding secret_hash and returns its Id: above 0, never given before by this
   // database (also across server instances sharing it). The account's name starts as "Player_" +
   // the Id in decimal, the name the game gives a new player, and it has no score (so it is not in
   // the table until its first SetHighScore).
-  virtual int64_t CreateAccount(const SecretHash& secretHash) = 0;
+  virtual int64_t CreateAccount(const SecretHash& secret_hash) = 0;
 
   // The stored hash of the account's secret; no value when there is no account with this Id.
   virtual std::optional<SecretHash> FindSecretHash(int64_t id) = 0;
@@ -69,11 +69,11 @@ class Storage {
   virtual bool SetName(int64_t id, std::string_view name) = 0;
 
   // Keeps the best of the stored score and score (0 .. 2^31-1, checked by the caller). When score
-  // is above the stored one (or the account had none), it is stored with reachedAtMicros (the
+  // is above the stored one (or the account had none), it is stored with reached_at_micros (the
   // caller's clock, microseconds since 1970) as the moment it was first reached, and the result is
   // true. An equal or lower score changes nothing, so the moment of an equal score stays the first
   // one. False also when there is no account with this Id.
-  virtual bool SetHighScore(int64_t id, int32_t score, int64_t reachedAtMicros) = 0;
+  virtual bool SetHighScore(int64_t id, int32_t score, int64_t reached_at_micros) = 0;
 
   // At most limit rows (limit >= 0) of the accounts that have a score: highest score first; equal
   // scores by the moment they were reached, earliest first; then by Id.

@@ -81,17 +81,17 @@ bool Base64UrlDecode(std::string_view text, std::string& out) {
   return (bits & ((1u << count) - 1)) == 0;
 }
 
-std::string IssueToken(const Key& tokenKey, int64_t accountId, int64_t nowSeconds) {
+std::string IssueToken(const Key& token_key, int64_t account_id, int64_t now_seconds) {
   nlohmann::ordered_json payload;
-  payload["sub"] = std::to_string(accountId);
-  payload["iat"] = nowSeconds;
-  payload["exp"] = nowSeconds + kTokenLifetimeSeconds;
+  payload["sub"] = std::to_string(account_id);
+  payload["iat"] = now_seconds;
+  payload["exp"] = now_seconds + kTokenLifetimeSeconds;
   std::string input = Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64UrlEncode(payload.dump());
-  const auto signature = Sign(tokenKey, input);
+  const auto signature = Sign(token_key, input);
   return input + "." + Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
 }
 
-TokenCheck ReadToken(const Key& tokenKey, std::string_view token, int64_t nowSeconds) {
+TokenCheck ReadToken(const Key& token_key, std::string_view token, int64_t now_seconds) {
   TokenCheck check;
   if (token.size() > kMaxTokenLength) return check;
   const std::size_t dot1 = token.find('.');
@@ -100,17 +100,17 @@ TokenCheck ReadToken(const Key& tokenKey, std::string_view token, int64_t nowSec
   if (dot2 == std::string_view::npos || token.find('.', dot2 + 1) != std::string_view::npos) return check;
   const std::string_view header = token.substr(0, dot1), payload = token.substr(dot1 + 1, dot2 - dot1 - 1), signature = token.substr(dot2 + 1);
 
-  nlohmann::json headerJson;
-  if (!DecodeJsonObject(header, headerJson)) return check;
-  const auto alg = headerJson.find("alg");
-  if (alg == headerJson.end() || !alg->is_string() || alg->get_ref<const std::string&>() != "HS256") {
+  nlohmann::json header_json;
+  if (!DecodeJsonObject(header, header_json)) return check;
+  const auto alg = header_json.find("alg");
+  if (alg == header_json.end() || !alg->is_string() || alg->get_ref<const std::string&>() != "HS256") {
     check.Status = TokenStatus::BAD_ALGORITHM;
     return check;
   }
 
   std::string given;
   if (!Base64UrlDecode(signature, given)) return check;
-  const auto expected = Sign(tokenKey, token.substr(0, dot2));
+  const auto expected = Sign(token_key, token.substr(0, dot2));
   // The length is public (every HS256 signature has 32 bytes); the bytes are compared in
   // constant time so that the time taken says nothing about how much of a forgery was right.
   if (given.size() != expected.size() || CRYPTO_memcmp(given.data(), expected.data(), expected.size()) != 0) {
@@ -118,19 +118,19 @@ TokenCheck ReadToken(const Key& tokenKey, std::string_view token, int64_t nowSec
     return check;
   }
 
-  nlohmann::json payloadJson;
-  if (!DecodeJsonObject(payload, payloadJson)) return check;
-  const auto sub = payloadJson.find("sub");
-  const auto exp = payloadJson.find("exp");
-  if (sub == payloadJson.end() || !sub->is_string() || exp == payloadJson.end() || !exp->is_number_integer()) return check;
-  const std::string& subText = sub->get_ref<const std::string&>();
+  nlohmann::json payload_json;
+  if (!DecodeJsonObject(payload, payload_json)) return check;
+  const auto sub = payload_json.find("sub");
+  const auto exp = payload_json.find("exp");
+  if (sub == payload_json.end() || !sub->is_string() || exp == payload_json.end() || !exp->is_number_integer()) return check;
+  const std::string& sub_text = sub->get_ref<const std::string&>();
   int64_t id = 0;
-  if (subText.empty() || subText.size() > 18 || subText.front() == '0') return check;
-  for (char c : subText) {
+  if (sub_text.empty() || sub_text.size() > 18 || sub_text.front() == '0') return check;
+  for (char c : sub_text) {
     if (c < '0' || c > '9') return check;
     id = id * 10 + (c - '0');
   }
-  if (nowSeconds >= exp->get<int64_t>()) {
+  if (now_seconds >= exp->get<int64_t>()) {
     check.Status = TokenStatus::EXPIRED;
     return check;
   }

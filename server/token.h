@@ -1,9 +1,9 @@
 // Tokens: the JSON Web Tokens (RFC 7519) UserProfile/GetToken hands out and the calls that change
 // an account check.
 //
-//   std::string token = IssueToken(keys.TokenKey, id, nowSeconds);
-//   TokenCheck check = ReadToken(keys.TokenKey, bearerText, nowSeconds);
-//   if (check.Status == TokenStatus::Valid) { /* check.AccountId */ }
+//   std::string token = IssueToken(keys.TokenKey, id, now_seconds);
+//   TokenCheck check = ReadToken(keys.TokenKey, bearer_text, now_seconds);
+//   if (check.Status == TokenStatus::VALID) { /* check.AccountId */ }
 //
 // A token is header.payload.signature in Base64url without padding: the header
 // {"alg":"HS256","typ":"JWT"}, the payload {"sub":"<Id>","iat":<now>,"exp":<now + 3600>} and
@@ -35,11 +35,11 @@ enum class TokenStatus {
 
 struct TokenCheck {
   TokenStatus Status = TokenStatus::MALFORMED;
-  int64_t AccountId = 0;  // "sub", when Status is Valid
+  int64_t AccountId = 0;  // "sub", when Status is VALID
 };
 
-std::string IssueToken(const Key& tokenKey, int64_t accountId, int64_t nowSeconds);
-TokenCheck ReadToken(const Key& tokenKey, std::string_view token, int64_t nowSeconds);
+std::string IssueToken(const Key& token_key, int64_t account_id, int64_t now_seconds);
+TokenCheck ReadToken(const Key& token_key, std::string_view token, int64_t now_seconds);
 
 // The token of an "Authorization" header value "Bearer <token>" (the scheme in any letter case,
 // one or more spaces); empty when the value is not of that form.

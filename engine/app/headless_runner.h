@@ -30,7 +30,7 @@ struct HeadlessOptions {
 
 class HeadlessRunner {
  public:
-  // Throws std::invalid_argument unless options.frame_time is a positive number of seconds.
+  // Throws std::invalid_argument unless options.FrameTime is a positive number of seconds.
   explicit HeadlessRunner(HeadlessOptions options = {});
   ~HeadlessRunner();
   HeadlessRunner(const HeadlessRunner&) = delete;

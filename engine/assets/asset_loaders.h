@@ -17,7 +17,7 @@
 //
 //   BRANNOC_REGISTER_ASSET_LOADER(AudioClip, AssetKind::AUDIO,
 //       [](std::string bytes, const AssetLoadContext& ctx) -> Result<std::shared_ptr<AudioClip>> {
-//         auto clip = AudioClip::FromBytes(std::move(bytes), ctx.stem);
+//         auto clip = AudioClip::FromBytes(std::move(bytes), ctx.Stem);
 //         if (!clip) return Result<std::shared_ptr<AudioClip>>::Failure("not a WAV or OGG sound");
 //         return clip;
 //       });

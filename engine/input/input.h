@@ -1,6 +1,6 @@
 // Touch, pointer and key input.
 //
-//   for (const Touch& t : Input::Touches()) if (t.phase == TouchPhase::BEGAN) Tap(t.position);
+//   for (const Touch& t : Input::Touches()) if (t.Phase == TouchPhase::BEGAN) Tap(t.Position);
 //   if (Input::GetKeyDown(KeyCode::ESCAPE)) Back();        // Escape, and the Android back key
 //   float dx = Input::GetAxis("Mouse X");                  // pointer movement this frame
 //
@@ -94,7 +94,7 @@ class InputState {
     Vector2 V = {};
     KeyCode Key = KeyCode::NONE;
     std::string Text = {};
-    bool HasAt = false;  // SCROLL: `at` holds where the pointer was
+    bool HasAt = false;  // SCROLL: `At` holds where the pointer was
     Vector2 At = {};
   };
   // Codes outside the table (a back end's unmapped key) are ignored rather than indexed.

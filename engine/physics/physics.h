@@ -8,12 +8,12 @@
 //   rb->AddForce({0, 5, 0}, ForceMode::VELOCITY_CHANGE);
 //
 //   class Hazard : public Component {                       // any component of a touching object
-//     void OnCollisionEnter(const Collision& c) override { ... c.object ... }
+//     void OnCollisionEnter(const Collision& c) override { ... c.Object ... }
 //     void OnTriggerEnter(Collider& other) override { ... }
 //   };
 //
 //   RaycastHit hit;
-//   if (Physics::Raycast(eye, Vector3::Forward(), 50, &hit)) ... hit.collider ...
+//   if (Physics::Raycast(eye, Vector3::Forward(), 50, &hit)) ... hit.Collider ...
 //   if (Physics::ColliderCast(*heroCapsule, {0, 0, 1}, 28, &hit)) ... the dash is blocked ...
 //
 // Every loaded scene has its own world with gravity (0, -9.81, 0) (objects in different scenes

@@ -2,14 +2,14 @@
 // by cone-twist joints (hips, shoulders, waist, neck) and hinges (knees, elbows).
 //
 //   engine::RagdollDesc desc;
-//   desc.height = 2;                              // feet at the parent's origin, standing in +y
-//   desc.kinematic = true;                        // rides along until thrown
-//   desc.colliders_enabled = false;
+//   desc.Height = 2;                              // feet at the parent's origin, standing in +y
+//   desc.Kinematic = true;                        // rides along until thrown
+//   desc.CollidersEnabled = false;
 //   engine::Ragdoll body = engine::BuildRagdoll(hero->GetTransform(), desc);
 //   ...
 //   body.SetKinematic(false);
 //   body.SetCollidersEnabled(true);
-//   body.pelvis->AddForce({0, 40, -50}, engine::ForceMode::IMPULSE);
+//   body.Pelvis->AddForce({0, 40, -50}, engine::ForceMode::IMPULSE);
 //
 // The bones are objects named "Pelvis", "Spine", "Head", "UpperArm.L", "LowerArm.L", "UpperArm.R",
 // "LowerArm.R", "UpperLeg.L", "LowerLeg.L", "UpperLeg.R", "LowerLeg.R": the pelvis under the parent,

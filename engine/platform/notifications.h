@@ -1,12 +1,12 @@
 // Local notifications: reminders the device shows at a set local time, even when the game is closed.
 //
 //   NotificationService& service = Notifications::Service();
-//   service.RegisterChannel({.id = "brannoc", .name = "Game Channel", .description = "Generic notifications",
-//                            .style = NotificationStyle::Popup, .lights = true, .vibrates = true,
-//                            .high_priority = true, .privacy = PrivacyMode::Public});
+//   service.RegisterChannel({.Id = "brannoc", .Name = "Game Channel", .Description = "Generic notifications",
+//                            .Style = NotificationStyle::POPUP, .Lights = true, .Vibrates = true,
+//                            .HighPriority = true, .Privacy = PrivacyMode::PUBLIC});
 //   Notification n = service.CreateNotification();
-//   n.id = 1; n.title = "Come back"; n.body = "..."; n.small_icon = "small"; n.large_icon = "big";
-//   n.delivery_time = clock.Now().Date().AddDays(1).AddHours(11);
+//   n.Id = 1; n.Title = "Come back"; n.Body = "..."; n.SmallIcon = "small"; n.LargeIcon = "big";
+//   n.DeliveryTime = clock.Now().Date().AddDays(1).AddHours(11);
 //   service.Schedule(n);                  // a notification with the same id is replaced
 //   service.Cancel(1);                    // or CancelAll(); Dismiss(id) / DismissAll() for shown ones
 //

@@ -5,9 +5,9 @@
 // so run the same geometry code as a window does.
 //
 //   const DrawList& frame = render->LastFrame();
-//   for (const ColoredDraw& d : frame.colored)
-//     if (d.kind == DrawKind::TRAIL) Vector3 tail_left = frame.vertices[d.first_vertex].position;
-//   render->Stats().Of(DrawKind::PARTICLES).vertices;   // four per particle drawn
+//   for (const ColoredDraw& d : frame.Colored)
+//     if (d.Kind == DrawKind::TRAIL) Vector3 tail_left = frame.Vertices[d.FirstVertex].Position;
+//   render->Stats().Of(DrawKind::PARTICLES).Vertices;   // four per particle drawn
 //
 // The pointers inside (meshes, textures) are those of the frame: they stay valid while what they
 // point at lives. `ui` views RenderSystem's submitted batches, which the next frame's first
@@ -57,7 +57,7 @@ struct DrawState {
 struct ColoredDraw {
   DrawKind Kind = DrawKind::SPRITE;
   uint32_t FirstIndex = 0, IndexCount = 0;    // into DrawList::indices (which hold vertex numbers)
-  uint32_t FirstVertex = 0, VertexCount = 0;  // into DrawList::vertices
+  uint32_t FirstVertex = 0, VertexCount = 0;  // into DrawList::Vertices
   DrawState State;
 };
 

@@ -1,12 +1,12 @@
 // Sprites: a rectangle of a texture with a pivot, a pixel density and 9-slice borders.
 //
 //   auto sprite = std::make_shared<Sprite>(Sprite::FromTexture(atlas));   // the whole texture
-//   sprite->name = "Star";
-//   sprite->rect = {0, 0, 64, 64};               // or a part of it
+//   sprite->Name = "Star";
+//   sprite->Rect = {0, 0, 64, 64};               // or a part of it
 //   AssetTable::Add<Sprite>("Star", sprite);     // template fields name it "Star"
 //
 // The interface draws sprites through UI batches; SpriteRenderer draws them in the 3D world, one
-// world unit being `pixels_per_unit` texture pixels.
+// world unit being `PixelsPerUnit` texture pixels.
 #pragma once
 
 #include <memory>

@@ -4,8 +4,8 @@
 //   class Knob : public engine::Component, public engine::IPointerDownHandler, public engine::IDragHandler {
 //     BRANNOC_COMPONENT(Knob)
 //    public:
-//     void OnPointerDown(engine::PointerEventData& e) override { grabbed_ = e.position; }
-//     void OnDrag(engine::PointerEventData& e) override { Turn(e.delta.x); }
+//     void OnPointerDown(engine::PointerEventData& e) override { grabbed_ = e.Position; }
+//     void OnDrag(engine::PointerEventData& e) override { Turn(e.Delta.x); }
 //   };
 //
 // The interface System routes each finger on its own. A pointer going down hits the topmost

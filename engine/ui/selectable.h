@@ -3,7 +3,7 @@
 //
 //   button->SetInteractable(false);            // ignores the pointer, shows the disabled tint
 //   ColorBlock colors = button->Colors();      // normal, highlighted, pressed, disabled
-//   colors.pressed = {0.6f, 0.6f, 0.6f, 1};
+//   colors.Pressed = {0.6f, 0.6f, 0.6f, 1};
 //   button->SetColors(colors);
 //
 // A control is interactable when its own flag is set and every canvas group above it allows it.

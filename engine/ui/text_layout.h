@@ -2,10 +2,10 @@
 // drawing anything (the Text component turns the result into quads).
 //
 //   TextSettings s;
-//   s.font = Font::Default(); s.font_size = 40; s.extents = {600, 200};
-//   s.alignment = TextAnchor::MIDDLE_CENTER; s.best_fit = true; s.min_size = 20; s.max_size = 60;
+//   s.Font = Font::Default(); s.FontSize = 40; s.Extents = {600, 200};
+//   s.Alignment = TextAnchor::MIDDLE_CENTER; s.BestFit = true; s.MinSize = 20; s.MaxSize = 60;
 //   TextLayout layout = LayoutText("Привет, мир", s);
-//   layout.lines.size(); layout.size; layout.font_size;    // what was chosen
+//   layout.Lines.size(); layout.Size; layout.FontSize;    // what was chosen
 //   Vector2 natural = MeasureText("Score", s);            // one unwrapped block, no rectangle
 //
 // Units are the caller's ("layout units", the canvas's units for the Text component); glyphs are
@@ -41,7 +41,7 @@ struct TextSettings {
   HorizontalWrapMode HorizontalOverflow = HorizontalWrapMode::WRAP;
   VerticalWrapMode VerticalOverflow = VerticalWrapMode::TRUNCATE;
   float LineSpacing = 1;           // multiplies the face's line height
-  bool BestFit = false;            // the largest whole size in [min_size, max_size] that fits
+  bool BestFit = false;            // the largest whole size in [MinSize, MaxSize] that fits
   float MinSize = 10, MaxSize = 40;
   Vector2 Extents{};                // the rectangle's width and height
 };

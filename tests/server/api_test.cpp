@@ -14,8 +14,8 @@
 namespace {
 
 using namespace Brannoc::Server;
-using brannoc_test::ApiFixture;
-using brannoc_test::ReadText;
+using Brannoc::Server::Testing::ApiFixture;
+using Brannoc::Server::Testing::ReadText;
 
 // Standard Base64 and MD5 straight from OpenSSL, not through the settings library.
 std::string OpenSslBase64(const std::string& bytes) {
@@ -105,10 +105,10 @@ TEST_F(ApiTest, GetTokenAnswersAnHs256TokenForTheAccountValidForOneHour) {
 
 TEST_F(ApiTest, GetTokenRefusesWrongCredentialsWithOneAnswer) {
   const Account a = NewAccount();
-  const std::string wrongSecret = R"({"Id":)" + std::to_string(a.Id) + R"(,"Password":")" + std::string(64, '0') + R"("})";
-  const std::string unknownId = R"({"Id":999,"Password":")" + a.Password + R"("})";
-  const Response wrong = Post("/api/UserProfile/GetToken", wrongSecret);
-  const Response unknown = Post("/api/UserProfile/GetToken", unknownId);
+  const std::string wrong_secret = R"({"Id":)" + std::to_string(a.Id) + R"(,"Password":")" + std::string(64, '0') + R"("})";
+  const std::string unknown_id = R"({"Id":999,"Password":")" + a.Password + R"("})";
+  const Response wrong = Post("/api/UserProfile/GetToken", wrong_secret);
+  const Response unknown = Post("/api/UserProfile/GetToken", unknown_id);
   EXPECT_EQ(wrong.Status, 401);
   EXPECT_EQ(unknown.Status, 401);
   EXPECT_EQ(*wrong.Body, *unknown.Body);
@@ -292,11 +292,11 @@ TEST_F(BadInputTest, PathTraversalInEveryFormNamesNothing) {
 
 TEST_F(BadInputTest, BadNamesAreRefused) {
   before = State();
-  std::string tenKilobytes;
-  for (int i = 0; i < 10 * 1024 / 3; ++i) tenKilobytes += "%41";
+  std::string ten_kilobytes;
+  for (int i = 0; i < 10 * 1024 / 3; ++i) ten_kilobytes += "%41";
   const std::string segments[] = {
       std::string(10 * 1024, 'n'),
-      tenKilobytes,
+      ten_kilobytes,
       std::string(33, 'x'),  // longer than the game's field allows
       "",
       "A%0AB",               // line feed
@@ -322,21 +322,21 @@ TEST_F(BadInputTest, BadTokensAreRefusedWith401) {
   before = State();
   const std::string header = a.Token.substr(0, a.Token.find('.'));
   const std::string signature = a.Token.substr(a.Token.rfind('.') + 1);
-  const std::string payloadForB = Base64UrlEncode(R"({"sub":")" + std::to_string(b.Id) + R"(","iat":1700000000,"exp":1700003600})");
-  const std::string noneHeader = Base64UrlEncode(R"({"alg":"none","typ":"JWT"})");
-  const std::string payloadA = a.Token.substr(a.Token.find('.') + 1, a.Token.rfind('.') - a.Token.find('.') - 1);
-  const Key otherKey{9, 9, 9};
+  const std::string payload_for_b = Base64UrlEncode(R"({"sub":")" + std::to_string(b.Id) + R"(","iat":1700000000,"exp":1700003600})");
+  const std::string none_header = Base64UrlEncode(R"({"alg":"none","typ":"JWT"})");
+  const std::string payload_a = a.Token.substr(a.Token.find('.') + 1, a.Token.rfind('.') - a.Token.find('.') - 1);
+  const Key other_key{9, 9, 9};
   const std::string tokens[] = {
       "",                                                  // no token
       "garbage",
       a.Token.substr(0, a.Token.size() - 1),                // cut
       a.Token + "A",
-      header + "." + payloadForB + "." + signature,        // a's signature on a changed payload
-      noneHeader + "." + payloadA + ".",                  // alg none
-      noneHeader + "." + payloadA + "." + signature,
-      Base64UrlEncode(R"({"alg":"HS512","typ":"JWT"})") + "." + payloadA + "." + signature,
-      Base64UrlEncode(R"({"alg":"hs256","typ":"JWT"})") + "." + payloadA + "." + signature,
-      IssueToken(otherKey, a.Id, NowMicros / 1000000),    // another server's key
+      header + "." + payload_for_b + "." + signature,        // a's signature on a changed payload
+      none_header + "." + payload_a + ".",                  // alg none
+      none_header + "." + payload_a + "." + signature,
+      Base64UrlEncode(R"({"alg":"HS512","typ":"JWT"})") + "." + payload_a + "." + signature,
+      Base64UrlEncode(R"({"alg":"hs256","typ":"JWT"})") + "." + payload_a + "." + signature,
+      IssueToken(other_key, a.Id, NowMicros / 1000000),    // another server's key
       IssueToken(Keys.TokenKey, a.Id, NowMicros / 1000000 - 3600),  // expired just now
       IssueToken(Keys.TokenKey, 999, NowMicros / 1000000),          // no such account
   };

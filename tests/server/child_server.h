@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace brannoc_test {
+namespace Brannoc::Server::Testing {
 
 class ChildServer {
  public:
@@ -113,4 +113,4 @@ class ChildServer {
   bool closed_ = false;
 };
 
-}  // namespace brannoc_test
+}  // namespace Brannoc::Server::Testing

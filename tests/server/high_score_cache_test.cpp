@@ -36,7 +36,7 @@ TEST(HighScoreCacheTest, ReadsTheTableOncePerChangeOverAllThreads) {
   TableStorage storage;
   storage.Rows = {{.Id = 1, .Name = "Ann", .Score = 10}};
   HighScoreCache cache(storage);
-  auto readEverywhere = [&] {
+  auto read_everywhere = [&] {
     std::vector<std::thread> threads;
     std::vector<std::string> seen(4);
     for (std::size_t i = 0; i < seen.size(); ++i)
@@ -46,13 +46,13 @@ TEST(HighScoreCacheTest, ReadsTheTableOncePerChangeOverAllThreads) {
     for (auto& t : threads) t.join();
     return seen;
   };
-  EXPECT_EQ(readEverywhere(), std::vector<std::string>(4, R"([{"Id":1,"Name":"Ann","Score":10}])"));
+  EXPECT_EQ(read_everywhere(), std::vector<std::string>(4, R"([{"Id":1,"Name":"Ann","Score":10}])"));
   EXPECT_EQ(storage.TableReads, 1);
 
   // After a change every thread, also one that holds a copy of the old answer, serves the new one.
   storage.Rows = {{.Id = 2, .Name = "Bo", .Score = 20}};
   ++storage.Generation;
-  EXPECT_EQ(readEverywhere(), std::vector<std::string>(4, R"([{"Id":2,"Name":"Bo","Score":20}])"));
+  EXPECT_EQ(read_everywhere(), std::vector<std::string>(4, R"([{"Id":2,"Name":"Bo","Score":20}])"));
   EXPECT_EQ(*cache.Get(), R"([{"Id":2,"Name":"Bo","Score":20}])");
   EXPECT_EQ(storage.TableReads, 2);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace brannoc_test {
+namespace Brannoc::Server::Testing {
 
 struct HttpAnswer {
   long Status = 0;          // 0: the request failed (Error says why)
@@ -19,7 +19,7 @@ struct HttpAnswer {
 
 class HttpsClient {
  public:
-  HttpsClient(std::string caFile, int port) : ca_(std::move(caFile)), port_(port), curl_(curl_easy_init()) {}
+  HttpsClient(std::string ca_file, int port) : ca_(std::move(ca_file)), port_(port), curl_(curl_easy_init()) {}
   ~HttpsClient() { curl_easy_cleanup(curl_); }
   HttpsClient(const HttpsClient&) = delete;
   HttpsClient& operator=(const HttpsClient&) = delete;
@@ -78,4 +78,4 @@ class HttpsClient {
   CURL* curl_;
 };
 
-}  // namespace brannoc_test
+}  // namespace Brannoc::Server::Testing

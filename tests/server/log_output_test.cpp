@@ -15,7 +15,7 @@ using namespace Brannoc::Server;
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
 
-system_clock::time_point At(int64_t millisSince1970) { return system_clock::time_point(milliseconds(millisSince1970)); }
+system_clock::time_point At(int64_t millis_since1970) { return system_clock::time_point(milliseconds(millis_since1970)); }
 
 TEST(LogOutputTest, UtcTimeOfALine) {
   // Times worked out by hand from the calendar, leap days and the end of a year included.

@@ -19,21 +19,21 @@
 namespace {
 
 using namespace Brannoc::Server;
-using brannoc_test::ChildServer;
-using brannoc_test::HttpsClient;
+using Brannoc::Server::Testing::ChildServer;
+using Brannoc::Server::Testing::HttpsClient;
 
-class ProcessTest : public ::testing::Test, public brannoc_test::ServerFolders {
+class ProcessTest : public ::testing::Test, public Brannoc::Server::Testing::ServerFolders {
  protected:
   void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
-  std::vector<std::string> Args(const std::string& contentDir) {
-    return {"--listen", "127.0.0.1:0", "--db", database.Url(), "--content", contentDir, "--bundles", bundles.string(),
+  std::vector<std::string> Args(const std::string& content_dir) {
+    return {"--listen", "127.0.0.1:0", "--db", database.Url(), "--content", content_dir, "--bundles", bundles.string(),
             "--secret-file", secret.string(), "--settings-version", "5", "--dev", "--threads", "4"};
   }
   std::string Ca() const { return (temp.Path() / "brannoc-dev-ca.pem").string(); }
 };
 
 TEST_F(ProcessTest, AcknowledgedWritesSurviveKill9) {
-  ChildServer server(brannoc_test::ServerProgram(), Args(content.string()));
+  ChildServer server(Brannoc::Server::Testing::ServerProgram(), Args(content.string()));
   const int port = server.WaitForPort();
   ASSERT_NE(port, 0);
 
@@ -86,21 +86,21 @@ TEST_F(ProcessTest, AcknowledgedWritesSurviveKill9) {
 
 // Gives the general settings a new name and packages the folder's index again.
 void ChangeGeneralSettings(const std::filesystem::path& folder, const std::string& name) {
-  const std::string bytes = brannoc_test::ReadText(folder / "GeneralSettings.bytes");
+  const std::string bytes = Brannoc::Server::Testing::ReadText(folder / "GeneralSettings.bytes");
   auto file = Brannoc::SettingsFile::Decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   ASSERT_TRUE(file.has_value());
   std::get<std::shared_ptr<BrannocTypeDefs::Settings::GeneralSettings>>(file->Content)->Name = CommonTypes::Text(name);
   const std::vector<uint8_t> encoded = file->Encode();
-  brannoc_test::WriteText(folder / "GeneralSettings.bytes", std::string(encoded.begin(), encoded.end()));
+  Brannoc::Server::Testing::WriteText(folder / "GeneralSettings.bytes", std::string(encoded.begin(), encoded.end()));
   Brannoc::ResourcesSettingsInfoCreator::CreateResourcesSettingsInfoPuzzle(folder, true, "0.1.0");
 }
 
 std::string IndexDigest(const std::filesystem::path& folder) {
-  return nlohmann::json::parse(brannoc_test::ReadText(folder / "ResourcesSettingsInfo.json"))["GeneralSettings"]["md5"];
+  return nlohmann::json::parse(Brannoc::Server::Testing::ReadText(folder / "ResourcesSettingsInfo.json"))["GeneralSettings"]["md5"];
 }
 
 TEST_F(ProcessTest, SighupReloadsAGoodFolderAndKeepsTheOldContentForABadOne) {
-  ChildServer server(brannoc_test::ServerProgram(), Args(content.string()));
+  ChildServer server(Brannoc::Server::Testing::ServerProgram(), Args(content.string()));
   const int port = server.WaitForPort();
   ASSERT_NE(port, 0);
   HttpsClient client(Ca(), port);
@@ -108,20 +108,20 @@ TEST_F(ProcessTest, SighupReloadsAGoodFolderAndKeepsTheOldContentForABadOne) {
   EXPECT_EQ(before, R"([{"name":"GeneralSettings","md5":")" + IndexDigest(content) + R"("}])");
 
   ChangeGeneralSettings(content, "Reloaded");
-  const std::string changedDigest = IndexDigest(content);
-  ASSERT_EQ(before.find(changedDigest), std::string::npos);
-  brannoc_test::WriteText(bundles / "Android" / "fresh", "new bundle");
+  const std::string changed_digest = IndexDigest(content);
+  ASSERT_EQ(before.find(changed_digest), std::string::npos);
+  Brannoc::Server::Testing::WriteText(bundles / "Android" / "fresh", "new bundle");
   std::size_t from = server.Lines().size();
   server.Signal(SIGHUP);
   EXPECT_EQ(server.WaitForLine([](const std::string& l) { return l.find(" reloaded: ") != std::string::npos; }, from).empty(), false);
   const std::string after = client.Get("/api/GameSettings/").Body;
-  EXPECT_EQ(after, R"([{"name":"GeneralSettings","md5":")" + changedDigest + R"("}])");
+  EXPECT_EQ(after, R"([{"name":"GeneralSettings","md5":")" + changed_digest + R"("}])");
   EXPECT_EQ(client.Get("/AssetBundles/Android/fresh").Body, "new bundle");
 
   // A pack that does not decode: the reload is refused with the reason, and what was served stays.
   const std::string pack = client.Get("/api/LevelPack/0").Body;
-  brannoc_test::WriteText(bundles / "Android" / "fresh", "never served");
-  brannoc_test::WriteText(content / "LevelPack_0.bytes", "not a settings stream");
+  Brannoc::Server::Testing::WriteText(bundles / "Android" / "fresh", "never served");
+  Brannoc::Server::Testing::WriteText(content / "LevelPack_0.bytes", "not a settings stream");
   from = server.Lines().size();
   server.Signal(SIGHUP);
   const std::string refused = server.WaitForLine([](const std::string& l) { return l.find("reload refused") != std::string::npos; }, from);
@@ -134,8 +134,8 @@ TEST_F(ProcessTest, SighupReloadsAGoodFolderAndKeepsTheOldContentForABadOne) {
 }
 
 TEST_F(ProcessTest, AFileThatDoesNotDecodeStopsTheStart) {
-  brannoc_test::WriteText(content / "Locale_en.bytes", std::string("\x00\x01\x00\x00\x00", 5));
-  ChildServer server(brannoc_test::ServerProgram(), Args(content.string()));
+  Brannoc::Server::Testing::WriteText(content / "Locale_en.bytes", std::string("\x00\x01\x00\x00\x00", 5));
+  ChildServer server(Brannoc::Server::Testing::ServerProgram(), Args(content.string()));
   EXPECT_EQ(server.Wait(), 1);
   const auto lines = server.Lines();
   ASSERT_FALSE(lines.empty());
@@ -144,7 +144,7 @@ TEST_F(ProcessTest, AFileThatDoesNotDecodeStopsTheStart) {
 }
 
 TEST_F(ProcessTest, HelpListsEveryFlag) {
-  ChildServer server(brannoc_test::ServerProgram(), {"--help"});
+  ChildServer server(Brannoc::Server::Testing::ServerProgram(), {"--help"});
   EXPECT_EQ(server.Wait(), 0);
   std::string text;
   for (const std::string& l : server.Lines()) text += l + "\n";
@@ -154,7 +154,7 @@ TEST_F(ProcessTest, HelpListsEveryFlag) {
 }
 
 TEST_F(ProcessTest, AMissingFlagIsNamed) {
-  ChildServer server(brannoc_test::ServerProgram(), {"--content", content.string()});
+  ChildServer server(Brannoc::Server::Testing::ServerProgram(), {"--content", content.string()});
   EXPECT_EQ(server.Wait(), 2);
   EXPECT_EQ(server.Lines(), std::vector<std::string>{"brannoc-server: --bundles is required (--help lists the flags)"});
 }

@@ -17,7 +17,7 @@
 #include "server/sqlite_storage.h"
 #include "tests/server/test_database.h"
 
-namespace brannoc_test {
+namespace Brannoc::Server::Testing {
 
 class TempFolder {
  public:
@@ -92,4 +92,4 @@ struct ApiFixture : ServerFolders {
   }
 };
 
-}  // namespace brannoc_test
+}  // namespace Brannoc::Server::Testing

@@ -10,7 +10,7 @@ namespace {
 
 using namespace Brannoc::Server;
 
-class SettingsContentTest : public ::testing::Test, public brannoc_test::ServerFolders {
+class SettingsContentTest : public ::testing::Test, public Brannoc::Server::Testing::ServerFolders {
  protected:
   std::string LoadError() {
     try {
@@ -32,44 +32,44 @@ TEST_F(SettingsContentTest, ThePackagedFolderLoads) {
 }
 
 TEST_F(SettingsContentTest, AFolderThatCannotBeServedSaysWhy) {
-  const std::string bytes = brannoc_test::ReadText(content / "LevelPack_0.bytes");
-  const std::string index = brannoc_test::ReadText(content / "ResourcesSettingsInfo.json");
-  const std::string general = brannoc_test::ReadText(content / "GeneralSettings.bytes");
+  const std::string bytes = Brannoc::Server::Testing::ReadText(content / "LevelPack_0.bytes");
+  const std::string index = Brannoc::Server::Testing::ReadText(content / "ResourcesSettingsInfo.json");
+  const std::string general = Brannoc::Server::Testing::ReadText(content / "GeneralSettings.bytes");
 
-  brannoc_test::WriteText(content / "LevelPack_0.bytes", bytes.substr(0, bytes.size() / 2));
+  Brannoc::Server::Testing::WriteText(content / "LevelPack_0.bytes", bytes.substr(0, bytes.size() / 2));
   EXPECT_TRUE(LoadError().starts_with("LevelPack_0.bytes: does not decode: offset ")) << LoadError();
 
-  brannoc_test::WriteText(content / "LevelPack_0.bytes", general);
+  Brannoc::Server::Testing::WriteText(content / "LevelPack_0.bytes", general);
   EXPECT_EQ(LoadError(), "LevelPack_0.bytes: holds GeneralSettings, its name says LevelPack");
 
-  brannoc_test::WriteText(content / "LevelPack_0.bytes", bytes);
-  brannoc_test::WriteText(content / "LevelPack_1.bytes", bytes);
+  Brannoc::Server::Testing::WriteText(content / "LevelPack_0.bytes", bytes);
+  Brannoc::Server::Testing::WriteText(content / "LevelPack_1.bytes", bytes);
   EXPECT_EQ(LoadError(), "LevelPack_1.bytes: not in ResourcesSettingsInfo.json (the index is from another folder)");
   std::filesystem::remove(content / "LevelPack_1.bytes");
 
   std::filesystem::remove(content / "Locale_ru.bytes");
   EXPECT_EQ(LoadError(), "Locale_ru.bytes: named by ResourcesSettingsInfo.json but missing");
-  std::filesystem::copy_file(brannoc_test::PackagedResources() / "Locale_ru.bytes", content / "Locale_ru.bytes");
+  std::filesystem::copy_file(Brannoc::Server::Testing::PackagedResources() / "Locale_ru.bytes", content / "Locale_ru.bytes");
 
-  brannoc_test::WriteText(content / "ResourcesSettingsInfo.json", "{");
+  Brannoc::Server::Testing::WriteText(content / "ResourcesSettingsInfo.json", "{");
   EXPECT_TRUE(LoadError().starts_with("ResourcesSettingsInfo.json: ")) << LoadError();
   std::filesystem::remove(content / "ResourcesSettingsInfo.json");
   EXPECT_EQ(LoadError(), "ResourcesSettingsInfo.json: cannot be read");
-  brannoc_test::WriteText(content / "ResourcesSettingsInfo.json", index);
+  Brannoc::Server::Testing::WriteText(content / "ResourcesSettingsInfo.json", index);
   EXPECT_EQ(LoadError(), "loaded");
 }
 
 TEST_F(SettingsContentTest, AStaleIndexIsRefused) {
-  std::string index = brannoc_test::ReadText(content / "ResourcesSettingsInfo.json");
+  std::string index = Brannoc::Server::Testing::ReadText(content / "ResourcesSettingsInfo.json");
   const std::size_t at = index.find("\"md5\": \"") + 8;
   ASSERT_NE(at, std::string::npos + 8);
   index[at] = index[at] == '0' ? '1' : '0';
-  brannoc_test::WriteText(content / "ResourcesSettingsInfo.json", index);
+  Brannoc::Server::Testing::WriteText(content / "ResourcesSettingsInfo.json", index);
   EXPECT_NE(LoadError().find("(the index is out of date)"), std::string::npos) << LoadError();
 }
 
 TEST_F(SettingsContentTest, BundleListingHoldsOnlyPlatformFolders) {
-  brannoc_test::WriteText(bundles / "Android" / ".hidden", "x");
+  Brannoc::Server::Testing::WriteText(bundles / "Android" / ".hidden", "x");
   const auto store = BundleStore::Load(bundles);
   EXPECT_EQ(store->FileCount(), 3u);
   EXPECT_EQ(store->Find("Android", ".hidden"), nullptr);

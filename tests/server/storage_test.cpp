@@ -13,7 +13,7 @@ using namespace Brannoc::Server;
 
 class SqliteStorageTest : public ::testing::Test {
  protected:
-  brannoc_test::TempFolder temp;
+  Brannoc::Server::Testing::TempFolder temp;
   std::filesystem::path file = temp.Path() / "db.sqlite";
 };
 

@@ -3,9 +3,9 @@
 // end of the test, so tests running side by side never see one another's rows. CTest gives the
 // tests BRANNOC_TEST_POSTGRES, the file in which the cluster's URL was written. The server tests
 // run twice, the second time (as "postgresql.<test>") with BRANNOC_TEST_PASS=postgresql: a
-// TestDatabase made with Backend::kOfThePass follows that.
+// TestDatabase made with Backend::OF_THE_PASS follows that.
 //
-//   TestDatabase database(folder);   // or TestDatabase(folder, Backend::kPostgres)
+//   TestDatabase database(folder);   // or TestDatabase(folder, Backend::POSTGRES)
 //   if (!database.Unavailable().empty()) GTEST_SKIP() << database.Unavailable();
 //   std::unique_ptr<Storage> storage = database.Open();   // or pass database.Url() as --db
 #pragma once
@@ -24,7 +24,7 @@
 
 #include "server/storage.h"
 
-namespace brannoc_test {
+namespace Brannoc::Server::Testing {
 
 // The test cluster's URL; empty when BRANNOC_TEST_POSTGRES is not set. "unavailable: why" when
 // the cluster could not be had because PostgreSQL is not installed.
@@ -153,4 +153,4 @@ class TestDatabase {
   std::string url_, cluster_, schema_, unavailable_;
 };
 
-}  // namespace brannoc_test
+}  // namespace Brannoc::Server::Testing

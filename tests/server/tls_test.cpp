@@ -23,9 +23,9 @@
 namespace {
 
 using namespace Brannoc::Server;
-using brannoc_test::HttpsClient;
+using Brannoc::Server::Testing::HttpsClient;
 
-class TlsServerTest : public ::testing::Test, public brannoc_test::ServerFolders {
+class TlsServerTest : public ::testing::Test, public Brannoc::Server::Testing::ServerFolders {
  protected:
   void SetUp() override {
     std::signal(SIGPIPE, SIG_IGN);
@@ -43,10 +43,10 @@ class TlsServerTest : public ::testing::Test, public brannoc_test::ServerFolders
     o.Threads = 2;
     std::ostringstream out;
     app_ = std::make_unique<ServerApp>(o, EachLine([this](const std::string& line) {
-      std::lock_guard lock(logMutex_);
+      std::lock_guard lock(log_mutex_);
       log_.push_back(line);
     }), out);
-    startOutput_ = out.str();
+    start_output_ = out.str();
     ca_ = (temp.Path() / "brannoc-dev-ca.pem").string();
     thread_ = std::thread([this] { app_->Run(); });
   }
@@ -58,20 +58,20 @@ class TlsServerTest : public ::testing::Test, public brannoc_test::ServerFolders
     thread_.join();
   }
   std::vector<std::string> Log() {
-    std::lock_guard lock(logMutex_);
+    std::lock_guard lock(log_mutex_);
     return log_;
   }
   int Port() const { return app_->Port(); }
 
   std::unique_ptr<ServerApp> app_;
   std::thread thread_;
-  std::mutex logMutex_;
+  std::mutex log_mutex_;
   std::vector<std::string> log_;
-  std::string startOutput_, ca_;
+  std::string start_output_, ca_;
 };
 
 TEST_F(TlsServerTest, StartPrintsTheAuthorityAndTheAddress) {
-  EXPECT_EQ(startOutput_, "brannoc-server: development certificate authority: " + ca_ + "\nbrannoc-server: listening on 127.0.0.1:" +
+  EXPECT_EQ(start_output_, "brannoc-server: development certificate authority: " + ca_ + "\nbrannoc-server: listening on 127.0.0.1:" +
                               std::to_string(Port()) + "\n");
 }
 
@@ -145,8 +145,8 @@ TEST_F(TlsServerTest, TheGamesCallsOverTlsWithKeepAlive) {
 
 TEST_F(TlsServerTest, OversizedHeadersAndBodiesAreRefused) {
   HttpsClient client(ca_, Port());
-  const auto bigHeader = client.Get("/api/HighScore", {"X-Padding: " + std::string(9000, 'p')});
-  EXPECT_EQ(bigHeader.Status, 431) << bigHeader.Error;
+  const auto big_header = client.Get("/api/HighScore", {"X-Padding: " + std::string(9000, 'p')});
+  EXPECT_EQ(big_header.Status, 431) << big_header.Error;
 
   const auto created = client.Post("/api/UserProfile/Create", "");
   // A body of exactly 4096 bytes is read; one byte more is refused before it is read.

@@ -88,7 +88,7 @@ TEST(TokenTest, BearerTokenReadsTheSchemeInAnyCase) {
 }
 
 TEST(ServerKeysTest, AMissingKeyFileIsMade0600With32BytesAndReadBack) {
-  brannoc_test::TempFolder temp;
+  Brannoc::Server::Testing::TempFolder temp;
   const auto file = temp.Path() / "secret.key";
   bool created = false;
   const ServerKeys made = ServerKeys::LoadOrCreate(file, &created);
@@ -103,9 +103,9 @@ TEST(ServerKeysTest, AMissingKeyFileIsMade0600With32BytesAndReadBack) {
   EXPECT_EQ(read.AccountKey, made.AccountKey);
   EXPECT_NE(made.TokenKey, made.AccountKey);
   // A file of another size is refused, never padded or cut.
-  brannoc_test::WriteText(file, std::string(31, 'k'));
+  Brannoc::Server::Testing::WriteText(file, std::string(31, 'k'));
   EXPECT_THROW(ServerKeys::LoadOrCreate(file), KeyFileError);
-  brannoc_test::WriteText(file, std::string(33, 'k'));
+  Brannoc::Server::Testing::WriteText(file, std::string(33, 'k'));
   EXPECT_THROW(ServerKeys::LoadOrCreate(file), KeyFileError);
 }
 

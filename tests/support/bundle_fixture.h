@@ -14,7 +14,7 @@
 #include "engine/core/file_util.h"
 #include "engine/scene/component.h"
 
-namespace assets_test {
+namespace engine::testing {
 
 namespace fs = std::filesystem;
 
@@ -86,4 +86,4 @@ inline void WriteSources(const std::string& dir, const std::string& dependencies
   if (!dependencies.empty()) WriteFile(fs::path(dir) / ".dependencies", dependencies);
 }
 
-}  // namespace assets_test
+}  // namespace engine::testing

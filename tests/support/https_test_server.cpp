@@ -24,7 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace platform_test {
+namespace engine::testing {
 
 namespace {
 
@@ -345,4 +345,4 @@ int ClosedPort() {
   return port;
 }
 
-}  // namespace platform_test
+}  // namespace engine::testing

@@ -24,7 +24,7 @@
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct x509_st X509;
 
-namespace platform_test {
+namespace engine::testing {
 
 struct TestCertificate {
   std::string cert_pem;
@@ -99,4 +99,4 @@ class SilentServer {
 // A loopback port with nothing listening on it.
 int ClosedPort();
 
-}  // namespace platform_test
+}  // namespace engine::testing

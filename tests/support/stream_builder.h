@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brannoc_test {
+namespace Brannoc::Testing {
 
 inline constexpr std::string_view kCommonTypes = "CommonTypes, Version=3.5.0.0, Culture=neutral, PublicKeyToken=null";
 inline constexpr std::string_view kBrannocTypeDefs = "BrannocTypeDefs, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
@@ -96,15 +96,15 @@ class StreamBuilder {
   StreamBuilder& SystemClass(int32_t id, std::string_view name, const std::vector<M>& members) { return Class(id, name, members, -1); }
 
   // The system class record of a list of records, with its three members.
-  StreamBuilder& ListClass(int32_t id, std::string_view element, std::string_view library, int32_t libraryId) {
+  StreamBuilder& ListClass(int32_t id, std::string_view element, std::string_view library, int32_t library_id) {
     return SystemClass(id, ListOf(element, library),
-                       {M::Cls("_items", std::string(element) + "[]", libraryId), M::Prim("_size", kInt32), M::Prim("_version", kInt32)});
+                       {M::Cls("_items", std::string(element) + "[]", library_id), M::Prim("_size", kInt32), M::Prim("_version", kInt32)});
   }
   StreamBuilder& TextListClass(int32_t id) {
     return SystemClass(id, ListOf("System.String", kSystemLibrary), {M::StrArray("_items"), M::Prim("_size", kInt32), M::Prim("_version", kInt32)});
   }
-  StreamBuilder& ClassArray(int32_t id, int32_t length, std::string_view element, int32_t libraryId) {
-    return Byte(7).Int32(id).Byte(0).Int32(1).Int32(length).Byte(4).Lps(element).Int32(libraryId);
+  StreamBuilder& ClassArray(int32_t id, int32_t length, std::string_view element, int32_t library_id) {
+    return Byte(7).Int32(id).Byte(0).Int32(1).Int32(length).Byte(4).Lps(element).Int32(library_id);
   }
   StreamBuilder& StringArray(int32_t id, int32_t length) { return Byte(17).Int32(id).Int32(length); }
 
@@ -129,4 +129,4 @@ inline ::testing::AssertionResult SameBytes(const std::vector<uint8_t>& actual, 
                                        << "\n  actual:  " << around(actual) << "\n  expected:" << around(expected);
 }
 
-}  // namespace brannoc_test
+}  // namespace Brannoc::Testing

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace brannoc_test {
+namespace Brannoc::Testing {
 
 class TempFolder {
  public:
@@ -29,4 +29,4 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace brannoc_test
+}  // namespace Brannoc::Testing

@@ -4,7 +4,7 @@
 //
 //   BoundedJsonWriter writer(kMaxDecodeOutputBytes);
 //   if (!writer.WriteFile(file)) throw ToolError(...);   // past the bound: nothing to print
-//   io.out << writer.Text();
+//   io.Out << writer.Text();
 //
 // A settings file may refer to one record from many places (a pack whose levels are all one
 // level, whose obstacles are all one obstacle), and JSON writes the record out at each reference,

@@ -61,9 +61,9 @@ class Oscillator {
     const double step = std::min(hz / kSampleRate, 0.5);
     double out = 0.0;
     switch (wave_) {
-      case Wave::Sine: out = std::sin(2.0 * kPi * phase_); break;
-      case Wave::Saw: out = 2.0 * phase_ - 1.0 - PolyBlep(phase_, step); break;
-      case Wave::Square: {
+      case Wave::SINE: out = std::sin(2.0 * kPi * phase_); break;
+      case Wave::SAW: out = 2.0 * phase_ - 1.0 - PolyBlep(phase_, step); break;
+      case Wave::SQUARE: {
         out = phase_ < duty_ ? 1.0 : -1.0;
         out += PolyBlep(phase_, step);
         double falling = phase_ + 1.0 - duty_;
@@ -71,8 +71,8 @@ class Oscillator {
         out -= PolyBlep(falling, step);
         break;
       }
-      case Wave::Triangle: out = 1.0 - 4.0 * std::abs(phase_ - 0.5); break;
-      case Wave::Noise: out = noise_.Next(); break;
+      case Wave::TRIANGLE: out = 1.0 - 4.0 * std::abs(phase_ - 0.5); break;
+      case Wave::NOISE: out = noise_.Next(); break;
     }
     phase_ += step;
     phase_ -= std::floor(phase_);
@@ -112,7 +112,7 @@ class StateVariableFilter {
   StateVariableFilter(FilterType type, double q) : type_(type), k_(1.0 / q) {}
 
   double Process(double in, double cutoff) {
-    if (type_ == FilterType::None) return in;
+    if (type_ == FilterType::NONE) return in;
     if (cutoff != cutoff_) {
       cutoff_ = cutoff;
       const double g = std::tan(kPi * std::min(cutoff, 0.45 * kSampleRate) / kSampleRate);
@@ -126,10 +126,10 @@ class StateVariableFilter {
     ic1_ = 2.0 * v1 - ic1_;
     ic2_ = 2.0 * v2 - ic2_;
     switch (type_) {
-      case FilterType::LowPass: return v2;
-      case FilterType::HighPass: return in - k_ * v1 - v2;
-      case FilterType::BandPass: return k_ * v1;  // unity gain at the centre, whatever the Q
-      case FilterType::None: break;
+      case FilterType::LOW_PASS: return v2;
+      case FilterType::HIGH_PASS: return in - k_ * v1 - v2;
+      case FilterType::BAND_PASS: return k_ * v1;  // unity gain at the centre, whatever the Q
+      case FilterType::NONE: break;
     }
     return in;
   }
@@ -169,8 +169,8 @@ class RoomReverb {
     static constexpr std::array<int, 4> kAllPasses = {556, 441, 341, 225};
     feedback_ = 0.7 + 0.28 * settings.Room;
     damp_ = 0.4 * settings.Damp;
-    for (std::size_t i = 0; i < kCombs.size(); ++i) combs_[i].line.assign(std::size_t(kCombs[i] + spread), 0.0);
-    for (std::size_t i = 0; i < kAllPasses.size(); ++i) allPasses_[i].line.assign(std::size_t(kAllPasses[i] + spread), 0.0);
+    for (std::size_t i = 0; i < kCombs.size(); ++i) combs_[i].Line.assign(std::size_t(kCombs[i] + spread), 0.0);
+    for (std::size_t i = 0; i < kAllPasses.size(); ++i) all_passes_[i].Line.assign(std::size_t(kAllPasses[i] + spread), 0.0);
   }
 
   // The reverberation only (no dry signal).
@@ -178,16 +178,16 @@ class RoomReverb {
     const double input = in * 0.015;
     double out = 0.0;
     for (Comb& c : combs_) {
-      const double y = c.line[c.at];
-      c.store = y * (1.0 - damp_) + c.store * damp_;
-      c.line[c.at] = input + c.store * feedback_;
-      c.at = (c.at + 1) % c.line.size();
+      const double y = c.Line[c.At];
+      c.Store = y * (1.0 - damp_) + c.Store * damp_;
+      c.Line[c.At] = input + c.Store * feedback_;
+      c.At = (c.At + 1) % c.Line.size();
       out += y;
     }
-    for (AllPass& a : allPasses_) {
-      const double buffered = a.line[a.at];
-      a.line[a.at] = out + buffered * 0.5;
-      a.at = (a.at + 1) % a.line.size();
+    for (AllPass& a : all_passes_) {
+      const double buffered = a.Line[a.At];
+      a.Line[a.At] = out + buffered * 0.5;
+      a.At = (a.At + 1) % a.Line.size();
       out = buffered - out;
     }
     return out * 3.0;
@@ -195,16 +195,16 @@ class RoomReverb {
 
  private:
   struct Comb {
-    std::vector<double> line;
-    std::size_t at = 0;
-    double store = 0.0;
+    std::vector<double> Line;
+    std::size_t At = 0;
+    double Store = 0.0;
   };
   struct AllPass {
-    std::vector<double> line;
-    std::size_t at = 0;
+    std::vector<double> Line;
+    std::size_t At = 0;
   };
   std::array<Comb, 8> combs_;
-  std::array<AllPass, 4> allPasses_;
+  std::array<AllPass, 4> all_passes_;
   double feedback_ = 0.84;
   double damp_ = 0.2;
 };

@@ -136,9 +136,9 @@ double CurveValue(const Reader& r, const Json& v, const std::string& field, doub
 }
 
 // A number, a note name (when `notes`), {"from", "to", "time", "curve"} or {"points", "curve"}.
-// `defaultTime` is the sweep's length when "time" is left out (none: "time" is required).
+// `default_time` is the sweep's length when "time" is left out (none: "time" is required).
 Curve ReadCurve(Reader& parent, std::string_view name, double min, double max, bool notes, bool exponential,
-                std::optional<double> defaultTime) {
+                std::optional<double> default_time) {
   const Json& v = parent.Get(name);
   const std::string field = parent.Field(name);
   if (!v.is_object()) return Curve::Constant(CurveValue(parent, v, field, min, max, notes));
@@ -168,8 +168,8 @@ Curve ReadCurve(Reader& parent, std::string_view name, double min, double max, b
     const double from = CurveValue(r, r.Get("from"), r.Field("from"), min, max, notes);
     const double to = CurveValue(r, r.Get("to"), r.Field("to"), min, max, notes);
     double time = 0;
-    if (r.Has("time") || !defaultTime) time = r.Number("time", 0.0, 60.0);
-    else time = *defaultTime;
+    if (r.Has("time") || !default_time) time = r.Number("time", 0.0, 60.0);
+    else time = *default_time;
     curve.Points = {{0.0, from}, {time, to}};
   }
   r.Done();
@@ -188,16 +188,16 @@ Envelope ReadEnvelope(Reader& parent) {
   return e;
 }
 
-Filter ReadFilter(Reader& parent, std::optional<double> defaultTime) {
+Filter ReadFilter(Reader& parent, std::optional<double> default_time) {
   Filter f;
   if (!parent.Has("filter")) return f;
   Reader r = parent.Object("filter");
   const std::string type = r.Text("type");
-  if (type == "low") f.Type = FilterType::LowPass;
-  else if (type == "high") f.Type = FilterType::HighPass;
-  else if (type == "band") f.Type = FilterType::BandPass;
+  if (type == "low") f.Type = FilterType::LOW_PASS;
+  else if (type == "high") f.Type = FilterType::HIGH_PASS;
+  else if (type == "band") f.Type = FilterType::BAND_PASS;
   else r.Fail(r.Field("type"), "unknown filter \"" + type + "\" (low, high, band)");
-  f.Cutoff = ReadCurve(r, "cutoff", 10.0, kMaxFrequency, true, true, defaultTime);
+  f.Cutoff = ReadCurve(r, "cutoff", 10.0, kMaxFrequency, true, true, default_time);
   f.Resonance = r.Number("resonance", 0.1, 30.0, f.Resonance);
   r.Done();
   return f;
@@ -205,35 +205,35 @@ Filter ReadFilter(Reader& parent, std::optional<double> defaultTime) {
 
 Wave ReadWave(Reader& r) {
   const std::string wave = r.Text("wave");
-  if (wave == "sine") return Wave::Sine;
-  if (wave == "square") return Wave::Square;
-  if (wave == "saw") return Wave::Saw;
-  if (wave == "triangle") return Wave::Triangle;
-  if (wave == "noise") return Wave::Noise;
+  if (wave == "sine") return Wave::SINE;
+  if (wave == "square") return Wave::SQUARE;
+  if (wave == "saw") return Wave::SAW;
+  if (wave == "triangle") return Wave::TRIANGLE;
+  if (wave == "noise") return Wave::NOISE;
   r.Fail(r.Field("wave"), "unknown oscillator \"" + wave + "\" (sine, square, saw, triangle, noise)");
 }
 
 // The voice fields of an effect layer or an instrument voice. An instrument voice may give a
 // "ratio" to the note instead of a "frequency"; sweeps there need their "time".
-Voice ReadVoice(Reader& r, bool instrument, std::optional<double> defaultTime) {
+Voice ReadVoice(Reader& r, bool instrument, std::optional<double> default_time) {
   Voice v;
   v.Shape = ReadWave(r);
-  const bool hasRatio = instrument && r.Has("ratio");
-  if (hasRatio && r.Has("frequency")) r.Fail(r.Field("ratio"), "give either \"ratio\" or \"frequency\", not both");
-  if (hasRatio) {
-    v.Pitch = ReadCurve(r, "ratio", 0.01, 64.0, false, true, defaultTime);
+  const bool has_ratio = instrument && r.Has("ratio");
+  if (has_ratio && r.Has("frequency")) r.Fail(r.Field("ratio"), "give either \"ratio\" or \"frequency\", not both");
+  if (has_ratio) {
+    v.Pitch = ReadCurve(r, "ratio", 0.01, 64.0, false, true, default_time);
     v.PitchIsRatio = true;
   } else if (r.Has("frequency")) {
-    v.Pitch = ReadCurve(r, "frequency", 1.0, kMaxFrequency, true, true, defaultTime);
+    v.Pitch = ReadCurve(r, "frequency", 1.0, kMaxFrequency, true, true, default_time);
   } else if (instrument) {
     v.Pitch = Curve::Constant(1.0);
     v.PitchIsRatio = true;
-  } else if (v.Shape != Wave::Noise) {
+  } else if (v.Shape != Wave::NOISE) {
     r.Fail(r.Field("frequency"), "missing");
   }
   v.Duty = r.Number("duty", 0.05, 0.95, v.Duty);
   v.Env = ReadEnvelope(r);
-  v.Filt = ReadFilter(r, defaultTime);
+  v.Filt = ReadFilter(r, default_time);
   v.Drive = r.Number("drive", 0.0, 50.0, v.Drive);
   v.Gain = r.Number("gain", 0.0, 10.0, v.Gain);
   return v;
@@ -372,7 +372,7 @@ MusicRecipe ReadMusic(Reader& r) {
   if (auto reverb = ReadReverb(r)) m.ReverbFx = *reverb;
 
   Reader instruments = r.Object("instruments");
-  std::map<std::string, std::size_t> instrumentIndex;
+  std::map<std::string, std::size_t> instrument_index;
   for (const auto& [name, value] : r.Get("instruments").items()) {
     instruments.Has(name);
     Reader in(value, instruments.Field(name), r.File());
@@ -395,27 +395,27 @@ MusicRecipe ReadMusic(Reader& r) {
       vr.Done();
     }
     in.Done();
-    instrumentIndex[name] = m.Instruments.size();
+    instrument_index[name] = m.Instruments.size();
     m.Instruments.push_back(std::move(inst));
   }
   if (m.Instruments.empty()) r.Fail(r.Field("instruments"), "no instruments");
 
   Reader patterns = r.Object("patterns");
-  std::map<std::string, Pattern> patternByName;
+  std::map<std::string, Pattern> pattern_by_name;
   for (const auto& [name, value] : r.Get("patterns").items()) {
     patterns.Has(name);
     Reader pr(value, patterns.Field(name), r.File());
-    patternByName[name] = ReadPattern(pr);
+    pattern_by_name[name] = ReadPattern(pr);
   }
 
-  const double songBeats = double(m.Bars) * m.BeatsPerBar;
+  const double song_beats = double(m.Bars) * m.BeatsPerBar;
   const Json& tracks = r.Get("tracks");
   if (!tracks.is_array() || tracks.empty()) r.Fail(r.Field("tracks"), "expected a non-empty array of tracks");
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     Reader tr(tracks[i], "tracks[" + std::to_string(i) + "]", r.File());
     const std::string instrument = tr.Text("instrument");
-    const auto found = instrumentIndex.find(instrument);
-    if (found == instrumentIndex.end()) tr.Fail(tr.Field("instrument"), "no instrument \"" + instrument + "\"");
+    const auto found = instrument_index.find(instrument);
+    if (found == instrument_index.end()) tr.Fail(tr.Field("instrument"), "no instrument \"" + instrument + "\"");
     Track track;
     track.InstrumentIndex = found->second;
     const Json& play = tr.Get("play");
@@ -424,15 +424,15 @@ MusicRecipe ReadMusic(Reader& r) {
     for (std::size_t k = 0; k < play.size(); ++k) {
       const std::string at = tr.Field("play") + "[" + std::to_string(k) + "]";
       if (!play[k].is_string()) tr.Fail(at, "expected a pattern name");
-      const auto p = patternByName.find(play[k].get<std::string>());
-      if (p == patternByName.end()) tr.Fail(at, "no pattern \"" + play[k].get<std::string>() + "\"");
+      const auto p = pattern_by_name.find(play[k].get<std::string>());
+      if (p == pattern_by_name.end()) tr.Fail(at, "no pattern \"" + play[k].get<std::string>() + "\"");
       for (const PatternNote& n : p->second.Notes)
         track.Notes.push_back({beat + n.Beat, n.Beats, n.Frequency.value_or(m.Instruments[track.InstrumentIndex].DefaultNote), n.Velocity});
       beat += p->second.Beats;
     }
-    if (std::abs(beat - songBeats) > 1e-6) {
+    if (std::abs(beat - song_beats) > 1e-6) {
       std::ostringstream s;
-      s << "the patterns last " << beat << " beats; the song is " << songBeats << " (" << m.Bars << " bars of " << m.BeatsPerBar << ")";
+      s << "the patterns last " << beat << " beats; the song is " << song_beats << " (" << m.Bars << " bars of " << m.BeatsPerBar << ")";
       tr.Fail(tr.Field("play"), s.str());
     }
     tr.Done();

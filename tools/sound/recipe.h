@@ -42,8 +42,8 @@ struct Curve {
   static Curve Constant(double value) { return Curve{{{0.0, value}}, false}; }
 };
 
-enum class Wave { Sine, Square, Saw, Triangle, Noise };
-enum class FilterType { None, LowPass, HighPass, BandPass };
+enum class Wave { SINE, SQUARE, SAW, TRIANGLE, NOISE };
+enum class FilterType { NONE, LOW_PASS, HIGH_PASS, BAND_PASS };
 
 // Attack (linear rise), decay to the sustain level and release to silence after the gate closes
 // (both exponential-shaped and ending exactly at zero). Seconds, sustain 0..1.
@@ -55,14 +55,14 @@ struct Envelope {
 };
 
 struct Filter {
-  FilterType Type = FilterType::None;
+  FilterType Type = FilterType::NONE;
   Curve Cutoff = Curve::Constant(1000.0);  // Hz
   double Resonance = 0.707;                // Q
 };
 
 // One oscillator through an envelope, a filter and a drive stage.
 struct Voice {
-  Wave Shape = Wave::Sine;
+  Wave Shape = Wave::SINE;
   // Hz in effects and for an instrument voice with "frequency"; a multiple of the note's frequency
   // for an instrument voice with "ratio".
   Curve Pitch = Curve::Constant(440.0);

@@ -32,36 +32,36 @@ int RunSoundTool(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "brannoc-sound: expected RECIPE.json OUT.wav (got " << args.size() << " arguments)\n\n" << kUsage;
     return kExitBadInput;
   }
-  const std::string& recipeFile = args[0];
-  const std::filesystem::path outFile = args[1];
+  const std::string& recipe_file = args[0];
+  const std::filesystem::path out_file = args[1];
   try {
-    std::ifstream in(recipeFile, std::ios::binary);
+    std::ifstream in(recipe_file, std::ios::binary);
     if (!in) {
-      err << "brannoc-sound: " << recipeFile << ": cannot be read\n";
+      err << "brannoc-sound: " << recipe_file << ": cannot be read\n";
       return kExitBadInput;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const Recipe recipe = ParseRecipe(text, recipeFile);
+    const Recipe recipe = ParseRecipe(text, recipe_file);
     const std::vector<uint8_t> wav = EncodeWav(Render(recipe));
-    if (outFile.has_parent_path()) std::filesystem::create_directories(outFile.parent_path());
+    if (out_file.has_parent_path()) std::filesystem::create_directories(out_file.parent_path());
     // Written beside the target and renamed, so that a failed run leaves no half file behind.
-    const std::filesystem::path partial = outFile.string() + ".partial";
+    const std::filesystem::path partial = out_file.string() + ".partial";
     {
       std::ofstream file(partial, std::ios::binary | std::ios::trunc);
       file.write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
       if (!file) {
-        err << "brannoc-sound: " << outFile.string() << ": cannot be written\n";
+        err << "brannoc-sound: " << out_file.string() << ": cannot be written\n";
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);
         return kExitBadInput;
       }
     }
-    std::filesystem::rename(partial, outFile);
+    std::filesystem::rename(partial, out_file);
   } catch (const RecipeError& e) {
     err << "brannoc-sound: " << e.what() << "\n";
     return kExitBadInput;
   } catch (const std::exception& e) {
-    err << "brannoc-sound: " << recipeFile << ": " << e.what() << "\n";
+    err << "brannoc-sound: " << recipe_file << ": " << e.what() << "\n";
     return kExitBadInput;
   }
   return kExitOk;

@@ -12,26 +12,26 @@ namespace {
 int64_t ToFrames(double seconds) { return int64_t(std::llround(seconds * kSampleRate)); }
 
 // Adds one voice into `out` from frame `start`: the gate stays open `gate` seconds, then the
-// release runs out. Pitch (scaled by `pitchScale` for a voice tuned by ratio) and cutoff follow
+// release runs out. Pitch (scaled by `pitch_scale` for a voice tuned by ratio) and cutoff follow
 // their curves from the voice's start. Frames past the end of `out` are dropped.
-void AddVoice(const Voice& v, double pitchScale, double gate, double level, uint64_t seed, int64_t start, std::vector<double>& out) {
+void AddVoice(const Voice& v, double pitch_scale, double gate, double level, uint64_t seed, int64_t start, std::vector<double>& out) {
   Oscillator osc(v.Shape, v.Duty, seed);
   StateVariableFilter filter(v.Filt.Type, v.Filt.Resonance);
   const double drive = v.Drive > 0 ? v.Drive : 0.0;
-  const double driveNorm = drive > 0 ? 1.0 / std::tanh(drive) : 1.0;
-  const bool constantPitch = v.Pitch.Points.size() == 1;
-  const bool constantCutoff = v.Filt.Cutoff.Points.size() == 1;
-  const double fixedHz = v.Pitch.At(0) * pitchScale;
-  const double fixedCutoff = v.Filt.Cutoff.At(0);
+  const double drive_norm = drive > 0 ? 1.0 / std::tanh(drive) : 1.0;
+  const bool constant_pitch = v.Pitch.Points.size() == 1;
+  const bool constant_cutoff = v.Filt.Cutoff.Points.size() == 1;
+  const double fixed_hz = v.Pitch.At(0) * pitch_scale;
+  const double fixed_cutoff = v.Filt.Cutoff.At(0);
   const int64_t length = ToFrames(gate + v.Env.Release);
   const int64_t end = std::min<int64_t>(start + length, int64_t(out.size()));
   for (int64_t i = std::max<int64_t>(start, 0); i < end; ++i) {
     const double t = double(i - start) / kSampleRate;
-    const double hz = constantPitch ? fixedHz : v.Pitch.At(t) * pitchScale;
+    const double hz = constant_pitch ? fixed_hz : v.Pitch.At(t) * pitch_scale;
     double x = osc.Next(hz);
-    x = filter.Process(x, constantCutoff ? fixedCutoff : v.Filt.Cutoff.At(t));
+    x = filter.Process(x, constant_cutoff ? fixed_cutoff : v.Filt.Cutoff.At(t));
     x *= EnvelopeLevel(v.Env, t, gate);
-    if (drive > 0) x = std::tanh(drive * x) * driveNorm;
+    if (drive > 0) x = std::tanh(drive * x) * drive_norm;
     out[std::size_t(i)] += x * v.Gain * level;
   }
 }
@@ -75,19 +75,19 @@ Audio RenderEffect(const EffectRecipe& effect) {
 
 Audio RenderMusic(const MusicRecipe& music) {
   const int64_t loop = music.LoopFrames();
-  const double secondsPerBeat = 60.0 / music.Tempo;
-  double longestRelease = 0.0;
+  const double seconds_per_beat = 60.0 / music.Tempo;
+  double longest_release = 0.0;
   for (const Instrument& inst : music.Instruments)
-    for (const Voice& v : inst.Voices) longestRelease = std::max(longestRelease, v.Env.Release);
-  double longestNote = 0.0;
+    for (const Voice& v : inst.Voices) longest_release = std::max(longest_release, v.Env.Release);
+  double longest_note = 0.0;
   for (const Track& t : music.Tracks)
-    for (const Note& n : t.Notes) longestNote = std::max(longestNote, n.Beats * secondsPerBeat);
+    for (const Note& n : t.Notes) longest_note = std::max(longest_note, n.Beats * seconds_per_beat);
   // Room for everything the loop's last notes, echoes and reverb put after its end: that tail is
   // folded onto the start below, so the loop's end runs on into its start as when it repeats.
-  const double echoTail = music.EchoFx.Feedback > 0 ? music.EchoFx.Delay * std::ceil(std::log(1e-4) / std::log(music.EchoFx.Feedback)) : music.EchoFx.Delay;
-  const int64_t frames = loop + ToFrames(longestNote + longestRelease + std::min(echoTail, 30.0) + 6.0);
+  const double echo_tail = music.EchoFx.Feedback > 0 ? music.EchoFx.Delay * std::ceil(std::log(1e-4) / std::log(music.EchoFx.Feedback)) : music.EchoFx.Delay;
+  const int64_t frames = loop + ToFrames(longest_note + longest_release + std::min(echo_tail, 30.0) + 6.0);
 
-  std::vector<double> left(std::size_t(frames), 0.0), right(left), reverbSend(left), echoSend(left);
+  std::vector<double> left(std::size_t(frames), 0.0), right(left), reverb_send(left), echo_send(left);
   std::vector<double> part(std::size_t(frames), 0.0);
   for (std::size_t ti = 0; ti < music.Tracks.size(); ++ti) {
     const Track& track = music.Tracks[ti];
@@ -95,8 +95,8 @@ Audio RenderMusic(const MusicRecipe& music) {
     std::fill(part.begin(), part.end(), 0.0);
     for (std::size_t ni = 0; ni < track.Notes.size(); ++ni) {
       const Note& note = track.Notes[ni];
-      const int64_t start = ToFrames(note.Beat * secondsPerBeat);
-      const double gate = note.Beats * secondsPerBeat * inst.Gate;
+      const int64_t start = ToFrames(note.Beat * seconds_per_beat);
+      const double gate = note.Beats * seconds_per_beat * inst.Gate;
       for (std::size_t vi = 0; vi < inst.Voices.size(); ++vi) {
         const Voice& v = inst.Voices[vi];
         const uint64_t seed = MixSeed(music.Seed) ^ MixSeed((ti + 1) * 1000003u + ni * 131u + vi);
@@ -109,19 +109,19 @@ Audio RenderMusic(const MusicRecipe& music) {
     for (std::size_t i = 0; i < part.size(); ++i) {
       left[i] += part[i] * gl;
       right[i] += part[i] * gr;
-      reverbSend[i] += part[i] * inst.ReverbSend;
-      echoSend[i] += part[i] * inst.EchoSend;
+      reverb_send[i] += part[i] * inst.ReverbSend;
+      echo_send[i] += part[i] * inst.EchoSend;
     }
   }
-  EchoLine echoLeft(music.EchoFx.Delay, music.EchoFx.Feedback);
-  EchoLine echoRight(music.EchoFx.Delay * 1.5, music.EchoFx.Feedback);
-  RoomReverb roomLeft(music.ReverbFx, 0), roomRight(music.ReverbFx, 23);
+  EchoLine echo_left(music.EchoFx.Delay, music.EchoFx.Feedback);
+  EchoLine echo_right(music.EchoFx.Delay * 1.5, music.EchoFx.Feedback);
+  RoomReverb room_left(music.ReverbFx, 0), room_right(music.ReverbFx, 23);
   for (std::size_t i = 0; i < left.size(); ++i) {
-    const double el = music.EchoFx.Mix * echoLeft.Process(echoSend[i]);
-    const double er = music.EchoFx.Mix * echoRight.Process(echoSend[i]);
-    const double in = reverbSend[i] + 0.5 * (el + er);
-    left[i] += el + music.ReverbFx.Mix * roomLeft.Process(in);
-    right[i] += er + music.ReverbFx.Mix * roomRight.Process(in);
+    const double el = music.EchoFx.Mix * echo_left.Process(echo_send[i]);
+    const double er = music.EchoFx.Mix * echo_right.Process(echo_send[i]);
+    const double in = reverb_send[i] + 0.5 * (el + er);
+    left[i] += el + music.ReverbFx.Mix * room_left.Process(in);
+    right[i] += er + music.ReverbFx.Mix * room_right.Process(in);
   }
   // Fold: what sounds after the loop's end is what the next time round hears at its start.
   Audio audio{2, kSampleRate, std::vector<double>(std::size_t(loop) * 2, 0.0)};

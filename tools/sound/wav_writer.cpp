@@ -27,24 +27,24 @@ int16_t ToPcm16(double sample) {
 
 std::vector<uint8_t> EncodeWav(const Audio& audio) {
   if (audio.Channels < 1 || audio.Channels > 2 || audio.Rate <= 0) throw std::invalid_argument("EncodeWav: one or two channels at a positive rate");
-  const uint64_t dataBytes = uint64_t(audio.Samples.size()) * 2;
-  if (dataBytes > 0xFFFFFFFFull - 36) throw std::invalid_argument("EncodeWav: more sound than a WAV file holds");
-  const uint32_t blockAlign = uint32_t(audio.Channels) * 2;
+  const uint64_t data_bytes = uint64_t(audio.Samples.size()) * 2;
+  if (data_bytes > 0xFFFFFFFFull - 36) throw std::invalid_argument("EncodeWav: more sound than a WAV file holds");
+  const uint32_t block_align = uint32_t(audio.Channels) * 2;
   std::vector<uint8_t> out;
-  out.reserve(44 + std::size_t(dataBytes));
+  out.reserve(44 + std::size_t(data_bytes));
   PutTag(out, "RIFF");
-  Put32(out, uint32_t(36 + dataBytes));
+  Put32(out, uint32_t(36 + data_bytes));
   PutTag(out, "WAVE");
   PutTag(out, "fmt ");
   Put32(out, 16);                             // size of the format block
   Put16(out, 1);                              // PCM
   Put16(out, uint32_t(audio.Channels));
   Put32(out, uint32_t(audio.Rate));
-  Put32(out, uint32_t(audio.Rate) * blockAlign);  // bytes per second
-  Put16(out, blockAlign);
+  Put32(out, uint32_t(audio.Rate) * block_align);  // bytes per second
+  Put16(out, block_align);
   Put16(out, 16);                             // bits per sample
   PutTag(out, "data");
-  Put32(out, uint32_t(dataBytes));
+  Put32(out, uint32_t(data_bytes));
   for (double s : audio.Samples) Put16(out, uint16_t(ToPcm16(s)));
   return out;
 }

@@ -59,12 +59,12 @@ struct ClassMeta {
 enum class NodeKind : uint8_t { CLASS, ARRAY, STRING };
 
 struct Value {
-  // kRef: a reference by number (ref becomes the node index once references are resolved).
-  // kNode: an object written in place, whose node index ref is known as it is read.
+  // REF: a reference by number (Ref becomes the node index once references are resolved).
+  // NODE: an object written in place, whose node index Ref is known as it is read.
   enum Kind : uint8_t { NULL_VALUE, PRIM, REF, NODE };
   uint8_t Kind = NULL_VALUE;
   uint8_t Primitive = 0;
-  int32_t Ref = 0;    // see kRef and kNode
+  int32_t Ref = 0;    // see REF and NODE
   uint64_t Bits = 0;  // a primitive's raw bits; for a reference, the offset it was read at
 };
 
@@ -152,18 +152,18 @@ class KnownClasses {
   KnownClasses() {
     for (std::size_t i = 0; i < kClassCount; ++i) {
       const auto id = static_cast<ClassId>(i);
-      byLibrary_[static_cast<std::size_t>(ClassLibrary(id))].push_back({ClassName(id), id});
+      by_library_[static_cast<std::size_t>(ClassLibrary(id))].push_back({ClassName(id), id});
     }
   }
   int16_t Find(std::string_view name, int library) const {
     if (library < 0) return kOtherClass;
-    for (const auto& [known, id] : byLibrary_[static_cast<std::size_t>(library)])
+    for (const auto& [known, id] : by_library_[static_cast<std::size_t>(library)])
       if (known == name) return static_cast<int16_t>(id);
     return kOtherClass;
   }
 
  private:
-  std::array<std::vector<std::pair<std::string_view, ClassId>>, kLibraryCount> byLibrary_;
+  std::array<std::vector<std::pair<std::string_view, ClassId>>, kLibraryCount> by_library_;
 };
 
 const KnownClasses& Known() {
@@ -307,7 +307,7 @@ class Reader {
   std::size_t pos_ = 0;
   const DecodeLimits& limits_;
 
-  int32_t rootId_ = 0;
+  int32_t root_id_ = 0;
   std::unordered_map<int32_t, int> libraries_;  // library number -> Library, or -1
   ScratchLease<Scratch> scratch_;
   std::vector<Member>& members_ = scratch_->Members;
@@ -319,13 +319,13 @@ class Reader {
   std::vector<Value>& values_ = scratch_->Values;
   std::vector<SlotEntry>& entries_ = scratch_->Entries;
   std::vector<Frame>& frames_ = scratch_->Frames;
-  std::vector<uint32_t>& denseIds_ = scratch_->DenseIds;  // id -> node index + 1, for small positive ids
-  std::unordered_map<int32_t, uint32_t> sparseIds_;  // any other id -> node index
-  std::vector<uint32_t>& refValues_ = scratch_->RefValues;
+  std::vector<uint32_t>& dense_ids_ = scratch_->DenseIds;  // id -> node index + 1, for small positive ids
+  std::unordered_map<int32_t, uint32_t> sparse_ids_;  // any other id -> node index
+  std::vector<uint32_t>& ref_values_ = scratch_->RefValues;
   std::vector<uint32_t>& made_ = scratch_->ToBuild;
   std::vector<uint32_t>& lists_ = scratch_->Lists;
   std::size_t promised_ = 0;  // bytes the open objects' remaining members still need, at least
-  bool otherClass_ = false;
+  bool other_class_ = false;
 };
 
 std::string_view Reader::LengthPrefixed(const char* what) {
@@ -356,12 +356,12 @@ std::string_view Reader::LengthPrefixed(const char* what) {
 void Reader::Header() {
   const uint8_t type = U8("the header");
   if (type != SERIALIZED_STREAM_HEADER) Fail(0, "the stream does not start with a header record (record type " + std::to_string(type) + ")");
-  rootId_ = ObjectId("the root object's number");
+  root_id_ = ObjectId("the root object's number");
   I32("the header");
-  const std::size_t versionAt = pos_;
+  const std::size_t version_at = pos_;
   const int32_t major = I32("the header");
   const int32_t minor = I32("the header");
-  if (major != 1 || minor != 0) Fail(versionAt, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
+  if (major != 1 || minor != 0) Fail(version_at, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
 }
 
 void Reader::Library() {
@@ -373,7 +373,7 @@ void Reader::Library() {
 
 int16_t Reader::Classify(std::string_view name, int library) {
   const int16_t known = Known().Find(name, library);
-  if (known == kOtherClass) otherClass_ = true;
+  if (known == kOtherClass) other_class_ = true;
   return known;
 }
 
@@ -389,10 +389,10 @@ TypeInfo Reader::AdditionalInfo(uint8_t binary, const char* what) {
     case SYSTEM_CLASS: Classify(LengthPrefixed("a class name"), static_cast<int>(Library::SYSTEM)); break;
     case CLASS: {
       const std::string_view name = LengthPrefixed("a class name");
-      const std::size_t libraryAt = pos_;
+      const std::size_t library_at = pos_;
       const int32_t library = I32("a library number");
       const auto found = libraries_.find(library);
-      if (found == libraries_.end()) Fail(libraryAt, "class " + std::string(name) + " names library " + std::to_string(library) + ", which is not declared before it");
+      if (found == libraries_.end()) Fail(library_at, "class " + std::string(name) + " names library " + std::to_string(library) + ", which is not declared before it");
       Classify(name, found->second);
       break;
     }
@@ -411,14 +411,14 @@ uint32_t Reader::AddNode(const Node& node) {
   const int32_t id = node.Id;
   // Numbers in a well-formed stream are small and dense, so most live in a table indexed by the
   // number, grown as needed; a number larger than the stream could hold objects goes to the map.
-  if (id > 0 && static_cast<std::size_t>(id) >= denseIds_.size() && static_cast<std::size_t>(id) <= size_)
-    denseIds_.resize(std::max<std::size_t>(static_cast<std::size_t>(id) + 1, denseIds_.size() * 2), 0);
+  if (id > 0 && static_cast<std::size_t>(id) >= dense_ids_.size() && static_cast<std::size_t>(id) <= size_)
+    dense_ids_.resize(std::max<std::size_t>(static_cast<std::size_t>(id) + 1, dense_ids_.size() * 2), 0);
   bool fresh;
-  if (id > 0 && static_cast<std::size_t>(id) < denseIds_.size()) {
-    fresh = denseIds_[static_cast<std::size_t>(id)] == 0;
-    if (fresh) denseIds_[static_cast<std::size_t>(id)] = index + 1;
+  if (id > 0 && static_cast<std::size_t>(id) < dense_ids_.size()) {
+    fresh = dense_ids_[static_cast<std::size_t>(id)] == 0;
+    if (fresh) dense_ids_[static_cast<std::size_t>(id)] = index + 1;
   } else {
-    fresh = sparseIds_.emplace(id, index).second;
+    fresh = sparse_ids_.emplace(id, index).second;
   }
   if (!fresh) Fail(node.Offset + 1, "object number " + std::to_string(id) + " is used twice");
   nodes_.push_back(node);
@@ -428,9 +428,9 @@ uint32_t Reader::AddNode(const Node& node) {
 }
 
 int32_t Reader::NodeOf(int32_t id) const {
-  if (id > 0 && static_cast<std::size_t>(id) < denseIds_.size()) return static_cast<int32_t>(denseIds_[static_cast<std::size_t>(id)]) - 1;
-  const auto found = sparseIds_.find(id);
-  return found == sparseIds_.end() ? -1 : static_cast<int32_t>(found->second);
+  if (id > 0 && static_cast<std::size_t>(id) < dense_ids_.size()) return static_cast<int32_t>(dense_ids_[static_cast<std::size_t>(id)]) - 1;
+  const auto found = sparse_ids_.find(id);
+  return found == sparse_ids_.end() ? -1 : static_cast<int32_t>(found->second);
 }
 
 void Reader::PushFrame(const Frame& frame) {
@@ -451,21 +451,21 @@ uint32_t Reader::ClassRecord(uint8_t type, std::size_t offset) {
   node.Offset = static_cast<uint32_t>(offset);
   if (type == CLASS_WITH_ID) {
     node.Id = ObjectId("an object number");
-    const std::size_t metaAt = pos_;
-    const int32_t metaId = ObjectId("a class reference");
-    const int32_t metaNode = NodeOf(metaId);
-    if (metaNode < 0 || !nodes_[static_cast<std::size_t>(metaNode)].OwnsMeta)
-      Fail(metaAt, "class reference " + std::to_string(metaId) + " names no earlier object that carries member types");
-    node.Meta = nodes_[static_cast<std::size_t>(metaNode)].Meta;
+    const std::size_t meta_at = pos_;
+    const int32_t meta_id = ObjectId("a class reference");
+    const int32_t meta_node = NodeOf(meta_id);
+    if (meta_node < 0 || !nodes_[static_cast<std::size_t>(meta_node)].OwnsMeta)
+      Fail(meta_at, "class reference " + std::to_string(meta_id) + " names no earlier object that carries member types");
+    node.Meta = nodes_[static_cast<std::size_t>(meta_node)].Meta;
   } else if (type == CLASS_WITH_MEMBERS_AND_TYPES || type == SYSTEM_CLASS_WITH_MEMBERS_AND_TYPES) {
     node.Id = ObjectId("an object number");
-    const std::size_t nameAt = pos_;
+    const std::size_t name_at = pos_;
     const std::string_view name = LengthPrefixed("a class name");
-    const std::size_t countAt = pos_;
+    const std::size_t count_at = pos_;
     const int32_t count = NonNegative("a member count");
     // Every member takes at least a name length and a type byte.
     if (static_cast<std::size_t>(count) > Remaining() / 2)
-      Fail(countAt, "member count " + std::to_string(count) + " cannot fit in the " + std::to_string(Remaining()) + " bytes left");
+      Fail(count_at, "member count " + std::to_string(count) + " cannot fit in the " + std::to_string(Remaining()) + " bytes left");
     ClassMeta meta;
     meta.FirstMember = static_cast<uint32_t>(members_.size());
     meta.MemberCount = static_cast<uint32_t>(count);
@@ -479,14 +479,14 @@ uint32_t Reader::ClassRecord(uint8_t type, std::size_t offset) {
     for (int32_t i = 0; i < count; ++i) members[i].Type = AdditionalInfo(members[i].Type.Binary, "a member type");
     int library = static_cast<int>(Library::SYSTEM);
     if (type == CLASS_WITH_MEMBERS_AND_TYPES) {
-      const std::size_t libraryAt = pos_;
-      const int32_t libraryId = I32("a library number");
-      const auto found = libraries_.find(libraryId);
-      if (found == libraries_.end()) Fail(libraryAt, "class " + std::string(name) + " names library " + std::to_string(libraryId) + ", which is not declared before it");
+      const std::size_t library_at = pos_;
+      const int32_t library_id = I32("a library number");
+      const auto found = libraries_.find(library_id);
+      if (found == libraries_.end()) Fail(library_at, "class " + std::string(name) + " names library " + std::to_string(library_id) + ", which is not declared before it");
       library = found->second;
     }
     meta.Cls = Classify(name, library);
-    if (meta.Cls >= 0 && IsArrayClass(static_cast<ClassId>(meta.Cls))) Fail(nameAt, "a class record names the array type " + std::string(name));
+    if (meta.Cls >= 0 && IsArrayClass(static_cast<ClassId>(meta.Cls))) Fail(name_at, "a class record names the array type " + std::string(name));
     node.Meta = static_cast<uint32_t>(metas_.size());
     node.OwnsMeta = true;
     metas_.push_back(std::move(meta));
@@ -542,15 +542,15 @@ void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
   node.Id = ObjectId("an object number");
   TypeInfo element;
   int64_t length = 0;
-  const std::size_t lengthAt = pos_;
+  const std::size_t length_at = pos_;
   if (type == BINARY_ARRAY) {
-    const std::size_t kindAt = pos_;
+    const std::size_t kind_at = pos_;
     const uint8_t kind = U8("an array kind");
-    if (kind > ARRAY_RECTANGULAR_OFFSET) Fail(kindAt, "unknown array kind " + std::to_string(kind));
-    const std::size_t rankAt = pos_;
+    if (kind > ARRAY_RECTANGULAR_OFFSET) Fail(kind_at, "unknown array kind " + std::to_string(kind));
+    const std::size_t rank_at = pos_;
     const int32_t rank = I32("an array rank");
     const bool single = kind == ARRAY_SINGLE || kind == ARRAY_SINGLE_OFFSET;
-    if (rank < 1 || rank > 32 || (single && rank != 1)) Fail(rankAt, "array rank " + std::to_string(rank) + " is not allowed");
+    if (rank < 1 || rank > 32 || (single && rank != 1)) Fail(rank_at, "array rank " + std::to_string(rank) + " is not allowed");
     length = 1;
     for (int32_t i = 0; i < rank; ++i) {
       const std::size_t at = pos_;
@@ -565,17 +565,17 @@ void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
     int16_t cls = kOtherClass;
     if (element.Binary == CLASS) {
       const std::string_view name = LengthPrefixed("a class name");
-      const std::size_t libraryAt = pos_;
-      const int32_t libraryId = I32("a library number");
-      const auto found = libraries_.find(libraryId);
-      if (found == libraries_.end()) Fail(libraryAt, "class " + std::string(name) + " names library " + std::to_string(libraryId) + ", which is not declared before it");
+      const std::size_t library_at = pos_;
+      const int32_t library_id = I32("a library number");
+      const auto found = libraries_.find(library_id);
+      if (found == libraries_.end()) Fail(library_at, "class " + std::string(name) + " names library " + std::to_string(library_id) + ", which is not declared before it");
       cls = Classify(name, found->second);
       element.Primitive = 0;
       // Only a plain one-dimensional array of a list element class is a list's slot array.
       if (kind == ARRAY_SINGLE && cls >= 0 && IsRecordClass(static_cast<ClassId>(cls))) {
         for (std::size_t i = static_cast<std::size_t>(ClassId::ARRAY_OF_TEXT); i < kClassCount; ++i) {
-          const auto arrayId = static_cast<ClassId>(i);
-          if (!ElementIsText(arrayId) && ElementRecord(arrayId) == static_cast<ClassId>(cls)) node.Cls = static_cast<int16_t>(arrayId);
+          const auto array_id = static_cast<ClassId>(i);
+          if (!ElementIsText(array_id) && ElementRecord(array_id) == static_cast<ClassId>(cls)) node.Cls = static_cast<int16_t>(array_id);
         }
       }
     } else {
@@ -584,7 +584,7 @@ void Reader::ArrayRecord(uint8_t type, std::size_t offset) {
     }
   } else {
     length = NonNegative("an array length");
-    if (length > limits_.MaxArrayLength) Fail(lengthAt, "array of more than " + std::to_string(limits_.MaxArrayLength) + " slots");
+    if (length > limits_.MaxArrayLength) Fail(length_at, "array of more than " + std::to_string(limits_.MaxArrayLength) + " slots");
     if (type == ARRAY_SINGLE_PRIMITIVE) {
       const std::size_t at = pos_;
       element.Binary = PRIMITIVE;
@@ -659,7 +659,7 @@ bool Reader::TopLevelRecord() {
 void Reader::Step() {
   Frame& frame = frames_.back();
   const TypeInfo type = frame.Array ? frame.Element : members_[frame.Types + frame.Next].Type;
-  const uint32_t valueIndex = frame.Values + frame.Next;
+  const uint32_t value_index = frame.Values + frame.Next;
   const int32_t slot = static_cast<int32_t>(frame.Next);
   const bool array = frame.Array;
   const uint32_t left = frame.Count - frame.Next;
@@ -670,7 +670,7 @@ void Reader::Step() {
       entries_.push_back({slot, v});
       ++nodes_[frames_.back().Node].Count;
     } else {
-      values_[valueIndex] = v;
+      values_[value_index] = v;
     }
   };
 
@@ -704,7 +704,7 @@ void Reader::Step() {
         v.Ref = ObjectId("a reference");
         v.Bits = offset;
         store(v);
-        refValues_.push_back(array ? static_cast<uint32_t>(entries_.size() - 1) | kEntryBit : valueIndex);
+        ref_values_.push_back(array ? static_cast<uint32_t>(entries_.size() - 1) | kEntryBit : value_index);
         ++frame.Next;
         return;
       }
@@ -733,7 +733,7 @@ void Reader::Step() {
       case SYSTEM_CLASS_WITH_MEMBERS: {
         // An object written in place: it becomes the innermost open object.
         ++frame.Next;
-        const std::size_t depthBefore = frames_.size();
+        const std::size_t depth_before = frames_.size();
         const uint32_t child = ClassRecord(record, offset);
         Value v;
         v.Kind = Value::NODE;
@@ -741,11 +741,11 @@ void Reader::Step() {
         v.Ref = static_cast<int32_t>(child);
         ++objects_[child].Refs;
         if (array) {
-          Frame& outer = frames_[depthBefore - 1];
+          Frame& outer = frames_[depth_before - 1];
           entries_.push_back({slot, v});
           ++nodes_[outer.Node].Count;
         } else {
-          values_[valueIndex] = v;
+          values_[value_index] = v;
         }
         return;
       }
@@ -854,8 +854,8 @@ class Builder {
   [[noreturn, gnu::cold, gnu::noinline]] void NotAReference(const Value& v, Expected expected) {
     Fail(r_.nodes_[node_].Offset, "expected " + std::string(expected.Name()) + ", found " + (v.Kind == Value::PRIM ? PrimitiveName(v.Primitive) : "null"));
   }
-  [[noreturn, gnu::cold, gnu::noinline]] void Mismatch(const Value& v, Expected expectedClass, const Node& target) {
-    const std::string_view expected = expectedClass.Name();
+  [[noreturn, gnu::cold, gnu::noinline]] void Mismatch(const Value& v, Expected expected_class, const Node& target) {
+    const std::string_view expected = expected_class.Name();
     std::string found;
     if (target.Kind == NodeKind::STRING) found = "a string";
     else if (target.Cls >= 0) found = std::string(ClassName(static_cast<ClassId>(target.Cls)));
@@ -872,18 +872,18 @@ class Builder {
   // Slots are kept up to the last one in use, and a run of nulls describes many in a few bytes;
   // so besides the limit, a stream may make at most 16 slots per byte of its own (64K at least).
   void UseSlots(std::size_t n) {
-    slotsUsed_ += n;
+    slots_used_ += n;
     const std::size_t budget = std::min(r_.limits_.MaxSlots, std::max<std::size_t>(std::size_t{1} << 16, r_.size_ * 16));
-    if (slotsUsed_ > budget) r_.Fail(r_.nodes_[node_].Offset, "more than " + std::to_string(budget) + " array slots in the stream");
+    if (slots_used_ > budget) r_.Fail(r_.nodes_[node_].Offset, "more than " + std::to_string(budget) + " array slots in the stream");
   }
   // The record made for a node, as a reference to R (the node's class is R or derives from it).
   template <class R>
   std::shared_ptr<R> As(uint32_t index);
-  const ClassMeta& Mapped(uint32_t metaIndex, std::span<const std::string_view> fields) {
-    const ClassMeta& meta = r_.metas_[metaIndex];
-    return meta.Mapped ? meta : MapNow(metaIndex, fields);
+  const ClassMeta& Mapped(uint32_t meta_index, std::span<const std::string_view> fields) {
+    const ClassMeta& meta = r_.metas_[meta_index];
+    return meta.Mapped ? meta : MapNow(meta_index, fields);
   }
-  const ClassMeta& MapNow(uint32_t metaIndex, std::span<const std::string_view> fields);
+  const ClassMeta& MapNow(uint32_t meta_index, std::span<const std::string_view> fields);
   // A node's object for one more reference: moved out at the last one (saves a reference count
   // round trip per object, most are referenced once).
   std::shared_ptr<void> Take(uint32_t index) {
@@ -895,7 +895,7 @@ class Builder {
   Reader& r_;
   DecodeArena* arena_;
   std::vector<Made>& objects_;  // records, lists, arrays and strings
-  std::size_t slotsUsed_ = 0;
+  std::size_t slots_used_ = 0;
   uint32_t node_ = 0;          // the node being built, for messages
   std::string_view member_;    // the member being set, for messages
 };
@@ -940,8 +940,8 @@ void Builder::Assign(std::shared_ptr<R>& f, const Value& v) {
 }
 
 // Which field each member of a class sets (or -1 to drop it), worked out once per class record.
-const ClassMeta& Builder::MapNow(uint32_t metaIndex, std::span<const std::string_view> fields) {
-  ClassMeta& meta = r_.metas_[metaIndex];
+const ClassMeta& Builder::MapNow(uint32_t meta_index, std::span<const std::string_view> fields) {
+  ClassMeta& meta = r_.metas_[meta_index];
   meta.FieldOf.assign(meta.MemberCount, -1);
   uint32_t seen = 0;
   for (uint32_t i = 0; i < meta.MemberCount; ++i) {
@@ -1042,10 +1042,10 @@ void Builder::CreateList(uint32_t index) {
     else Assign(field == 1 ? size : version, values[i]);
   }
   member_ = "_items";
-  constexpr ClassId arrayId = ArrayIdOf<E>;
+  constexpr ClassId array_id = ArrayIdOf<E>;
   if (!items || items->Kind == Value::NULL_VALUE) Fail(node.Offset, "a list without its slot array");
-  const Node& target = Target(*items, Of(arrayId));
-  if (target.Cls != static_cast<int16_t>(arrayId)) Mismatch(*items, Of(arrayId), target);
+  const Node& target = Target(*items, Of(array_id));
+  if (target.Cls != static_cast<int16_t>(array_id)) Mismatch(*items, Of(array_id), target);
   auto array = std::static_pointer_cast<ItemsArray<E>>(Take(static_cast<uint32_t>(items->Ref)));
   member_ = "_size";
   if (size < 0 || size > array->Length)
@@ -1121,22 +1121,22 @@ DecodedRoot Reader::Run(ClassMask accept) {
   if (pos_ != size_) Fail(pos_, std::to_string(size_ - pos_) + " bytes after the message end");
 
   if (entries_.size() >= kEntryBit || values_.size() >= kEntryBit) Fail(0, "stream too large");
-  for (const uint32_t at : refValues_) Resolve(at & kEntryBit ? entries_[at & ~kEntryBit].Value : values_[at]);
-  const int32_t root = NodeOf(rootId_);
-  if (root < 0) Fail(1, "the root object " + std::to_string(rootId_) + " is not in the stream");
+  for (const uint32_t at : ref_values_) Resolve(at & kEntryBit ? entries_[at & ~kEntryBit].Value : values_[at]);
+  const int32_t root = NodeOf(root_id_);
+  if (root < 0) Fail(1, "the root object " + std::to_string(root_id_) + " is not in the stream");
 
   // A stream that names any class outside the settings classes yields no record.
-  if (otherClass_) return {};
-  const Node& rootNode = nodes_[static_cast<std::size_t>(root)];
+  if (other_class_) return {};
+  const Node& root_node = nodes_[static_cast<std::size_t>(root)];
   ++objects_[static_cast<std::size_t>(root)].Refs;  // the caller's reference: the root is never moved out
   // Only a record is a root: a list or array at the root is a root of another class.
-  if (rootNode.Kind != NodeKind::CLASS || rootNode.Cls < 0 || !IsRecordClass(static_cast<ClassId>(rootNode.Cls)) ||
-      !(accept & MaskOf(static_cast<ClassId>(rootNode.Cls))))
+  if (root_node.Kind != NodeKind::CLASS || root_node.Cls < 0 || !IsRecordClass(static_cast<ClassId>(root_node.Cls)) ||
+      !(accept & MaskOf(static_cast<ClassId>(root_node.Cls))))
     return {};
 
   Builder builder(*this);
   builder.Build();
-  return {static_cast<ClassId>(rootNode.Cls), builder.Object(static_cast<uint32_t>(root))};
+  return {static_cast<ClassId>(root_node.Cls), builder.Object(static_cast<uint32_t>(root))};
 }
 
 }  // namespace

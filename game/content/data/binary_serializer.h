@@ -93,9 +93,9 @@ class BinarySerializer {
 
   // The root whatever its class, as long as its class is in accept (a mask of Schema::MaskOf).
   [[nodiscard]] static DecodedRoot Decode(std::span<const uint8_t> bytes, Schema::ClassMask accept, const DecodeLimits& limits = {});
-  // Encodes the record obj points at, whose exact class is rootClass (a record class).
-  static std::vector<uint8_t> Encode(Schema::ClassId rootClass, const void* obj);
-  static void Encode(Schema::ClassId rootClass, const void* obj, std::vector<uint8_t>& out);
+  // Encodes the record obj points at, whose exact class is root_class (a record class).
+  static std::vector<uint8_t> Encode(Schema::ClassId root_class, const void* obj);
+  static void Encode(Schema::ClassId root_class, const void* obj, std::vector<uint8_t>& out);
 
  private:
   template <class T>

@@ -93,7 +93,7 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  void Run(ClassId rootClass, const void* root);
+  void Run(ClassId root_class, const void* root);
   std::span<const uint8_t> Bytes() const { return {out_->data(), static_cast<std::size_t>(next_ - out_->data())}; }
 
   // Members and slots.
@@ -121,15 +121,15 @@ class Writer {
   using Pending = WriterScratch::Pending;
 
   int32_t NextId() {
-    if (nextId_ == std::numeric_limits<int32_t>::max()) throw BinaryEncodeError("too many objects to number");
-    return nextId_++;
+    if (next_id_ == std::numeric_limits<int32_t>::max()) throw BinaryEncodeError("too many objects to number");
+    return next_id_++;
   }
   // An object's number; a new object takes the next number and joins the queue. An object held
   // by one reference only (use count 1) is reached from this member alone and cannot come again,
   // so it skips the identity table: in a typical file that is nearly every object.
-  int32_t Reference(ClassId cls, const void* object, bool onlyReference) {
-    if (!onlyReference) {
-      const int32_t seen = ids_.FindOrInsert(object, nextId_);
+  int32_t Reference(ClassId cls, const void* object, bool only_reference) {
+    if (!only_reference) {
+      const int32_t seen = ids_.FindOrInsert(object, next_id_);
       if (seen != 0) return seen;
     }
     const int32_t id = NextId();
@@ -138,17 +138,17 @@ class Writer {
   }
   void RegisterLibrary(Library library) {
     if (library == Library::SYSTEM) return;
-    int32_t& id = libraryIds_[static_cast<std::size_t>(library)];
+    int32_t& id = library_ids_[static_cast<std::size_t>(library)];
     if (id != 0) return;
     id = NextId();
     Byte(BINARY_LIBRARY);
     Int32(id);
     String(LibraryFullName(library));
   }
-  int32_t LibraryId(Library library) const { return libraryIds_[static_cast<std::size_t>(library)]; }
+  int32_t LibraryId(Library library) const { return library_ids_[static_cast<std::size_t>(library)]; }
   // The first object of a class carries the class's member names and types; later ones name it.
   bool ClassWithIdFor(ClassId cls, int32_t id) {
-    int32_t& meta = classMeta_[static_cast<std::size_t>(cls)];
+    int32_t& meta = class_meta_[static_cast<std::size_t>(cls)];
     if (meta == 0) {
       meta = id;
       return false;
@@ -226,9 +226,9 @@ class Writer {
   uint8_t* end_;   // the end of the buffer
   IdentityMap ids_;
   std::vector<Pending>& queue_ = scratch_->Queue;
-  int32_t nextId_ = 1;
-  std::array<int32_t, kLibraryCount> libraryIds_{};
-  std::array<int32_t, kClassCount> classMeta_{};
+  int32_t next_id_ = 1;
+  std::array<int32_t, kLibraryCount> library_ids_{};
+  std::array<int32_t, kClassCount> class_meta_{};
 };
 
 template <class F>
@@ -255,7 +255,7 @@ void Writer::Value(const Text& text) {
   }
   // As with objects: a string held by this member alone cannot have been written before.
   if (!text.IsOnlyReference()) {
-    const int32_t seen = ids_.FindOrInsert(text.Identity(), nextId_);
+    const int32_t seen = ids_.FindOrInsert(text.Identity(), next_id_);
     if (seen != 0) {
       Byte(MEMBER_REFERENCE);
       Int32(seen);
@@ -334,14 +334,14 @@ void Writer::WriteRecord(const R& record, int32_t id) {
 
 template <class E>
 void Writer::WriteList(const List<E>& list, int32_t id) {
-  constexpr ClassId listId = ListIdOf<E>;
-  constexpr ClassId arrayId = ArrayIdOf<E>;
+  constexpr ClassId list_id = ListIdOf<E>;
+  constexpr ClassId array_id = ArrayIdOf<E>;
   constexpr bool text = std::is_same_v<E, Text>;
   if constexpr (!text) RegisterLibrary(RecordTraits<typename Pointee<E>::Type>::Lib);
-  if (!ClassWithIdFor(listId, id)) {
+  if (!ClassWithIdFor(list_id, id)) {
     Byte(SYSTEM_CLASS_WITH_MEMBERS_AND_TYPES);
     Int32(id);
-    String(ClassName(listId));
+    String(ClassName(list_id));
     Int32(3);
     String("_items");
     String("_size");
@@ -350,22 +350,22 @@ void Writer::WriteList(const List<E>& list, int32_t id) {
     Byte(PRIMITIVE);
     Byte(PRIMITIVE);
     if constexpr (!text) {
-      String(ClassName(arrayId));
-      Int32(LibraryId(ClassLibrary(arrayId)));
+      String(ClassName(array_id));
+      Int32(LibraryId(ClassLibrary(array_id)));
     }
     Byte(INT32);
     Byte(INT32);
   }
   if (!list.Items()) throw BinaryEncodeError("list without a slot array");
   Byte(MEMBER_REFERENCE);
-  Int32(Reference(arrayId, list.Items().get(), list.Items().use_count() == 1));
+  Int32(Reference(array_id, list.Items().get(), list.Items().use_count() == 1));
   Int32(list.Count());
   Int32(list.Version());
 }
 
 template <class E>
 void Writer::WriteArray(const ItemsArray<E>& array, int32_t id) {
-  constexpr ClassId arrayId = ArrayIdOf<E>;
+  constexpr ClassId array_id = ArrayIdOf<E>;
   if (array.Length < 0 || array.Slots.size() > static_cast<std::size_t>(array.Length))
     throw BinaryEncodeError("list slot array holds more slots than its length");
   if constexpr (std::is_same_v<E, Text>) {
@@ -382,7 +382,7 @@ void Writer::WriteArray(const ItemsArray<E>& array, int32_t id) {
     Int32(array.Length);
     Byte(CLASS);
     String(RecordTraits<R>::Name);
-    Int32(LibraryId(ClassLibrary(arrayId)));
+    Int32(LibraryId(ClassLibrary(array_id)));
   }
   int64_t run = 0;
   for (const E& slot : array.Slots) {
@@ -408,16 +408,16 @@ constexpr std::array<WriteFn, kClassCount> MakeWriteTable(TypeList<Rs...>, TypeL
 }
 constexpr auto kWriteTable = MakeWriteTable(BinaryRecords{}, ListElements{});
 
-void Writer::Run(ClassId rootClass, const void* root) {
-  if (!IsRecordClass(rootClass) || !root) throw BinaryEncodeError("the root must be a settings record");
-  const int32_t rootId = NextId();
-  ids_.FindOrInsert(root, rootId);
+void Writer::Run(ClassId root_class, const void* root) {
+  if (!IsRecordClass(root_class) || !root) throw BinaryEncodeError("the root must be a settings record");
+  const int32_t root_id = NextId();
+  ids_.FindOrInsert(root, root_id);
   Byte(SERIALIZED_STREAM_HEADER);
-  Int32(rootId);
+  Int32(root_id);
   Int32(-1);
   Int32(1);
   Int32(0);
-  queue_.push_back({rootClass, root, rootId});
+  queue_.push_back({root_class, root, root_id});
   for (std::size_t i = 0; i < queue_.size(); ++i) {
     const Pending next = queue_[i];
     kWriteTable[static_cast<std::size_t>(next.Cls)](*this, next.Object, next.Id);
@@ -427,17 +427,17 @@ void Writer::Run(ClassId rootClass, const void* root) {
 
 }  // namespace
 
-std::vector<uint8_t> BinarySerializer::Encode(ClassId rootClass, const void* obj) {
+std::vector<uint8_t> BinarySerializer::Encode(ClassId root_class, const void* obj) {
   Writer writer(nullptr);
-  writer.Run(rootClass, obj);
+  writer.Run(root_class, obj);
   const auto bytes = writer.Bytes();
   return {bytes.begin(), bytes.end()};
 }
 
-void BinarySerializer::Encode(ClassId rootClass, const void* obj, std::vector<uint8_t>& out) {
+void BinarySerializer::Encode(ClassId root_class, const void* obj, std::vector<uint8_t>& out) {
   Writer writer(&out);
   try {
-    writer.Run(rootClass, obj);
+    writer.Run(root_class, obj);
   } catch (...) {
     out.clear();
     throw;

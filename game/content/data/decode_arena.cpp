@@ -55,9 +55,9 @@ ChunkCache& Cache() {
 }
 }  // namespace
 
-DecodeArena* DecodeArena::Create(std::size_t firstChunkBytes) {
+DecodeArena* DecodeArena::Create(std::size_t first_chunk_bytes) {
   auto* arena = new DecodeArena();
-  arena->nextChunkBytes_ = std::clamp(firstChunkBytes, kMinChunk, kMaxChunk);
+  arena->next_chunk_bytes_ = std::clamp(first_chunk_bytes, kMinChunk, kMaxChunk);
   return arena;
 }
 
@@ -74,11 +74,11 @@ DecodeArena::~DecodeArena() {
 
 void* DecodeArena::AllocateInNewChunk(std::size_t bytes, std::size_t alignment) {
   const std::size_t need = bytes + alignment;
-  std::size_t size = std::max(need, nextChunkBytes_);
+  std::size_t size = std::max(need, next_chunk_bytes_);
   void* memory = size == kMaxChunk ? Cache().Take() : nullptr;
   if (!memory) memory = std::malloc(kChunkHeader + size);
   if (!memory) throw std::bad_alloc();
-  nextChunkBytes_ = std::min(kMaxChunk, std::max(nextChunkBytes_, size) * 2);
+  next_chunk_bytes_ = std::min(kMaxChunk, std::max(next_chunk_bytes_, size) * 2);
   auto* chunk = static_cast<Chunk*>(memory);
   chunk->Previous = chunks_;
   chunk->Bytes = size;

@@ -36,9 +36,9 @@ namespace CommonTypes::Utils {
 
 class DecodeArena {
  public:
-  // A new arena whose first chunk holds firstChunkBytes, within 64 KB to 1 MB (later chunks grow
+  // A new arena whose first chunk holds first_chunk_bytes, within 64 KB to 1 MB (later chunks grow
   // to 1 MB; one larger object gets a chunk of its own size).
-  static DecodeArena* Create(std::size_t firstChunkBytes = 0);
+  static DecodeArena* Create(std::size_t first_chunk_bytes = 0);
 
   DecodeArena(const DecodeArena&) = delete;
   DecodeArena& operator=(const DecodeArena&) = delete;
@@ -87,7 +87,7 @@ class DecodeArena {
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
   int64_t allocated_ = 0;  // objects made so far (the holder's thread only)
-  std::size_t nextChunkBytes_ = 0;
+  std::size_t next_chunk_bytes_ = 0;
 };
 
 // Seals its arena when it goes out of scope, whatever way the decoding ended.

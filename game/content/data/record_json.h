@@ -53,9 +53,9 @@ class RecordJson {
   }
 
   template <class R>
-  static std::shared_ptr<R> FromJson(const Value& json, std::string_view rootName = {}) {
+  static std::shared_ptr<R> FromJson(const Value& json, std::string_view root_name = {}) {
     Reader reader;
-    reader.Path.emplace_back(rootName.empty() ? std::string(ShortName<R>()) : std::string(rootName));
+    reader.Path.emplace_back(root_name.empty() ? std::string(ShortName<R>()) : std::string(root_name));
     std::shared_ptr<R> record;
     reader.Read(json, record);
     return record;
@@ -63,8 +63,8 @@ class RecordJson {
 
   // Parses JSON text (throws JsonError when it is not JSON) into a record.
   template <class R>
-  static std::shared_ptr<R> Parse(std::string_view text, std::string_view rootName = {}) {
-    return FromJson<R>(ParseText(text), rootName);
+  static std::shared_ptr<R> Parse(std::string_view text, std::string_view root_name = {}) {
+    return FromJson<R>(ParseText(text), root_name);
   }
   static Value ParseText(std::string_view text);
   // Pretty JSON text of a value, with a final line break.

@@ -32,18 +32,18 @@ struct NameTable {
     }
     for (std::size_t i = 0; i < kListCount; ++i) {
       std::string element;
-      Library elementLibrary = Library::SYSTEM;
+      Library element_library = Library::SYSTEM;
       if (i == 0) {
         element = "System.String";
       } else {
         const auto record = static_cast<std::size_t>(kElementRecords[i]);
         element = Names[record];
-        elementLibrary = Libraries[record];
+        element_library = Libraries[record];
       }
-      Names[kFirstList + i] = "System.Collections.Generic.List`1[[" + element + ", " + std::string(LibraryFullName(elementLibrary)) + "]]";
+      Names[kFirstList + i] = "System.Collections.Generic.List`1[[" + element + ", " + std::string(LibraryFullName(element_library)) + "]]";
       Libraries[kFirstList + i] = Library::SYSTEM;
       Names[kFirstArray + i] = i == 0 ? std::string("System.String[]") : element + "[]";
-      Libraries[kFirstArray + i] = elementLibrary;
+      Libraries[kFirstArray + i] = element_library;
     }
   }
 };
@@ -62,7 +62,7 @@ ClassId ElementRecord(ClassId id) {
   const auto i = static_cast<std::size_t>(id);
   return kElementRecords[IsListClass(id) ? i - kFirstList : i - kFirstArray];
 }
-ClassId ArrayOfList(ClassId listId) { return static_cast<ClassId>(static_cast<std::size_t>(listId) - kFirstList + kFirstArray); }
+ClassId ArrayOfList(ClassId list_id) { return static_cast<ClassId>(static_cast<std::size_t>(list_id) - kFirstList + kFirstArray); }
 
 }  // namespace CommonTypes::Schema
 

@@ -488,6 +488,6 @@ constexpr bool IsArrayClass(ClassId id) { return id >= ClassId::ARRAY_OF_TEXT &&
 // For lists and arrays: the element's class (a record), or no value for texts.
 bool ElementIsText(ClassId id);
 ClassId ElementRecord(ClassId id);
-ClassId ArrayOfList(ClassId listId);
+ClassId ArrayOfList(ClassId list_id);
 
 }  // namespace CommonTypes::Schema

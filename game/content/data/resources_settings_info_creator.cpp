@@ -24,9 +24,9 @@ namespace BS = BrannocTypeDefs::Settings;
 // whose middle is a number sort by that number (LevelPack_2 before LevelPack_10).
 std::vector<std::filesystem::path> Matching(const std::filesystem::path& folder, std::string_view prefix) {
   struct Entry {
-    uint64_t number;
-    std::string name;
-    std::filesystem::path path;
+    uint64_t Number;
+    std::string Name;
+    std::filesystem::path Path;
   };
   std::vector<Entry> found;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -39,9 +39,9 @@ std::vector<std::filesystem::path> Matching(const std::filesystem::path& folder,
     if (parsed.ec != std::errc() || parsed.ptr != middle.data() + middle.size()) number = std::numeric_limits<uint64_t>::max();
     found.push_back({number, name, entry.path()});
   }
-  std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.number != b.number ? a.number < b.number : a.name < b.name; });
+  std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.Number != b.Number ? a.Number < b.Number : a.Name < b.Name; });
   std::vector<std::filesystem::path> paths;
-  for (auto& entry : found) paths.push_back(std::move(entry.path));
+  for (auto& entry : found) paths.push_back(std::move(entry.Path));
   return paths;
 }
 

@@ -2,11 +2,11 @@
 //
 // The settings decoder and encoder need megabytes of tables for a large file; fresh memory costs a
 // page fault per page on first touch, so each thread keeps one T and lends it out. T has a
-// `bool inUse` (the lease's own) and `void Release()`, which empties it after a use and frees
+// `bool InUse` (the lease's own) and `void Release()`, which empties it after a use and frees
 // what it should not keep. A nested use on the same thread gets a T of its own.
 //
 //   ScratchLease<Tables> tables;
-//   tables->nodes.push_back(...);
+//   tables->Nodes.push_back(...);
 #pragma once
 
 namespace CommonTypes::Utils {

@@ -12,7 +12,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 
-namespace runtime_test {
+namespace {
 
 using namespace engine;
 
@@ -75,4 +75,4 @@ TEST(Runtime, HeadlessFramesMustTakeTime) {
   EXPECT_EQ(run.AdvanceSeconds(0.5f), 5);
 }
 
-}  // namespace runtime_test
+}  // namespace

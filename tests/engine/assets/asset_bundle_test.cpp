@@ -19,9 +19,10 @@
 #include "engine/scene/template.h"
 #include "tests/support/bundle_fixture.h"
 
-namespace assets_test {
+namespace {
 
 using namespace engine;
+using namespace engine::testing;
 
 // A component whose fields name assets: templates in the bundle name clips of the same bundle.
 class ClipHolder : public Component {
@@ -438,4 +439,4 @@ TEST(TextManifests, CountsAndSizesAreDigitsOnly) {
     EXPECT_FALSE(parse(size, count, "- x.txt\n").Ok()) << size << " " << count;
 }
 
-}  // namespace assets_test
+}  // namespace

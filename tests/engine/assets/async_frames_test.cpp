@@ -13,10 +13,10 @@
 #include "engine/assets/asset_requests.h"
 #include "engine/scene/template.h"
 
-namespace assets_test {
 namespace {
 
 using namespace engine;
+using namespace engine::testing;
 
 struct Frames {
   int bundle = -1, asset = -1, both = -1;
@@ -105,4 +105,3 @@ TEST(AsyncLoadFrames, AWaitingPollFinishesEveryJobSubmittedBeforeIt) {
 }
 
 }  // namespace
-}  // namespace assets_test

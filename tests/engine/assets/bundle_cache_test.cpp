@@ -14,9 +14,10 @@
 #include "tests/support/bundle_fixture.h"
 #include "tests/support/https_test_server.h"
 
-namespace assets_test {
+namespace {
 
 using namespace engine;
+using namespace engine::testing;
 
 // Two versions of one bundle, packed from slightly different folders.
 class BundleVersions : public ::testing::Test {
@@ -108,7 +109,7 @@ class BundleDownloadTest : public BundleVersions {
  protected:
   void SetUp() override {
     BundleVersions::SetUp();
-    server_ = std::make_unique<platform_test::HttpsTestServer>(ca_.Issue({"IP:127.0.0.1"}));
+    server_ = std::make_unique<engine::testing::HttpsTestServer>(ca_.Issue({"IP:127.0.0.1"}));
     server_->ServeFolder(dir_.Path() + "/served");
     run_ = std::make_unique<HeadlessRunner>();
     run_->GetRuntime().GetSystem<WebRequestSystem>()->Client().SetExtraCaFile(ca_.PemFile());
@@ -128,8 +129,8 @@ class BundleDownloadTest : public BundleVersions {
   }
   size_t Requests() const { return server_->Seen().size(); }
 
-  platform_test::TestCa ca_;
-  std::unique_ptr<platform_test::HttpsTestServer> server_;
+  engine::testing::TestCa ca_;
+  std::unique_ptr<engine::testing::HttpsTestServer> server_;
   std::unique_ptr<HeadlessRunner> run_;
 };
 
@@ -195,7 +196,7 @@ TEST_F(BundleDownloadTest, FailuresKeepTheirKind) {
   EXPECT_FALSE(junk->Bundle());
   EXPECT_EQ(log.Lines(LogLevel::ERROR).size(), 1u);
 
-  auto nobody = BundleDownload::Start("https://127.0.0.1:" + std::to_string(platform_test::ClosedPort()) + "/x", "x");
+  auto nobody = BundleDownload::Start("https://127.0.0.1:" + std::to_string(engine::testing::ClosedPort()) + "/x", "x");
   RunToEnd(*nobody);
   EXPECT_TRUE(nobody->IsNetworkError());
 }
@@ -217,4 +218,4 @@ TEST_F(BundleDownloadTest, AbortStopsADownload) {
   EXPECT_EQ(run_->GetRuntime().GetSystem<WebRequestSystem>()->Client().Running(), 0u);
 }
 
-}  // namespace assets_test
+}  // namespace

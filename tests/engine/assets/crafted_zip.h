@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace assets_test {
+namespace engine::testing {
 
 struct CraftedEntry {
   std::string name{};
@@ -64,4 +64,4 @@ class CraftedZip {
   std::vector<CraftedEntry> entries_;
 };
 
-}  // namespace assets_test
+}  // namespace engine::testing

@@ -12,10 +12,10 @@
 #include "engine/assets/bundle_writer.h"
 #include "engine/core/log.h"
 
-namespace assets_test {
 namespace {
 
 using namespace engine;
+using namespace engine::testing;
 
 // The error LoadFromBytes gives for the archive, or "" when it opens.
 std::string OpenError(const CraftedZip& zip) {
@@ -150,4 +150,3 @@ TEST(HostileBundles, TheVersionHashFollowsEveryChange) {
 }
 
 }  // namespace
-}  // namespace assets_test

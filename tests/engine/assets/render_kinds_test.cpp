@@ -11,9 +11,10 @@
 #include "engine/render/mesh.h"
 #include "tests/support/bundle_fixture.h"
 
-namespace assets_test {
+namespace {
 
 using namespace engine;
+using namespace engine::testing;
 
 class RenderKinds : public ::testing::Test {
  protected:
@@ -72,4 +73,4 @@ TEST_F(RenderKinds, PicturesAndMeshesAreAlwaysReadableAsBytes) {
   EXPECT_NE(mesh->find("positions"), std::string::npos);
 }
 
-}  // namespace assets_test
+}  // namespace

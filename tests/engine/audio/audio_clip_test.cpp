@@ -11,9 +11,9 @@
 namespace engine {
 namespace {
 
-using brannoc_test::MakeOgg;
-using brannoc_test::MakeWav;
-using brannoc_test::WavSamples;
+using engine::testing::MakeOgg;
+using engine::testing::MakeWav;
+using engine::testing::WavSamples;
 
 struct ClipCase {
   const char* what;

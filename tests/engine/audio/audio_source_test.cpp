@@ -15,8 +15,8 @@
 namespace engine {
 namespace {
 
-using brannoc_test::MakeOgg;
-using brannoc_test::MakeWav;
+using engine::testing::MakeOgg;
+using engine::testing::MakeWav;
 
 class AudioSourceTest : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace brannoc_test {
+namespace engine::testing {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string MakeOgg(double seconds, int frequency, int channels) {
   return out;
 }
 
-}  // namespace brannoc_test
+}  // namespace engine::testing

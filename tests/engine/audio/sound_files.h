@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace brannoc_test {
+namespace engine::testing {
 
 enum class WavSamples { U8, S16, F32 };
 
@@ -13,4 +13,4 @@ std::string MakeWav(double seconds, int frequency, int channels, WavSamples samp
 // An OGG Vorbis file of a 440 Hz tone, encoded with libvorbisenc.
 std::string MakeOgg(double seconds, int frequency, int channels);
 
-}  // namespace brannoc_test
+}  // namespace engine::testing

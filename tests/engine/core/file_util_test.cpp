@@ -11,7 +11,7 @@
 
 #include "engine/core/file_util.h"
 
-namespace file_util_test {
+namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -137,4 +137,4 @@ TEST_F(FileUtilTest, ReadFileGivesTheWholeFile) {
   EXPECT_FALSE(ReadFile(dir_).has_value());  // a folder
 }
 
-}  // namespace file_util_test
+}  // namespace

@@ -6,7 +6,7 @@
 #include "engine/core/math.h"
 #include "engine/core/random.h"
 
-namespace math_test {
+namespace {
 
 using namespace engine;
 
@@ -77,4 +77,4 @@ TEST(RgbAndHsv, RandomColoursComeBackThroughHsv) {
   }
 }
 
-}  // namespace math_test
+}  // namespace

@@ -5,7 +5,7 @@
 
 #include "engine/event/event.h"
 
-namespace event_test {
+namespace {
 
 using engine::Event;
 using engine::EventHandle;
@@ -139,4 +139,4 @@ TEST(Event, SubscribersThatSayTheyAreGoneAreNotCalled) {
   EXPECT_TRUE(e.Empty());
 }
 
-}  // namespace event_test
+}  // namespace

@@ -3,8 +3,10 @@
 
 #include "physics_fixture.h"
 
-namespace physics_test {
 namespace {
+
+using namespace engine;
+using namespace engine::testing;
 
 TEST_F(PhysicsTest, ContactBeginsOnceAndAgainAfterASeparation) {
   Object* ground = Ground();
@@ -236,4 +238,3 @@ TEST_F(PhysicsTest, IgnoredLayersAndPairsNeverTouch) {
 }
 
 }  // namespace
-}  // namespace physics_test

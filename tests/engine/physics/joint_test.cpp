@@ -4,8 +4,10 @@
 #include "engine/physics/ragdoll.h"
 #include "physics_fixture.h"
 
-namespace physics_test {
 namespace {
+
+using namespace engine;
+using namespace engine::testing;
 
 constexpr float kRad2Deg = Mathf::Rad2Deg;
 
@@ -199,4 +201,3 @@ TEST_F(PhysicsTest, RagdollStaysConnectedWhenThrown) {
 }
 
 }  // namespace
-}  // namespace physics_test

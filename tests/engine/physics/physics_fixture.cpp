@@ -2,7 +2,7 @@
 
 #include "engine/scene/field_codec.h"
 
-namespace physics_test {
+namespace engine::testing {
 
 BRANNOC_REGISTER_COMPONENT(ContactProbe) {}
 
@@ -59,4 +59,4 @@ Object* PhysicsTest::Ball(const std::string& name, Vector3 position, float radiu
   return o;
 }
 
-}  // namespace physics_test
+}  // namespace engine::testing

@@ -12,9 +12,7 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/object.h"
 
-namespace physics_test {
-
-using namespace engine;
+namespace engine::testing {
 
 // Records every contact and trigger message its object receives.
 class ContactProbe : public Component {
@@ -60,4 +58,4 @@ class PhysicsTest : public ::testing::Test {
   HeadlessRunner run;
 };
 
-}  // namespace physics_test
+}  // namespace engine::testing

@@ -1,8 +1,10 @@
 // Ray casts and shape sweeps against the world.
 #include "physics_fixture.h"
 
-namespace physics_test {
 namespace {
+
+using namespace engine;
+using namespace engine::testing;
 
 // A wall whose front face is at z = -0.5, and a trigger zone in front of it (front face z = -6).
 class Queries : public PhysicsTest {
@@ -144,4 +146,3 @@ TEST_F(Queries, HitsNameTheColliderInsideABody) {
 }
 
 }  // namespace
-}  // namespace physics_test

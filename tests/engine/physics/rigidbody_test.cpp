@@ -8,8 +8,10 @@
 #include "engine/time/time.h"
 #include "physics_fixture.h"
 
-namespace physics_test {
 namespace {
+
+using namespace engine;
+using namespace engine::testing;
 
 constexpr float g = 9.81f;
 
@@ -362,4 +364,3 @@ TEST_F(PhysicsTest, BadSettingsAreRejected) {
 }
 
 }  // namespace
-}  // namespace physics_test

@@ -5,8 +5,10 @@
 #include "engine/scene/template.h"
 #include "physics_fixture.h"
 
-namespace physics_test {
 namespace {
+
+using namespace engine;
+using namespace engine::testing;
 
 constexpr const char* kGate = R"({
   "name": "Gate", "position": [0, 5, 0],
@@ -59,4 +61,3 @@ TEST_F(PhysicsTest, TemplatesHoldBodiesCollidersAndJoints) {
 }
 
 }  // namespace
-}  // namespace physics_test

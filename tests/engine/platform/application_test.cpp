@@ -15,7 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 
-namespace application_test {
+namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -203,4 +203,4 @@ TEST_F(OpenUrlTest, OtherAddressesAndSessionsWithoutADesktopAreOnlyLogged) {
   EXPECT_FALSE(fs::exists(dir_ + "/args"));
 }
 
-}  // namespace application_test
+}  // namespace

@@ -20,7 +20,7 @@
 
 // Every rename and link of this program, with the mode its source file had at that moment: the
 // last look at a saved file before it takes its name.
-namespace credential_store_test {
+namespace {
 struct Placement {
   std::string from, to;
   int mode;
@@ -37,21 +37,21 @@ std::vector<Placement> TakePlacements() {
   std::lock_guard<std::mutex> lock(g_placed_mutex);
   return std::exchange(g_placed, {});
 }
-}  // namespace credential_store_test
+}  // namespace
 
 extern "C" int rename(const char* from, const char* to) noexcept {
   static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
-  credential_store_test::Record(from, to);
+  Record(from, to);
   return real(from, to);
 }
 
 extern "C" int link(const char* from, const char* to) noexcept {
   static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "link"));
-  credential_store_test::Record(from, to);
+  Record(from, to);
   return real(from, to);
 }
 
-namespace credential_store_test {
+namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -239,4 +239,4 @@ TEST(Credentials, TheRunningAppKeepsSecretsInItsConfigFolderApartFromThePreferen
   EXPECT_FALSE(Credentials::Load("account").has_value());
 }
 
-}  // namespace credential_store_test
+}  // namespace

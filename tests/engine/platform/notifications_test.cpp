@@ -11,7 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/notifications.h"
 
-namespace notifications_test {
+namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -230,4 +230,4 @@ TEST(NotificationSystem, TheDefaultServiceKeepsItsScheduleInTheDataFolder) {
   EXPECT_TRUE(fs::exists(run.DataDir() + "/data/notifications.json"));
 }
 
-}  // namespace notifications_test
+}  // namespace

@@ -18,7 +18,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/preferences.h"
 
-namespace preferences_test {
+namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -345,4 +345,4 @@ TEST(Preferences, LoadedWhenTheRuntimeStarts) {
   fs::remove_all(dir);
 }
 
-}  // namespace preferences_test
+}  // namespace

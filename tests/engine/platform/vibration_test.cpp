@@ -10,7 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/vibration.h"
 
-namespace vibration_test {
+namespace {
 
 using namespace engine;
 
@@ -94,4 +94,4 @@ TEST(Vibration, TheDesktopBackEndLogsEachRequest) {
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Vibration: 40 ms at amplitude 180 (no device)"}));
 }
 
-}  // namespace vibration_test
+}  // namespace

@@ -17,11 +17,12 @@
 #include "engine/scene/object.h"
 #include "tests/support/https_test_server.h"
 
-namespace web_request_test {
+namespace {
 
 using namespace engine;
-using platform_test::HttpsTestServer;
-using platform_test::TestCa;
+using namespace engine::testing;
+using engine::testing::HttpsTestServer;
+using engine::testing::TestCa;
 
 // Polls until the request ends; the bound only keeps a broken test from hanging.
 void RunToEnd(WebClient& client, WebRequest& request, std::vector<float>* progress = nullptr) {
@@ -386,7 +387,7 @@ TEST(WebRequestTls, UntrustedOrMisnamedCertificatesFailAsNetworkErrors) {
 }
 
 TEST(WebRequestNetwork, ServerThatNeverAnswersTimesOut) {
-  platform_test::SilentServer silent;
+  engine::testing::SilentServer silent;
   WebClient client;
   auto r = WebRequest::Get("https://127.0.0.1:" + std::to_string(silent.Port()) + "/");
   r->SetTimeout(1);
@@ -399,7 +400,7 @@ TEST(WebRequestNetwork, ServerThatNeverAnswersTimesOut) {
 // A request without a time-out of its own has the default one, counted on the client's clock:
 // the wall clock does not decide it.
 TEST(WebRequestNetwork, AServerThatNeverAnswersTimesOutByDefault) {
-  platform_test::SilentServer silent;
+  engine::testing::SilentServer silent;
   WebClient client;
   double now = 100;
   client.SetClock([&] { return now; });
@@ -434,7 +435,7 @@ TEST_F(WebRequestTest, APollThatDoesNotWaitLeavesASlowAnswerForALaterPoll) {
 // answered within its time-out, together; one that is not answered in time has its transfer
 // stopped and ends as a time-out when the client's clock reaches its deadline.
 TEST_F(WebRequestTest, AWaitingPollTakesEveryAnswerWithinItsTimeOut) {
-  platform_test::SilentServer silent;
+  engine::testing::SilentServer silent;
   double now = 5;
   client_.SetClock([&] { return now; });
   client_.SetWaitEachPoll(true);
@@ -464,7 +465,7 @@ TEST_F(WebRequestTest, AWaitingPollTakesEveryAnswerWithinItsTimeOut) {
 
 // A request whose wait ran out can still be aborted before its deadline, or by the client's end.
 TEST(WebRequestNetwork, ARequestWaitingForItsDeadlineCanBeAborted) {
-  platform_test::SilentServer silent;
+  engine::testing::SilentServer silent;
   const std::string url = "https://127.0.0.1:" + std::to_string(silent.Port()) + "/";
   double now = 0;
   auto aborted = WebRequest::Get(url);
@@ -498,7 +499,7 @@ TEST(WebRequestNetwork, ARequestWaitingForItsDeadlineCanBeAborted) {
 
 TEST(WebRequestNetwork, NothingListeningIsNoConnection) {
   WebClient client;
-  auto r = WebRequest::Get("https://127.0.0.1:" + std::to_string(platform_test::ClosedPort()) + "/");
+  auto r = WebRequest::Get("https://127.0.0.1:" + std::to_string(engine::testing::ClosedPort()) + "/");
   r->SetTimeout(5);
   r->Send(client);
   RunToEnd(client, *r);
@@ -576,7 +577,7 @@ BRANNOC_REGISTER_COMPONENT(Waiter) {}
 // In a headless run the time-out counts in frames of the run's clock: a request sent at the start
 // ends at the first frame that begins at or after its time-out, however fast the frames run.
 TEST(WebRequestHeadless, ATimeOutEndsARequestAtTheSameFrameOnEveryRun) {
-  platform_test::SilentServer silent;
+  engine::testing::SilentServer silent;
   struct Case {
     const char* name;
     float timeout;
@@ -722,4 +723,4 @@ TEST(PercentEncoding, EncodesEverythingButUnreservedCharacters) {
     EXPECT_EQ(PercentEncodePathSegment(c.in), c.out) << c.in;
 }
 
-}  // namespace web_request_test
+}  // namespace

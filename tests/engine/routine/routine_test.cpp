@@ -12,7 +12,7 @@
 #include "engine/scene/template.h"
 #include "engine/time/time.h"
 
-namespace routine_test {
+namespace {
 
 using namespace engine;
 
@@ -409,4 +409,4 @@ TEST(Routine, AnExceptionEndsOnlyTheRoutineThatThrewAndItsWaitersGoOn) {
   EXPECT_EQ(f.run.GetRuntime().Routines().RunningCount(), 0u);
 }
 
-}  // namespace routine_test
+}  // namespace

@@ -9,7 +9,7 @@
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
 
-namespace component_events_test {
+namespace {
 
 using namespace engine;
 
@@ -151,4 +151,4 @@ TEST_F(ComponentEvents, ALambdaOwnedByAComponentEndsWithIt) {
   EXPECT_TRUE(event.Empty());
 }
 
-}  // namespace component_events_test
+}  // namespace

@@ -11,7 +11,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/template.h"
 
-namespace lifecycle_test {
+namespace {
 
 using namespace engine;
 
@@ -385,4 +385,4 @@ TEST(Lifecycle, ParentsThatAreGoneOrGoingAreRefused) {
   EXPECT_EQ(capture.Lines(LogLevel::ERROR).size(), 3u);
 }
 
-}  // namespace lifecycle_test
+}  // namespace

@@ -7,7 +7,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 
-namespace scene_test {
+namespace {
 
 using namespace engine;
 
@@ -168,4 +168,4 @@ TEST(Scenes, KeepingAParentThatIsBeingDestroyedLeavesNothingBehind) {
   EXPECT_TRUE(FindObjectsOfType<Tally>(true).empty());
 }
 
-}  // namespace scene_test
+}  // namespace

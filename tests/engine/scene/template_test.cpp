@@ -7,7 +7,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/template.h"
 
-namespace template_test {
+namespace {
 
 using namespace engine;
 
@@ -341,4 +341,4 @@ TEST(Template, CopyOfAComponentIsFoundWhateverTheCopysAwakeDidToItsObject) {
   EXPECT_EQ(Instantiate(*f), nullptr);
 }
 
-}  // namespace template_test
+}  // namespace

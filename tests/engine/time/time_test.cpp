@@ -7,7 +7,7 @@
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
 
-namespace time_test {
+namespace {
 
 using namespace engine;
 
@@ -88,4 +88,4 @@ TEST(Time, SinceSceneLoadRestartsOnLoad) {
   EXPECT_NEAR(Time::TimeSinceStart(), 31.0f / 60 + 0.5f, 1e-4);
 }
 
-}  // namespace time_test
+}  // namespace

@@ -8,7 +8,7 @@
 
 #include "engine/tween/ease.h"
 
-namespace ease_test {
+namespace {
 
 using namespace engine;
 
@@ -103,4 +103,4 @@ TEST(Ease, NamesAreReadable) {
   EXPECT_STREQ(Easing::Name(Ease::UNSET), "Unset");
 }
 
-}  // namespace ease_test
+}  // namespace

@@ -9,7 +9,7 @@
 #include "engine/tween/punch_tweens.h"
 #include "engine/tween/tweens.h"
 
-namespace punch_test {
+namespace {
 
 using namespace engine;
 
@@ -122,4 +122,4 @@ TEST(Shake, RotationAndScaleEndOnTheirStart) {
   EXPECT_EQ(t.LocalRotation(), Quaternion::Identity());
 }
 
-}  // namespace punch_test
+}  // namespace

@@ -14,10 +14,11 @@
 #include "engine/tween/tweens.h"
 #include "tests/engine/tween/tween_test_util.h"
 
-namespace sequence_test {
+namespace {
 
 using namespace engine;
-using tween_test::Calls;
+using namespace engine::testing;
+using engine::testing::Calls;
 
 Tween X(Transform& t, float end, float d) { return Tweens::LocalMoveX(t, end, d).SetEase(Ease::LINEAR); }
 Tween Y(Transform& t, float end, float d) { return Tweens::LocalMoveY(t, end, d).SetEase(Ease::LINEAR); }
@@ -286,4 +287,4 @@ TEST(Sequence, EaseShapesItsTime) {
   EXPECT_EQ(f.P().x, 1.0f);
 }
 
-}  // namespace sequence_test
+}  // namespace

@@ -13,10 +13,11 @@
 #include "engine/tween/tweens.h"
 #include "tests/engine/tween/tween_test_util.h"
 
-namespace target_test {
+namespace {
 
 using namespace engine;
-using tween_test::Calls;
+using namespace engine::testing;
+using engine::testing::Calls;
 
 // A component with a property the way an interface module's would be: a getter and a setter.
 class Gauge : public Component {
@@ -310,4 +311,4 @@ TEST(Target, LinksAddUpAndTheSameLinkTwiceIsOne) {
   EXPECT_EQ(Tweens::ActiveCount(), 0u);
 }
 
-}  // namespace target_test
+}  // namespace

@@ -18,9 +18,10 @@
 #include "engine/tween/tweens.h"
 #include "tests/engine/tween/tween_test_util.h"
 
-namespace tween_test {
+namespace {
 
 using namespace engine;
+using namespace engine::testing;
 
 // A value to tween and a record of what the frame's phases saw of it.
 class Probe : public Component {
@@ -545,4 +546,4 @@ TEST(Tween, TheEngineShuttingDownEndsTweensQuietly) {
   t.Kill(true);  // safe after the engine is gone
 }
 
-}  // namespace tween_test
+}  // namespace

@@ -5,7 +5,7 @@
 
 #include "engine/tween/tween.h"
 
-namespace tween_test {
+namespace engine::testing {
 
 // Frames of the headless runner's 1/60 s that make up `seconds`.
 inline int Frames(double seconds) { return int(std::lround(seconds * 60.0)); }
@@ -24,4 +24,4 @@ struct Calls {
   }
 };
 
-}  // namespace tween_test
+}  // namespace engine::testing

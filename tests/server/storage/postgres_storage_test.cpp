@@ -13,8 +13,8 @@ namespace {
 
 using Brannoc::Server::Storage;
 using Brannoc::Server::StorageError;
-using brannoc_test::Backend;
-using brannoc_test::TestDatabase;
+using Brannoc::Server::Testing::Backend;
+using Brannoc::Server::Testing::TestDatabase;
 
 class PostgresStorageTest : public ::testing::Test {
  protected:
@@ -36,7 +36,7 @@ class PostgresStorageTest : public ::testing::Test {
 
   // Ends every connection this test's instances hold, the listeners' among them.
   void CutConnections() {
-    ASSERT_EQ(brannoc_test::RunOnPostgres(database.ClusterUrl(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+    ASSERT_EQ(Brannoc::Server::Testing::RunOnPostgres(database.ClusterUrl(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
                                                                      database.Schema() + "'"),
               "");
   }
@@ -52,7 +52,7 @@ class PostgresStorageTest : public ::testing::Test {
     FAIL() << "the reader never heard the writer";
   }
 
-  brannoc_test::ScratchFolder folder;
+  Brannoc::Server::Testing::ScratchFolder folder;
   TestDatabase database{folder.Path(), Backend::POSTGRES};
   std::unique_ptr<Storage> writer, reader;
 };
@@ -128,7 +128,7 @@ TEST_F(PostgresStorageTest, RequestsBeyondThePoolWaitForAConnection) {
   EXPECT_EQ(small.TopScores(1).at(0).Score, 719);
   // At most the small pool's 2 and its listener, and the fixture's two instances' one each and
   // their listeners.
-  EXPECT_EQ(brannoc_test::RunOnPostgres(database.ClusterUrl(), "DO $$ BEGIN IF (SELECT count(*) FROM pg_stat_activity WHERE application_name = '" +
+  EXPECT_EQ(Brannoc::Server::Testing::RunOnPostgres(database.ClusterUrl(), "DO $$ BEGIN IF (SELECT count(*) FROM pg_stat_activity WHERE application_name = '" +
                                                                    database.Schema() + "') > 7 THEN RAISE 'too many connections'; END IF; END $$"),
             "");
 }

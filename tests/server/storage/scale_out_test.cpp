@@ -26,8 +26,8 @@
 
 namespace {
 
-using brannoc_test::ChildServer;
-using brannoc_test::HttpsClient;
+using Brannoc::Server::Testing::ChildServer;
+using Brannoc::Server::Testing::HttpsClient;
 
 // A loopback port nobody listens on now.
 int FreePort() {
@@ -49,7 +49,7 @@ std::string NginxProgram() {
   return {};
 }
 
-class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders {
+class ScaleOutTest : public ::testing::Test, public Brannoc::Server::Testing::ServerFolders {
  protected:
   void SetUp() override {
     std::signal(SIGPIPE, SIG_IGN);
@@ -59,7 +59,7 @@ class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders 
     for (auto& instance : instances) {
       // Every connection nginx opens comes from 127.0.0.1: the per-address cap must allow them.
       instance = std::make_unique<ChildServer>(
-          brannoc_test::ServerProgram().string(),
+          Brannoc::Server::Testing::ServerProgram().string(),
           std::vector<std::string>{"--listen", "127.0.0.1:0", "--db", postgres.Url(), "--content", content.string(), "--bundles", bundles.string(),
                                    "--cert", certificates.CertFile.string(), "--key", certificates.KeyFile.string(), "--secret-file",
                                    secret.string(), "--settings-version", "5", "--threads", "2", "--max-connections-per-address", "1024"});
@@ -78,7 +78,7 @@ class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders 
   }
 
   void StartNginx() {
-    both = FreePort(), onlyA = FreePort(), onlyB = FreePort();
+    both = FreePort(), only_a = FreePort(), only_b = FreePort();
     const std::string dir = temp.Path().string();
     const std::string proxy =
         "    proxy_http_version 1.1;\n"
@@ -94,7 +94,7 @@ class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders 
              "    location / { proxy_pass https://" + upstream + "; }\n  }\n";
     };
     const std::string a = "127.0.0.1:" + std::to_string(ports[0]), b = "127.0.0.1:" + std::to_string(ports[1]);
-    brannoc_test::WriteText(temp.Path() / "nginx.conf",
+    Brannoc::Server::Testing::WriteText(temp.Path() / "nginx.conf",
                             "worker_processes 2;\ndaemon off;\npid " + dir + "/nginx.pid;\nerror_log " + dir + "/nginx-error.log;\n"
                             "events { worker_connections 1024; }\n"
                             "http {\n  access_log off;\n"
@@ -104,17 +104,17 @@ class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders 
                             "  upstream brannoc { server " + a + "; server " + b + "; keepalive 32; }\n"
                             "  upstream brannoc_a { server " + a + "; keepalive 8; }\n"
                             "  upstream brannoc_b { server " + b + "; keepalive 8; }\n" +
-                                site(both, "brannoc") + site(onlyA, "brannoc_a") + site(onlyB, "brannoc_b") + "}\n");
+                                site(both, "brannoc") + site(only_a, "brannoc_a") + site(only_b, "brannoc_b") + "}\n");
     nginx = std::make_unique<ChildServer>(NginxProgram(), std::vector<std::string>{"-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/nginx-error.log"});
     // Ready when every port answers.
-    for (int port : {both, onlyA, onlyB}) {
+    for (int port : {both, only_a, only_b}) {
       HttpsClient client(certificates.CaFile.string(), port);
       bool up = false;
       for (int i = 0; i < 200 && !up; ++i) {
         up = client.Get("/api/admin/Settings/Version").Status == 200;
         if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(25));
       }
-      ASSERT_TRUE(up) << "nginx does not answer on " << port << ": " << brannoc_test::ReadText(temp.Path() / "nginx-error.log");
+      ASSERT_TRUE(up) << "nginx does not answer on " << port << ": " << Brannoc::Server::Testing::ReadText(temp.Path() / "nginx-error.log");
     }
   }
 
@@ -139,16 +139,16 @@ class ScaleOutTest : public ::testing::Test, public brannoc_test::ServerFolders 
     return false;
   }
 
-  brannoc_test::TestDatabase postgres{temp.Path(), brannoc_test::Backend::POSTGRES};
+  Brannoc::Server::Testing::TestDatabase postgres{temp.Path(), Brannoc::Server::Testing::Backend::POSTGRES};
   Brannoc::Server::DevCertificates certificates;
   std::unique_ptr<ChildServer> instances[2];
   std::vector<int> ports;
   std::unique_ptr<ChildServer> nginx;
-  int both = 0, onlyA = 0, onlyB = 0;
+  int both = 0, only_a = 0, only_b = 0;
 };
 
 TEST_F(ScaleOutTest, AWriteThroughOneInstanceIsInTheOthersTableWithinOneSecond) {
-  HttpsClient a(certificates.CaFile.string(), onlyA), b(certificates.CaFile.string(), onlyB);
+  HttpsClient a(certificates.CaFile.string(), only_a), b(certificates.CaFile.string(), only_b);
   // An account made through A gets its token from B: one database, one signing key.
   const auto created = a.Post("/api/UserProfile/Create", "");
   ASSERT_EQ(created.Status, 200) << created.Body;
@@ -159,17 +159,17 @@ TEST_F(ScaleOutTest, AWriteThroughOneInstanceIsInTheOthersTableWithinOneSecond) 
   const std::vector<std::string> bearer = {"Authorization: Bearer " + token.Body};
 
   // Both caches hold a table without the account first, so what follows is a change they hear of.
-  ASSERT_TRUE(TableShows(onlyA, [&](const nlohmann::json& t) { return t.is_array(); }, std::chrono::seconds(1)));
-  ASSERT_TRUE(TableShows(onlyB, [&](const nlohmann::json& t) { return t.is_array(); }, std::chrono::seconds(1)));
+  ASSERT_TRUE(TableShows(only_a, [&](const nlohmann::json& t) { return t.is_array(); }, std::chrono::seconds(1)));
+  ASSERT_TRUE(TableShows(only_b, [&](const nlohmann::json& t) { return t.is_array(); }, std::chrono::seconds(1)));
 
   const std::string name = "Player_" + std::to_string(id);
   ASSERT_EQ(a.Get("/api/UserProfile/SetHighScore/777", bearer).Status, 200);
-  const auto seenByB = TableShows(onlyB, [&](const nlohmann::json& t) { return HasRow(t, id, name, 777); }, std::chrono::seconds(1));
-  EXPECT_TRUE(seenByB) << "B still serves a table without A's score after one second";
+  const auto seen_by_b = TableShows(only_b, [&](const nlohmann::json& t) { return HasRow(t, id, name, 777); }, std::chrono::seconds(1));
+  EXPECT_TRUE(seen_by_b) << "B still serves a table without A's score after one second";
 
   ASSERT_EQ(b.Get("/api/UserProfile/SetName/Second%20Wind", bearer).Status, 200);
-  const auto seenByA = TableShows(onlyA, [&](const nlohmann::json& t) { return HasRow(t, id, "Second Wind", 777); }, std::chrono::seconds(1));
-  EXPECT_TRUE(seenByA) << "A still serves the old name after one second";
+  const auto seen_by_a = TableShows(only_a, [&](const nlohmann::json& t) { return HasRow(t, id, "Second Wind", 777); }, std::chrono::seconds(1));
+  EXPECT_TRUE(seen_by_a) << "A still serves the old name after one second";
 
   // Through the port that spreads requests over both, every read shows the same table.
   HttpsClient spread(certificates.CaFile.string(), both);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace brannoc_test {
+namespace Brannoc::Server::Testing {
 
 class ScratchFolder {
  public:
@@ -28,4 +28,4 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace brannoc_test
+}  // namespace Brannoc::Server::Testing

@@ -18,8 +18,8 @@ using Brannoc::Server::ScoreRow;
 using Brannoc::Server::SecretHash;
 using Brannoc::Server::Storage;
 using Brannoc::Server::StorageError;
-using brannoc_test::Backend;
-using brannoc_test::TestDatabase;
+using Brannoc::Server::Testing::Backend;
+using Brannoc::Server::Testing::TestDatabase;
 
 class StorageContract : public ::testing::TestWithParam<Backend> {
  protected:
@@ -34,7 +34,7 @@ class StorageContract : public ::testing::TestWithParam<Backend> {
     return h;
   }
 
-  brannoc_test::ScratchFolder folder;
+  Brannoc::Server::Testing::ScratchFolder folder;
   TestDatabase database{folder.Path(), GetParam()};
   std::unique_ptr<Storage> storage;
 };
@@ -63,7 +63,7 @@ TEST_P(StorageContract, IdsAreNeverGivenTwiceAcrossInstancesAndThreads) {
 
 TEST_P(StorageContract, InstancesOpeningOneFreshDatabaseTogetherMigrateItOnce) {
   // A second, fresh database, opened by four instances at the same moment.
-  brannoc_test::ScratchFolder other_folder;
+  Brannoc::Server::Testing::ScratchFolder other_folder;
   TestDatabase fresh(other_folder.Path(), GetParam());
   std::vector<std::unique_ptr<Storage>> opened(4);
   std::vector<std::string> errors(4);

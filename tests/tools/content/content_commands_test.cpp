@@ -11,9 +11,10 @@
 #include "tests/support/bundle_fixture.h"
 #include "tools/content/content_tool.h"
 
-namespace assets_test {
+namespace {
 
 using namespace engine;
+using namespace engine::testing;
 
 struct ToolRun {
   int status;
@@ -91,4 +92,4 @@ TEST(ContentCommands, HelpNamesBothCommands) {
   EXPECT_NE(one.out.find("Usage: brannoc-content bundle SRC_DIR OUT_FILE"), std::string::npos);
 }
 
-}  // namespace assets_test
+}  // namespace

@@ -19,7 +19,7 @@ namespace {
 using Brannoc::RecordJson;
 using Brannoc::SaveLoadFileUtils;
 using Brannoc::Tools::RunContentTool;
-using brannoc_test::TempFolder;
+using Brannoc::Testing::TempFolder;
 using CommonTypes::Utils::Md5Utils;
 
 struct ToolRun {
@@ -176,9 +176,9 @@ TEST(ContentToolTest, EncodeTakesTheTypeFromTheNameOrTheOption) {
   EXPECT_EQ(Tool({"encode", "--type=LevelPack", json.string(), (temp.Path() / "b.bytes").string()}).status, 0);
   EXPECT_EQ(ReadBytes(temp.Path() / "a.bytes"), ReadBytes(temp.Path() / "b.bytes"));
 
-  const ToolRun wrongType = Tool({"encode", "--type", "Level", json.string(), (temp.Path() / "c.bytes").string()});
-  EXPECT_EQ(wrongType.status, 2);
-  EXPECT_NE(wrongType.err.find("unknown type \"Level\""), std::string::npos);
+  const ToolRun wrong_type = Tool({"encode", "--type", "Level", json.string(), (temp.Path() / "c.bytes").string()});
+  EXPECT_EQ(wrong_type.status, 2);
+  EXPECT_NE(wrong_type.err.find("unknown type \"Level\""), std::string::npos);
   EXPECT_EQ(Tool({"encode", "--type"}).status, 2);
   EXPECT_EQ(Tool({"encode", "--fast", json.string(), "x"}).status, 2);
   EXPECT_EQ(Tool({"encode", json.string()}).status, 2);
@@ -186,8 +186,8 @@ TEST(ContentToolTest, EncodeTakesTheTypeFromTheNameOrTheOption) {
 
 TEST(ContentToolTest, BadInputIsExitTwoWithTheFileAndTheProblem) {
   TempFolder temp;
-  const auto badJson = temp.Path() / "LevelPack_1.json";
-  WriteText(badJson, R"({"Num":"one"})");
+  const auto bad_json = temp.Path() / "LevelPack_1.json";
+  WriteText(bad_json, R"({"Num":"one"})");
   const auto garbage = temp.Path() / "garbage.bytes";
   WriteText(garbage, "not a settings file");
   const auto foreign = temp.Path() / "pair.bytes";
@@ -198,7 +198,7 @@ TEST(ContentToolTest, BadInputIsExitTwoWithTheFileAndTheProblem) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"encode", badJson.string(), (temp.Path() / "o.bytes").string()}, badJson.string() + ": LevelPack.Num: expected an integer, found string"},
+      {{"encode", bad_json.string(), (temp.Path() / "o.bytes").string()}, bad_json.string() + ": LevelPack.Num: expected an integer, found string"},
       {{"encode", (temp.Path() / "Missing.json").string(), "o"}, "cannot tell the settings type"},
       {{"encode", (temp.Path() / "GeneralSettings.json").string(), "o"}, "GeneralSettings.json: no such file"},
       {{"decode", (temp.Path() / "none.bytes").string()}, "none.bytes: no such file"},
@@ -218,7 +218,7 @@ TEST(ContentToolTest, BadInputIsExitTwoWithTheFileAndTheProblem) {
 }
 
 TEST(ContentToolTest, CheckReportsWhereAReencodingDiffers) {
-  using namespace brannoc_test;
+  using namespace Brannoc::Testing;
   TempFolder temp;
   // A level pack with only two of its members, in another order: valid, but not canonical.
   StreamBuilder s;
@@ -234,15 +234,15 @@ TEST(ContentToolTest, CheckReportsWhereAReencodingDiffers) {
   EXPECT_EQ(check.status, 1);
   EXPECT_NE(check.out.find("good.bytes: identical"), std::string::npos);
   // They part at the class record's member count: header, library record, record type, number, name.
-  const std::size_t memberCount = 17 + (1 + 4 + 1 + kBrannocTypeDefs.size()) + 1 + 4 + 1 + std::string_view("BrannocTypeDefs.Settings.LevelPack").size();
-  EXPECT_NE(check.out.find(reordered.string() + ": differs at offset " + std::to_string(memberCount) + " (file " + std::to_string(s.bytes.size()) +
+  const std::size_t member_count = 17 + (1 + 4 + 1 + kBrannocTypeDefs.size()) + 1 + 4 + 1 + std::string_view("BrannocTypeDefs.Settings.LevelPack").size();
+  EXPECT_NE(check.out.find(reordered.string() + ": differs at offset " + std::to_string(member_count) + " (file " + std::to_string(s.bytes.size()) +
                            " bytes, re-encoding "),
             std::string::npos)
       << check.out;
 
-  const ToolRun withBad = Tool({"check", reordered.string(), (temp.Path() / "missing.bytes").string()});
-  EXPECT_EQ(withBad.status, 2);
-  EXPECT_NE(withBad.err.find("missing.bytes: no such file"), std::string::npos);
+  const ToolRun with_bad = Tool({"check", reordered.string(), (temp.Path() / "missing.bytes").string()});
+  EXPECT_EQ(with_bad.status, 2);
+  EXPECT_NE(with_bad.err.find("missing.bytes: no such file"), std::string::npos);
 }
 
 TEST(ContentToolTest, IndexPrintsAndSavesTheSettingsIndex) {
@@ -312,9 +312,9 @@ TEST(ContentToolTest, BuiltProgramExitStatuses) {
   // The build folder: from the environment, or the one this test program was built in.
   const char* build = std::getenv("BRANNOC_BUILD_DIR");
   std::error_code error;
-  const std::filesystem::path buildDir =
+  const std::filesystem::path build_dir =
       build ? std::filesystem::path(build) : std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path();
-  const std::filesystem::path program = buildDir / "tools" / "brannoc-content";
+  const std::filesystem::path program = build_dir / "tools" / "brannoc-content";
   if (!std::filesystem::exists(program)) GTEST_SKIP() << program.string() << " is not built";
   TempFolder temp;
   auto status = [&](const std::string& args) {
@@ -324,7 +324,7 @@ TEST(ContentToolTest, BuiltProgramExitStatuses) {
   };
   EXPECT_EQ(status("--help"), 0);
   EXPECT_EQ(status("decode " + (temp.Path() / "missing.bytes").string()), 2);
-  using namespace brannoc_test;
+  using namespace Brannoc::Testing;
   StreamBuilder s;
   s.Header().Library(2, kBrannocTypeDefs);
   s.Class(1, "BrannocTypeDefs.Settings.LevelPack", {M::Prim("Num", kInt32)}, 2).Int32(5).End();

@@ -37,12 +37,12 @@ TEST(MusicLoopTest, WhatSoundsPastTheEndIsHeardAtTheStart) {
   for (int64_t i = 0; i < 44100 * 3 / 10; ++i) early = std::max(early, std::abs(audio.Samples[std::size_t(i * 2)]));
   EXPECT_GT(early, 0.05);
   for (int ch = 0; ch < 2; ++ch) {
-    double largestStep = 0;
+    double largest_step = 0;
     const std::size_t frames = std::size_t(audio.Frames());
     for (std::size_t i = 1; i < frames; ++i)
-      largestStep = std::max(largestStep, std::abs(audio.Samples[i * 2 + ch] - audio.Samples[(i - 1) * 2 + ch]));
+      largest_step = std::max(largest_step, std::abs(audio.Samples[i * 2 + ch] - audio.Samples[(i - 1) * 2 + ch]));
     const double seam = std::abs(audio.Samples[std::size_t(ch)] - audio.Samples[(frames - 1) * 2 + std::size_t(ch)]);
-    EXPECT_LE(seam, largestStep) << "channel " << ch;
+    EXPECT_LE(seam, largest_step) << "channel " << ch;
     // An A4 sine at this level steps at most 2 pi 440 / 44100 of its amplitude a frame; a seam
     // cut without folding would jump by the note's whole amplitude.
     EXPECT_LT(seam, 0.1) << "channel " << ch;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace Brannoc::Tools;
 using Json = nlohmann::json;
-using brannoc_test::TempFolder;
+using Brannoc::Testing::TempFolder;
 
 struct ToolRun {
   int status;

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace brannoc_test::sound;
+using namespace Brannoc::Tools::Testing;
 using Json = nlohmann::json;
 
 std::filesystem::path SoundsDir() {
@@ -34,7 +34,7 @@ Json ReadJson(const std::filesystem::path& file) {
 class SoundAssetsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    temp_ = new brannoc_test::TempFolder();
+    temp_ = new Brannoc::Testing::TempFolder();
     rendered_ = new std::map<std::string, std::vector<uint8_t>>();
     for (const auto& entry : std::filesystem::directory_iterator(SoundsDir())) {
       if (entry.path().extension() != ".json") continue;
@@ -66,7 +66,7 @@ class SoundAssetsTest : public ::testing::Test {
     return pcm.Channel.empty() ? std::vector<double>{} : pcm.Channel[0];
   }
 
-  static inline brannoc_test::TempFolder* temp_ = nullptr;
+  static inline Brannoc::Testing::TempFolder* temp_ = nullptr;
   static inline std::map<std::string, std::vector<uint8_t>>* rendered_ = nullptr;
 };
 
@@ -117,7 +117,7 @@ TEST_F(SoundAssetsTest, EveryFileIsTheLengthOfItsRecipeAndNeverClips) {
 }
 
 TEST_F(SoundAssetsTest, RecipesRenderToTheSameBytesEveryTime) {
-  brannoc_test::TempFolder temp;
+  Brannoc::Testing::TempFolder temp;
   for (const char* stem : {"Dash_1", "HitScreen_1", "BackgroundMusic"}) {
     const auto wav = temp.Path() / "again.wav";
     std::ostringstream out, err;
@@ -167,7 +167,7 @@ TEST_F(SoundAssetsTest, WhooshesRiseAndFall) {
     double peakAt;  // seconds: where the recipe's band-pass is highest
   };
   const Case dashes[] = {{"Dash_1", 0.14}, {"Dash_2", 0.11}, {"Dash_3", 0.17}, {"DashSlowMo_1", 0.35}};
-  std::map<std::string, double> topCentroid;
+  std::map<std::string, double> top_centroid;
   for (const Case& c : dashes) {
     const auto x = Mono(c.stem);
     const double seconds = double(x.size()) / 44100;
@@ -179,11 +179,11 @@ TEST_F(SoundAssetsTest, WhooshesRiseAndFall) {
     EXPECT_GT(top, 1.5 * end) << c.stem << " top " << top << " end " << end;
     // Swelling to the middle, not a hit.
     EXPECT_GT(Rms(Window(x, c.peakAt - 0.015, 0.03, 44100)), 2.0 * Rms(Window(x, 0.0, 0.02, 44100))) << c.stem;
-    topCentroid[c.stem] = top;
+    top_centroid[c.stem] = top;
   }
   // The slow-motion dash is the deeper, longer one.
   for (const char* dash : {"Dash_1", "Dash_2", "Dash_3"}) {
-    EXPECT_LT(topCentroid["DashSlowMo_1"], topCentroid[dash]);
+    EXPECT_LT(top_centroid["DashSlowMo_1"], top_centroid[dash]);
     EXPECT_GT(Sound("DashSlowMo_1").Seconds(), 1.5 * Sound(dash).Seconds());
   }
 }
@@ -219,10 +219,10 @@ TEST_F(SoundAssetsTest, TheMusicLoopJoinsItsStartWithoutAClick) {
   ASSERT_EQ(music.Channels, 2);
   EXPECT_EQ(music.Frames(), 16u * 4 * 21000);  // 126 beats a minute is 21000 frames a beat
   for (const auto& x : music.Raw) {
-    int largestStep = 0;
-    for (std::size_t i = 1; i < x.size(); ++i) largestStep = std::max(largestStep, std::abs(x[i] - x[i - 1]));
+    int largest_step = 0;
+    for (std::size_t i = 1; i < x.size(); ++i) largest_step = std::max(largest_step, std::abs(x[i] - x[i - 1]));
     const int seam = std::abs(x.front() - x.back());
-    EXPECT_LE(seam, largestStep);
+    EXPECT_LE(seam, largest_step);
     // And the seam is no louder a step than the music's own steps are around it.
     int around = 0;
     for (std::size_t i = 1; i < 64; ++i) around = std::max({around, std::abs(x[i] - x[i - 1]), std::abs(x[x.size() - i] - x[x.size() - i - 1])});

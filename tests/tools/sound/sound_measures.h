@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace brannoc_test::sound {
+namespace Brannoc::Tools::Testing {
 
 struct Pcm {
   int Channels = 0;
@@ -114,27 +114,27 @@ inline std::vector<double> Window(const std::vector<double>& x, double from, dou
   return std::vector<double>(x.begin() + std::ptrdiff_t(std::min(a, x.size())), x.begin() + std::ptrdiff_t(b));
 }
 
-// The power-weighted mean frequency of a stretch of sound above `fromHz`, with a Hann window.
-inline double Centroid(std::vector<double> x, int rate, double fromHz = 0.0) {
+// The power-weighted mean frequency of a stretch of sound above `from_hz`, with a Hann window.
+inline double Centroid(std::vector<double> x, int rate, double from_hz = 0.0) {
   for (std::size_t i = 0; i < x.size(); ++i) x[i] *= 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(x.size() - 1));
   std::size_t n = 0;
   const auto p = PowerSpectrum(x, n);
   double weighted = 0, all = 0;
   for (std::size_t i = 1; i < p.size(); ++i) {
-    if (double(i) * rate / double(n) < fromHz) continue;
+    if (double(i) * rate / double(n) < from_hz) continue;
     weighted += p[i] * double(i) * rate / double(n);
     all += p[i];
   }
   return all > 0 ? weighted / all : 0.0;
 }
 
-// The frequency of the strongest spectrum line above `fromHz`.
-inline double StrongestFrequency(const std::vector<double>& x, int rate, double fromHz) {
+// The frequency of the strongest spectrum line above `from_hz`.
+inline double StrongestFrequency(const std::vector<double>& x, int rate, double from_hz) {
   std::size_t n = 0;
   const auto p = PowerSpectrum(x, n);
   std::size_t best = 1;
   for (std::size_t i = 1; i < p.size(); ++i)
-    if (double(i) * rate / double(n) >= fromHz && p[i] > p[best]) best = i;
+    if (double(i) * rate / double(n) >= from_hz && p[i] > p[best]) best = i;
   return double(best) * rate / double(n);
 }
 
@@ -144,4 +144,4 @@ inline double Rms(const std::vector<double>& x) {
   return x.empty() ? 0.0 : std::sqrt(sum / double(x.size()));
 }
 
-}  // namespace brannoc_test::sound
+}  // namespace Brannoc::Tools::Testing

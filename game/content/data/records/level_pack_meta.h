@@ -13,8 +13,8 @@ struct LevelPackMeta : CommonTypes::Settings::SettingsMeta {
   // name and md5 (inherited)
 
   LevelPackMeta() = default;
-  LevelPackMeta(CommonTypes::Text name_, CommonTypes::Text md5_, int32_t num)
-      : SettingsMeta(std::move(name_), std::move(md5_)), Num(num) {}
+  LevelPackMeta(CommonTypes::Text name, CommonTypes::Text md5, int32_t num)
+      : SettingsMeta(std::move(name), std::move(md5)), Num(num) {}
 };
 
 }  // namespace BrannocTypeDefs::Settings

@@ -12,7 +12,7 @@ struct SettingsMeta {
   Text md5;   // 32 lower-case hexadecimal digits
 
   SettingsMeta() = default;
-  SettingsMeta(Text name_, Text md5_) : name(std::move(name_)), md5(std::move(md5_)) {}
+  SettingsMeta(Text name, Text md5) : name(std::move(name)), md5(std::move(md5)) {}
   virtual ~SettingsMeta() = default;
 };
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace brannoc_test;
+using namespace Brannoc::Testing;
 using CommonTypes::ItemsArray;
 using CommonTypes::List;
 using CommonTypes::RecordList;
@@ -182,7 +182,7 @@ TEST(BinarySerializerTest, GeneralSettingsRoundTripKeepsEveryField) {
 
 // A pack big enough that its decoded objects fill several of the decoder's memory chunks, with
 // long texts (kept outside the strings themselves) among short ones.
-std::shared_ptr<LevelPack> BigPack(int levels, int obstaclesPerLevel) {
+std::shared_ptr<LevelPack> BigPack(int levels, int obstacles_per_level) {
   auto pack = std::make_shared<LevelPack>();
   pack->Num = 9;
   pack->Bundles = CommonTypes::MakeList<Text>({"obstacles", "obstacles_winter_special"});
@@ -191,7 +191,7 @@ std::shared_ptr<LevelPack> BigPack(int levels, int obstaclesPerLevel) {
     auto level = std::make_shared<LevelInfo>();
     level->ObstaclesColor = Text(std::to_string(100000 + l));
     level->ObstacleList = std::make_shared<RecordList<ObstacleInfo>>();
-    for (int o = 0; o < obstaclesPerLevel; ++o) {
+    for (int o = 0; o < obstacles_per_level; ++o) {
       auto obstacle = std::make_shared<ObstacleInfo>(Text("Obstacle number " + std::to_string(o) + " of level " + std::to_string(l)),
                                                      static_cast<float>(o));
       obstacle->Bundle = o % 2 ? pack->Bundles->operator[](1) : Text("obstacles");  // shared, or a string of its own
@@ -339,18 +339,18 @@ TEST(BinarySerializerTest, SharedRecordsAndListsStayShared) {
   // Two lists sharing one slot array (as the runtime's empty lists do) keep sharing it.
   auto pack = std::make_shared<LevelPack>();
   pack->Levels = std::make_shared<RecordList<LevelInfo>>();
-  auto emptyArray = std::make_shared<ItemsArray<std::shared_ptr<ObstacleInfo>>>(0);
+  auto empty_array = std::make_shared<ItemsArray<std::shared_ptr<ObstacleInfo>>>(0);
   for (int i = 0; i < 2; ++i) {
     auto level = std::make_shared<LevelInfo>();
-    level->ObstacleList = std::make_shared<RecordList<ObstacleInfo>>(emptyArray, 0, 0);
+    level->ObstacleList = std::make_shared<RecordList<ObstacleInfo>>(empty_array, 0, 0);
     pack->Levels->Add(level);
   }
-  const auto packBytes = BinarySerializer::ToByteArray(pack);
-  auto packBack = BinarySerializer::FromByteArray<LevelPack>(packBytes);
-  ASSERT_TRUE(packBack);
-  EXPECT_EQ((*packBack->Levels)[0]->ObstacleList->Items(), (*packBack->Levels)[1]->ObstacleList->Items());
-  EXPECT_NE((*packBack->Levels)[0]->ObstacleList, (*packBack->Levels)[1]->ObstacleList);
-  EXPECT_TRUE(SameBytes(BinarySerializer::ToByteArray(packBack), packBytes));
+  const auto pack_bytes = BinarySerializer::ToByteArray(pack);
+  auto pack_back = BinarySerializer::FromByteArray<LevelPack>(pack_bytes);
+  ASSERT_TRUE(pack_back);
+  EXPECT_EQ((*pack_back->Levels)[0]->ObstacleList->Items(), (*pack_back->Levels)[1]->ObstacleList->Items());
+  EXPECT_NE((*pack_back->Levels)[0]->ObstacleList, (*pack_back->Levels)[1]->ObstacleList);
+  EXPECT_TRUE(SameBytes(BinarySerializer::ToByteArray(pack_back), pack_bytes));
 }
 
 TEST(BinarySerializerTest, UnusedLibrariesAreAcceptedButNotCanonical) {
@@ -530,13 +530,13 @@ TEST(BinarySerializerTest, RootOfAnotherClassYieldsNoRecord) {
 
   // A derived root is returned for its base.
   auto meta = std::make_shared<LevelPackMeta>("LevelPack_4", "ff", 4);
-  auto asBase = BinarySerializer::FromByteArray<SettingsMeta>(BinarySerializer::ToByteArray(meta));
-  ASSERT_TRUE(asBase);
-  auto derived = std::dynamic_pointer_cast<LevelPackMeta>(asBase);
+  auto as_base = BinarySerializer::FromByteArray<SettingsMeta>(BinarySerializer::ToByteArray(meta));
+  ASSERT_TRUE(as_base);
+  auto derived = std::dynamic_pointer_cast<LevelPackMeta>(as_base);
   ASSERT_TRUE(derived);
   EXPECT_EQ(derived->Num, 4);
   // ...and encoded through a base reference, it keeps its own class.
-  EXPECT_EQ(BinarySerializer::ToByteArray(asBase), BinarySerializer::ToByteArray(meta));
+  EXPECT_EQ(BinarySerializer::ToByteArray(as_base), BinarySerializer::ToByteArray(meta));
   EXPECT_EQ(BinarySerializer::FromByteArray<LevelPackMeta>(BinarySerializer::ToByteArray(std::make_shared<SettingsMeta>("a", "b"))), nullptr);
 }
 
@@ -654,7 +654,7 @@ struct Malformed {
 
 std::vector<Malformed> MalformedStreams() {
   std::vector<Malformed> cases;
-  auto entryClass = [](StreamBuilder& s, int32_t id = 1) { s.Class(id, kLocaleEntryClass, {M::Str("SID"), M::Str("LString")}, 2); };
+  auto entry_class = [](StreamBuilder& s, int32_t id = 1) { s.Class(id, kLocaleEntryClass, {M::Str("SID"), M::Str("LString")}, 2); };
   {
     StreamBuilder s;
     s.Byte(5).Int32(1);
@@ -673,7 +673,7 @@ std::vector<Malformed> MalformedStreams() {
   {
     StreamBuilder s;
     s.Header().Library(2, kCommonTypes);
-    entryClass(s);
+    entry_class(s);
     s.Byte(6).Int32(3);
     const std::size_t at = s.bytes.size();
     s.Byte(0x7F);  // a string of 127 bytes in a short stream
@@ -682,7 +682,7 @@ std::vector<Malformed> MalformedStreams() {
   {
     StreamBuilder s;
     s.Header().Library(2, kCommonTypes);
-    entryClass(s);
+    entry_class(s);
     const std::size_t at = s.bytes.size() + 6;
     s.Byte(6).Int32(3).Byte(2).Byte(0xC3).Byte(0x28).Null().End();
     cases.push_back({"invalid UTF-8", s.bytes, "not valid UTF-8", at});
@@ -711,7 +711,7 @@ std::vector<Malformed> MalformedStreams() {
   {
     StreamBuilder s;
     s.Header().Library(2, kCommonTypes);
-    entryClass(s);
+    entry_class(s);
     const std::size_t at = s.bytes.size();
     s.Nulls(2).End();
     cases.push_back({"null run among members", s.bytes, "a run of nulls among the members", at});
@@ -719,7 +719,7 @@ std::vector<Malformed> MalformedStreams() {
   {
     StreamBuilder s;
     s.Header().Library(2, kCommonTypes);
-    entryClass(s);
+    entry_class(s);
     const std::size_t at = s.bytes.size();
     s.Ref(42).Null().End();
     cases.push_back({"dangling reference", s.bytes, "reference to object 42, which the stream does not hold", at});
@@ -727,7 +727,7 @@ std::vector<Malformed> MalformedStreams() {
   {
     StreamBuilder s;
     s.Header().Library(2, kCommonTypes);
-    entryClass(s);
+    entry_class(s);
     s.Null().Null();
     const std::size_t at = s.bytes.size();
     s.Str(1, "again").End();
@@ -751,14 +751,14 @@ std::vector<Malformed> MalformedStreams() {
   {
     StreamBuilder s;
     s.Header().Library(2, kCommonTypes);
-    entryClass(s);
+    entry_class(s);
     s.Null().Null().End().Byte(0);
     cases.push_back({"bytes after the end", s.bytes, "1 bytes after the message end", s.bytes.size() - 1});
   }
   {
     StreamBuilder s;
     s.Header().Library(2, kCommonTypes);
-    entryClass(s);
+    entry_class(s);
     const std::size_t at = s.bytes.size();
     s.Null().End();
     cases.push_back({"message end inside an object", s.bytes, "message end inside an object", at + 1});
@@ -766,7 +766,7 @@ std::vector<Malformed> MalformedStreams() {
   {
     StreamBuilder s;
     s.Header().Library(2, kCommonTypes);
-    entryClass(s);
+    entry_class(s);
     s.Null().Null();
     const std::size_t at = s.bytes.size();
     s.Null().End();
@@ -820,14 +820,14 @@ std::vector<Malformed> MalformedStreams() {
   {
     StreamBuilder s;
     s.Header(9).Library(2, kCommonTypes);
-    entryClass(s);
+    entry_class(s);
     s.Null().Null().End();
     cases.push_back({"root not in the stream", s.bytes, "the root object 9 is not in the stream", 1});
   }
   {
     StreamBuilder s;
     s.Header().Library(2, kCommonTypes);
-    entryClass(s);
+    entry_class(s);
     const std::size_t at = s.bytes.size();
     s.StringArray(3, 1).Null().Null().End();
     cases.push_back({"array in place of a member", s.bytes, "an array written in place of a member value", at});

@@ -63,7 +63,7 @@ TEST(RecordJsonTest, EveryRecordWritesItsFieldNamesAndReadsBack) {
        R"("LocaleSettings":[{"name":"Locale_en","md5":"cc"}],"Version":"0.1.0","BundlesList":["obstacles"]})",
        &RoundTrip<ResourcesSettingsMd5Info>},
   };
-  for (const auto& [json, roundTrip] : cases) EXPECT_EQ(roundTrip(json), json);
+  for (const auto& [json, round_trip] : cases) EXPECT_EQ(round_trip(json), json);
 }
 
 TEST(RecordJsonTest, AbsentValuesAreNullAndFloatsAreShortest) {

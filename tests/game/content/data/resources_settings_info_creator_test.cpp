@@ -16,7 +16,7 @@ using Brannoc::RecordJson;
 using Brannoc::ResourcesSettingsInfoCreator;
 using Brannoc::ResourcesSettingsMd5Info;
 using Brannoc::SaveLoadFileUtils;
-using brannoc_test::TempFolder;
+using Brannoc::Testing::TempFolder;
 using CommonTypes::Text;
 using CommonTypes::Utils::BinarySerializer;
 using CommonTypes::Utils::Md5Utils;

@@ -9,7 +9,7 @@
 namespace {
 
 using Brannoc::SaveLoadFileUtils;
-using brannoc_test::TempFolder;
+using Brannoc::Testing::TempFolder;
 
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
