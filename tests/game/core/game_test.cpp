@@ -297,7 +297,7 @@ class RateUsTest : public GameTest {
     }
   }
 
-  brannoc_test::TempFolder folder;
+  Brannoc::Testing::TempFolder folder;
   UIManager* ui = nullptr;
   std::shared_ptr<engine::FakeWallClock> clock;
   int shown = 0;

@@ -79,7 +79,7 @@ class CourseFixture : public ::testing::Test {
   // Frames for `seconds` of 1/60 s frames, rounded to the nearest frame.
   void Seconds(float seconds) { Step(int(seconds * 60 + 0.5f)); }
 
-  brannoc_test::TempFolder folder_;
+  Brannoc::Testing::TempFolder folder_;
   engine::HeadlessRunner run_;
   std::shared_ptr<engine::AssetBundle> bundle_;
 };

@@ -54,7 +54,7 @@ class GeneralBundle {
   std::shared_ptr<engine::AssetBundle>& Bundle() { return bundle_; }
 
  private:
-  brannoc_test::TempFolder folder_;
+  Brannoc::Testing::TempFolder folder_;
   std::shared_ptr<engine::AssetBundle> bundle_;
 };
 
