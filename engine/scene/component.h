@@ -12,6 +12,7 @@
 // Destroying it stops its routines and its delayed calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,25 @@ struct Collision;
 template <class T>
 class TypeBuilder;
 
-class Component : public std::enable_shared_from_this<Component> {
+// The state the frame's loops read for every component, every frame (see engine/scene/lifecycle.h).
+// It is the first base of Component, so it sits right after the vtable pointer: the first 16 bytes
+// of a component, which never straddle a cache line, hold everything a visit reads, wherever the
+// allocator happens to place the component.
+class ComponentState {
+ protected:
+  // The frame messages its type overrides (TypeInfo::HasFixedUpdate and the others), copied when
+  // it joins a scene: a component without them costs the loops one read, not a call to Type().
+  enum FrameMessage : uint8_t { FIXED_UPDATE = 1, UPDATE = 2, LATE_UPDATE = 4 };
+  uint8_t frame_messages_ = 0;
+  bool enabled_ = true;
+  bool enabled_state_ = false;  // OnEnable was called and OnDisable not since
+  bool awoken_ = false;
+  bool started_ = false;
+  bool destroyed_ = false;
+  bool destroy_pending_ = false;
+};
+
+class Component : private ComponentState, public std::enable_shared_from_this<Component> {
  public:
   Component() = default;
   Component(const Component&) = delete;
@@ -91,12 +110,6 @@ class Component : public std::enable_shared_from_this<Component> {
   friend class Scene;
   friend class Lifecycle;
   Object* object_ = nullptr;
-  bool enabled_ = true;
-  bool enabled_state_ = false;  // OnEnable was called and OnDisable not since
-  bool awoken_ = false;
-  bool started_ = false;
-  bool destroyed_ = false;
-  bool destroy_pending_ = false;
   size_t scene_slot_ = size_t(-1);  // index in its scene's list of components
 };
 

@@ -155,45 +155,51 @@ void Lifecycle::StartPending(Scene& scene) {
 
 // One loop per message, so that the choice of message is made once per scene, not per component.
 template <class Send>
-void Lifecycle::SendToStarted(Scene& scene, Send send) {
+void Lifecycle::SendToStarted(Scene& scene, uint8_t message, Send send) {
   auto& comps = scene.components_;
   // Components made by these very messages wait for the next frame.
   const size_t n = comps.size();
   for (size_t i = 0; i < n && i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (c && c->enabled_state_ && c->started_) send(*c);
+    if (c && c->enabled_state_ && c->started_ && (c->frame_messages_ & message)) send(*c);
   }
 }
 
 void Lifecycle::SendFixedUpdate(Scene& scene) {
-  SendToStarted(scene, [](Component& c) { if (c.Type().HasFixedUpdate) c.FixedUpdate(); });
+  SendToStarted(scene, Component::FIXED_UPDATE, [](Component& c) { c.FixedUpdate(); });
 }
 void Lifecycle::SendUpdate(Scene& scene) {
-  SendToStarted(scene, [](Component& c) { if (c.Type().HasUpdate) c.Update(); });
+  SendToStarted(scene, Component::UPDATE, [](Component& c) { c.Update(); });
 }
 void Lifecycle::SendLateUpdate(Scene& scene) {
-  SendToStarted(scene, [](Component& c) { if (c.Type().HasLateUpdate) c.LateUpdate(); });
+  SendToStarted(scene, Component::LATE_UPDATE, [](Component& c) { c.LateUpdate(); });
 }
 
-// The scene manager's frame steps live here, beside the rules they apply (and inlined with them:
-// they run over every component three times a frame).
+// The scene manager's frame steps live here, beside the rules they apply. They run three times a
+// frame whatever the scenes hold: a scene without components costs a test, not a loop.
+
+bool Lifecycle::HasComponents(const Scene* scene) { return scene && !scene->components_.empty(); }
 
 void SceneManager::FixedUpdate() {
-  for (Scene* scene : {persistent_.get(), active_.get()})
-    if (scene) Lifecycle::SendFixedUpdate(*scene);
+  if (Lifecycle::HasComponents(persistent_.get())) Lifecycle::SendFixedUpdate(*persistent_);
+  if (Lifecycle::HasComponents(active_.get())) Lifecycle::SendFixedUpdate(*active_);
 }
 
 void SceneManager::Update() {
-  for (Scene* scene : {persistent_.get(), active_.get()}) {
-    if (!scene) continue;
-    Lifecycle::StartPending(*scene);
-    Lifecycle::SendUpdate(*scene);
+  // Persistent scene first; in each, Start for those that have not started, then Update.
+  if (Lifecycle::HasComponents(persistent_.get())) {
+    Lifecycle::StartPending(*persistent_);
+    Lifecycle::SendUpdate(*persistent_);
+  }
+  if (Lifecycle::HasComponents(active_.get())) {
+    Lifecycle::StartPending(*active_);
+    Lifecycle::SendUpdate(*active_);
   }
 }
 
 void SceneManager::LateUpdate() {
-  for (Scene* scene : {persistent_.get(), active_.get()})
-    if (scene) Lifecycle::SendLateUpdate(*scene);
+  if (Lifecycle::HasComponents(persistent_.get())) Lifecycle::SendLateUpdate(*persistent_);
+  if (Lifecycle::HasComponents(active_.get())) Lifecycle::SendLateUpdate(*active_);
 }
 
 }  // namespace engine

@@ -19,6 +19,7 @@
 //   object (SceneManager::SendApplicationPause).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ class Lifecycle {
   static void DestroyNow(Component& c);
   // Start for every component of `scene` that is enabled and has not started.
   static void StartPending(Scene& scene);
+  // Whether `scene` (null or not) has any component to send a message to.
+  static bool HasComponents(const Scene* scene);
   // The message to every started, enabled component of `scene` whose type overrides it.
   static void SendFixedUpdate(Scene& scene);
   static void SendUpdate(Scene& scene);
@@ -62,7 +65,7 @@ class Lifecycle {
 
  private:
   template <class Send>
-  static void SendToStarted(Scene& scene, Send send);
+  static void SendToStarted(Scene& scene, uint8_t message, Send send);
 };
 
 }  // namespace engine

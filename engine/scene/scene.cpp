@@ -77,6 +77,10 @@ void Scene::MoveRoot(Object* o, int index) {
 }
 
 void Scene::RegisterComponent(Component* c) {
+  const TypeInfo& type = c->Type();
+  c->frame_messages_ = uint8_t((type.HasFixedUpdate ? Component::FIXED_UPDATE : 0) |
+                               (type.HasUpdate ? Component::UPDATE : 0) |
+                               (type.HasLateUpdate ? Component::LATE_UPDATE : 0));
   c->scene_slot_ = components_.size();
   components_.push_back(c);
 }
@@ -90,7 +94,7 @@ void Scene::UnregisterComponent(Component* c) {
   components_dirty_ = true;
 }
 
-void Scene::Compact() {
+void Scene::CompactLists() {
   if (components_dirty_) {
     std::erase(components_, nullptr);
     for (size_t i = 0; i < components_.size(); ++i) components_[i]->scene_slot_ = i;

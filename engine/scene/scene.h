@@ -46,7 +46,11 @@ class Scene {
   const std::vector<Object*>& Roots() const;  // in sibling order, without gaps
   void RegisterComponent(Component* c);
   void UnregisterComponent(Component* c);
-  void Compact();
+  // Closes the gaps left since the last call; a scene without any costs a test (every frame).
+  void Compact() {
+    if (components_dirty_ || objects_dirty_ || roots_dirty_) CompactLists();
+  }
+  void CompactLists();
   void CompactRoots() const;
   // Empties the scene, handing its remaining objects to `into` (released without messages).
   void ReleaseAll(std::vector<std::shared_ptr<Object>>& into);

@@ -96,6 +96,14 @@ void SceneManager::DestroyLater(Object* object, double at) { doomed_.push_back({
 void SceneManager::DestroyLater(Component* component, double at) { doomed_.push_back({{}, component->weak_from_this(), at}); }
 
 void SceneManager::EndOfFrame(double now) {
+  if (!doomed_.empty()) DestroyDue(now);
+  buried_components_.clear();
+  buried_objects_.clear();
+  if (persistent_) persistent_->Compact();
+  if (active_) active_->Compact();
+}
+
+void SceneManager::DestroyDue(double now) {
   // Destruction may ask for more destruction: loop until nothing due is left.
   for (int guard = 0; guard < 16 && !doomed_.empty(); ++guard) {
     std::vector<Doomed> due, keep;
@@ -107,10 +115,6 @@ void SceneManager::EndOfFrame(double now) {
       else if (auto comp = d.Component.lock()) Lifecycle::DestroyNow(*comp);
     }
   }
-  buried_components_.clear();
-  buried_objects_.clear();
-  for (Scene* s : {persistent_.get(), active_.get()})
-    if (s) s->Compact();
 }
 
 void SceneManager::Unload(Scene& scene) {

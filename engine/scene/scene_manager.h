@@ -104,6 +104,8 @@ class SceneManager {
   std::vector<Doomed> doomed_;
   std::string pending_scene_;
   Event<const std::string&> scene_loaded_;
+
+  void DestroyDue(double now);  // of EndOfFrame: the destructions due at `now`
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Order of the messages components receive, on the real engine.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
 #include "engine/scene/template.h"
+#include "engine/time/time.h"
 
 namespace {
 
@@ -384,5 +386,87 @@ TEST(Lifecycle, ParentsThatAreGoneOrGoingAreRefused) {
   }
   EXPECT_EQ(capture.Lines(LogLevel::ERROR).size(), 3u);
 }
+
+// The frame messages reach a component whichever way it came into a scene (each way registers it
+// with the scene, which is where the messages its type overrides are noted).
+class Beat : public Component {
+  BRANNOC_COMPONENT(Beat)
+ public:
+  static inline std::vector<Beat*> all;
+  int fixed = 0, updates = 0, late = 0;
+  void Awake() override { all.push_back(this); }
+  void FixedUpdate() override { ++fixed; }
+  void Update() override { ++updates; }
+  void LateUpdate() override { ++late; }
+};
+BRANNOC_REGISTER_COMPONENT(Beat) {}
+
+// Overrides nothing itself: the messages of the type it derives from still reach it.
+class BeatChild : public Beat {
+  BRANNOC_COMPONENT(BeatChild)
+};
+BRANNOC_REGISTER_COMPONENT(BeatChild) {}
+
+struct WayIn {
+  const char* name;
+  std::function<void(HeadlessRunner&)> act;
+  size_t beats;  // components expected to beat
+};
+void PrintTo(const WayIn& w, std::ostream* os) { *os << w.name; }
+
+class FrameMessages : public ::testing::TestWithParam<WayIn> {};
+
+TEST_P(FrameMessages, ReachComponentsHoweverTheyCameIn) {
+  SceneManager::Register("BeatNext", [] {});
+  HeadlessRunner run;
+  Beat::all.clear();
+  GetParam().act(run);
+  for (Beat* b : Beat::all) b->fixed = b->updates = b->late = 0;
+  const double fixed_before = Time::Current().FixedTime;
+  run.Step(10);
+  const long steps = std::lround((Time::Current().FixedTime - fixed_before) / Time::FixedDeltaTime());
+  ASSERT_GT(steps, 0);
+  ASSERT_EQ(Beat::all.size(), GetParam().beats);
+  for (Beat* b : Beat::all) {
+    EXPECT_EQ(b->updates, 10);
+    EXPECT_EQ(b->late, 10);
+    EXPECT_EQ(b->fixed, steps);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FrameMessages,
+    ::testing::Values(
+        WayIn{"AddComponent", [](HeadlessRunner& run) { Object::Create("A")->AddComponent<Beat>(); run.Step(1); }, 1},
+        WayIn{"DerivedType", [](HeadlessRunner& run) { Object::Create("A")->AddComponent<BeatChild>(); run.Step(1); }, 1},
+        WayIn{"ActivatedLater",
+              [](HeadlessRunner& run) {
+                Object* o = Object::Create("A");
+                o->SetActive(false);
+                o->AddComponent<Beat>();
+                run.Step(1);
+                o->SetActive(true);
+                run.Step(1);
+              },
+              1},
+        WayIn{"CopyOfALiveObject",
+              [](HeadlessRunner& run) {
+                Object* o = Object::Create("A");
+                o->AddComponent<Beat>();
+                Instantiate(*o);
+                run.Step(1);
+              },
+              2},
+        WayIn{"KeptAcrossASceneLoad",
+              [](HeadlessRunner& run) {
+                Object* o = Object::Create("A");
+                o->AddComponent<Beat>();
+                run.Step(1);
+                DontDestroyOnLoad(o);
+                run.LoadScene("BeatNext");
+                run.Step(1);
+              },
+              1}));
+
 
 }  // namespace
