@@ -78,6 +78,9 @@ class Ref {
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   explicit operator bool() const { return Get() != nullptr; }
+  // True once nothing owns the target any more (or nothing was set): one atomic read, no lock.
+  // For a per-frame liveness test beside a raw pointer kept by the caller.
+  bool Released() const { return ptr_.expired(); }
   void Reset() { ptr_.reset(); }
   // True when the reference was set to a target and that target is gone.
   bool Expired() const { return !Get() && !IsUnset(); }

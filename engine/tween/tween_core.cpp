@@ -28,6 +28,7 @@ void TweenLink::Add(Object* object) {
   if (!has_object_) {
     has_object_ = true;
     object_ = object;
+    object_raw_ = object;
     return;
   }
   if (Holds(object_, more_ ? &more_->Objects : nullptr, object)) return;
@@ -40,6 +41,7 @@ void TweenLink::Add(Component* component) {
   if (!has_component_) {
     has_component_ = true;
     component_ = component;
+    component_raw_ = component;
     return;
   }
   if (Holds(component_, more_ ? &more_->Components : nullptr, component)) return;
@@ -50,8 +52,8 @@ void TweenLink::Add(Component* component) {
 void TweenLink::Add(Transform* transform) { Add(transform ? &transform->GetObject() : nullptr); }
 
 bool TweenLink::TiesAlive() const {
-  if (has_object_ && !object_) return false;
-  if (has_component_ && !component_) return false;
+  if (has_object_ && (object_.Released() || object_raw_->IsDestroyed())) return false;
+  if (has_component_ && (component_.Released() || component_raw_->IsDestroyed())) return false;
   if (more_) {
     for (const Ref<Object>& r : more_->Objects)
       if (!r) return false;

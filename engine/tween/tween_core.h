@@ -59,6 +59,10 @@ class TweenLink {
   bool has_component_ = false;
   Ref<Object> object_;
   Ref<Component> component_;
+  // The same targets, read only while their Ref says something still owns them: the liveness
+  // test of every tween on every frame then costs no weak-pointer lock.
+  Object* object_raw_ = nullptr;
+  Component* component_raw_ = nullptr;
   std::unique_ptr<More> more_;
 };
 
