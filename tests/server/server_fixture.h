@@ -16,27 +16,12 @@
 #include "server/settings_content.h"
 #include "server/sqlite_storage.h"
 #include "tests/server/test_database.h"
+#include "tests/support/temp_folder.h"
 
 namespace Brannoc::Server::Testing {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brannoc-server-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder";
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// One temporary folder for every test of the tree.
+using Brannoc::Testing::TempFolder;
 
 inline std::filesystem::path BuildDir() {
   const char* dir = std::getenv("BRANNOC_BUILD_DIR");
