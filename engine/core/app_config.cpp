@@ -13,6 +13,8 @@ const char* AppConfig::Usage() {
          "  --frames N              stop after N frames\n"
          "  --data-dir DIR          keep saved data, settings, preferences and caches under DIR\n"
          "  --server URL            the game server's base address\n"
+         "  --server-ca FILE        trust this certificate authority (PEM) for a development\n"
+         "                          server on this machine\n"
          "  --lang ru|en            the interface language (default: the system's)\n"
          "  --seed N                fix the random source\n"
          "  --screenshot FILE       write a PNG of the frame given by --at-frame; without\n"
@@ -98,6 +100,10 @@ AppConfig AppConfig::Parse(int argc, const char* const* argv, std::string& error
       const char* v = value("an address");
       if (!v) break;
       c.Server = v;
+    } else if (a == "--server-ca") {
+      const char* v = value("a certificate file");
+      if (!v) break;
+      c.ServerCa = v;
     } else if (a == "--lang") {
       const char* v = value("ru or en");
       if (!v) break;

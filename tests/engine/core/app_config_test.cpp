@@ -14,7 +14,7 @@ AppConfig ParseArgs(std::vector<const char*> args, std::string& error) {
 TEST(AppConfig, ReadsEveryOption) {
   std::string error;
   AppConfig c = ParseArgs({"--headless", "--frames", "120", "--data-dir", "/tmp/x", "--server", "https://localhost:8443/api/",
-                           "--lang", "ru", "--seed", "7", "--screenshot", "shot.png", "--at-frame", "30", "--script", "s.txt",
+                           "--server-ca", "dev-ca.pem", "--lang", "ru", "--seed", "7", "--screenshot", "shot.png", "--at-frame", "30", "--script", "s.txt",
                            "--bot", "--size", "720x1280"},
                           error);
   EXPECT_EQ(error, "");
@@ -22,6 +22,7 @@ TEST(AppConfig, ReadsEveryOption) {
   EXPECT_EQ(c.Frames, 120);
   EXPECT_EQ(c.DataDir, "/tmp/x");
   EXPECT_EQ(c.Server, "https://localhost:8443/api/");
+  EXPECT_EQ(c.ServerCa, "dev-ca.pem");
   EXPECT_EQ(c.Lang, "ru");
   EXPECT_EQ(c.Seed, 7u);
   EXPECT_EQ(c.Screenshot, "shot.png");
@@ -49,6 +50,7 @@ TEST_P(AppConfigErrors, SayWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AppConfigErrors,
                          ::testing::Values(BadArgs{{"--frames"}, "--frames needs a number of frames"},
+                                           BadArgs{{"--server-ca"}, "--server-ca needs a certificate file"},
                                            BadArgs{{"--frames", "ten"}, "--frames needs a number of frames, not 'ten'"},
                                            BadArgs{{"--lang", "de"}, "--lang takes ru or en, not 'de'"},
                                            BadArgs{{"--size", "540"}, "--size takes WIDTHxHEIGHT, like 540x960, not '540'"},
