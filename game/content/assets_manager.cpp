@@ -1,26 +1,66 @@
 #include "game/content/assets_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
+#include "game/core/game.h"
+#include "game/net/server_manager.h"
 
 namespace Brannoc {
 
 BRANNOC_REGISTER_COMPONENT(AssetsManager) {
   r.Field("StreamingAssetsHandler", &AssetsManager::StreamingAssetsHandler);
   r.Field("BundlesDownloadHandler", &AssetsManager::BundlesDownloadHandler);
+  r.Field("BundleServerUrl", &AssetsManager::BundleServerUrl);
 }
 
-engine::Routine AssetsManager::InitializeRoutine() {
+engine::Routine AssetsManager::InitializeRoutine(bool IsServerAnswering) {
   if (!StreamingAssetsHandler) StreamingAssetsHandler = GetObject().AddComponent<Brannoc::StreamingAssetsHandler>();
   if (!BundlesDownloadHandler) BundlesDownloadHandler = GetObject().AddComponent<AssetBundlesDownloadHandler>();
   BundlesDownloadHandler->AssetsManager = this;
+  BundlesDownloadHandler->RestoreRememberedNames();
   co_await StreamingAssetsHandler->LoadStreamingAssets();
   if (BundlesDownloadHandler)
     co_await BundlesDownloadHandler->LoadBundlesFromCache(
-        [this](const std::string& name, std::shared_ptr<engine::AssetBundle> bundle) { AddNewBundle(name, std::move(bundle)); });
+        [this](const std::string& name, std::shared_ptr<engine::AssetBundle> bundle) { AddNewBundle(name, std::move(bundle)); },
+        IsServerAnswering);
+}
+
+std::string AssetsManager::BundleServerBase() const {
+  std::string address = BundleServerUrl;
+  if (address.empty() && Game::Exist())
+    if (const ServerManager* server = Game::Instance()->ServerManager.Get()) address = server->ServerUrl;
+  if (address.empty()) return {};
+  if (address.back() != '/') address += '/';
+  return address + "AssetBundles/" + GetPlatform() + "/";
+}
+
+std::vector<std::string> AssetsManager::MissingBundles(const CommonTypes::TextList* LevelPackBundles) const {
+  std::vector<std::string> missing;
+  if (!LevelPackBundles) return missing;
+  for (const CommonTypes::Text& name : *LevelPackBundles)
+    if (name && !HasAssetBundleDownloaded(*name) && std::find(missing.begin(), missing.end(), *name) == missing.end())
+      missing.push_back(*name);
+  return missing;
+}
+
+void AssetsManager::LoadNewBundles(std::vector<std::string> BundlesNamesList, std::function<void()> onDownloadComplete) {
+  downloadRoutine_ = StartRoutine(LoadNewBundlesRoutine(std::move(BundlesNamesList), std::move(onDownloadComplete)));
+}
+
+engine::Routine AssetsManager::LoadNewBundlesRoutine(std::vector<std::string> names, std::function<void()> onDownloadComplete) {
+  if (!BundlesDownloadHandler) co_return;
+  co_await BundlesDownloadHandler->LoadManyBundles(std::move(names), std::move(onDownloadComplete));
+}
+
+bool AssetsManager::StopLoadBundles() {
+  const bool stopped = BundlesDownloadHandler && BundlesDownloadHandler->StopLoadBundles();
+  StopRoutine(downloadRoutine_);
+  return stopped;
 }
 
 std::shared_ptr<engine::Template> AssetsManager::GetGeneralTemplate(const std::string& assetName) {
@@ -89,6 +129,8 @@ void AssetsManager::AddNewBundle(const std::string& assetName, std::shared_ptr<e
 std::string AssetsManager::GetPlatform() {
 #if defined(__ANDROID__)
   return "Android";
+#elif defined(__linux__)
+  return "Linux";
 #else
   return "iOS";
 #endif

@@ -7,6 +7,19 @@
 //
 // Template assets are named with or without their ".json" ending. Every failure is logged (texts
 // in streaming_assets_handler.cpp) and gives null.
+//
+// Bundles a pack needs that are not loaded (the pack browser and the download dialog): when the
+// player picks a pack and CanPlayPack(pack->Bundles) is false, offer the download of
+// MissingBundles(pack->Bundles); when the player accepts,
+//
+//   assets->ABDownloadHandler()->downloadProgressEvent.Add(this, &DownloadDialog::OnProgress);
+//   assets->LoadNewBundles(assets->MissingBundles(pack->Bundles.get()), [this] { OnDownloaded(); });
+//   ...
+//   assets->StopLoadBundles();                   // the player cancelled: no completion is called
+//
+// The completion is called after the last bundle was handled (failed ones are skipped and logged);
+// CanPlayPack tells afterwards whether the pack can be played. Downloaded bundles are cached and
+// loaded again from the cache at the next start.
 #pragma once
 
 #include <functional>
@@ -39,9 +52,13 @@ class AssetsManager : public engine::Component {
 
   engine::Ref<Brannoc::StreamingAssetsHandler> StreamingAssetsHandler;
   engine::Ref<AssetBundlesDownloadHandler> BundlesDownloadHandler;
+  // The bundle server's address, ending in "/"; empty: the game server's base address.
+  std::string BundleServerUrl;
 
-  // Adds the two companions, loads the package's bundles of the settings index, then the cached ones.
-  engine::Routine InitializeRoutine();
+  // Adds the two companions, loads the package's bundles of the settings index, then the bundles
+  // downloaded earlier from the download cache. `IsServerAnswering` false (the start-up found no
+  // server) restores the cached versions without asking the server for their current version.
+  engine::Routine InitializeRoutine(bool IsServerAnswering = true);
 
   std::shared_ptr<engine::Template> GetGeneralTemplate(const std::string& assetName);
   std::shared_ptr<engine::Sprite> GetSprite(const std::string& assetName);
@@ -58,8 +75,22 @@ class AssetsManager : public engine::Component {
   bool CanPlayPack(const CommonTypes::TextList* LevelPackBundles) const;
   void AddNewBundle(const std::string& assetName, std::shared_ptr<engine::AssetBundle> assetBundle);
   AssetBundlesDownloadHandler* ABDownloadHandler() const { return BundlesDownloadHandler.Get(); }
-  // "Android" on Android, "iOS" elsewhere (the bundle server's platform folders).
+  // The named bundles that are not loaded, each once, in order (empty for an absent list).
+  std::vector<std::string> MissingBundles(const CommonTypes::TextList* LevelPackBundles) const;
+  // Starts downloading the bundles one after another (a routine of this component) and calls
+  // `onDownloadComplete` when the last one has been handled.
+  void LoadNewBundles(std::vector<std::string> BundlesNamesList, std::function<void()> onDownloadComplete);
+  // Stops a download in progress; true when one was stopped.
+  bool StopLoadBundles();
+  // "<bundle server>AssetBundles/<platform>/"; empty when no address is known.
+  std::string BundleServerBase() const;
+  // The bundle server's platform folder: "Android" on Android, "Linux" on desktop Linux, "iOS"
+  // elsewhere.
   static std::string GetPlatform();
+
+ private:
+  engine::Routine LoadNewBundlesRoutine(std::vector<std::string> names, std::function<void()> onDownloadComplete);
+  engine::RoutineHandle downloadRoutine_;
 };
 
 }  // namespace Brannoc

@@ -1,5 +1,6 @@
 #include "game/content/config_manager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,16 +11,23 @@
 #include "engine/platform/application.h"
 #include "engine/platform/vibration.h"
 #include "engine/scene/field_codec.h"
+#include "game/content/data/base64.h"
+#include "game/content/data/json_wrapper.h"
+#include "game/content/data/md5_utils.h"
 #include "game/content/data/record_json.h"
 #include "game/content/data/save_load_file_utils.h"
 #include "game/content/save_manager.h"
 #include "game/core/constants.h"
 #include "game/core/game.h"
+#include "game/net/server_manager.h"
 
 namespace Brannoc {
 
 namespace fs = std::filesystem;
 using BrannocTypeDefs::Settings::AdSettings;
+using BrannocTypeDefs::Settings::LevelPackMeta;
+using CommonTypes::Utils::BinarySerializer;
+using CommonTypes::Utils::Md5Utils;
 
 BRANNOC_REGISTER_COMPONENT(ConfigManager) {}
 
@@ -137,11 +145,196 @@ engine::Routine ConfigManager::InitializeRoutine(bool IsCanDownloadConfigs) {
     GeneralSettings = LoadLocalSettingsFile<BrannocTypeDefs::Settings::GeneralSettings>(*ResSettingsInfo->GeneralSettings);
   if (!GeneralSettings) engine::Log::Error("[ERROR] No general settings could be loaded; the game runs on its defaults");
   AllLevelPacks = LoadLocalLevelPacks();
-  // The server's settings checks come with the game-server client; until then a start that may
-  // download uses the local copies just loaded, as one whose downloads are not allowed does.
-  (void)IsCanDownloadConfigs;
+  ServerManager* server = Game::Exist() ? Game::Instance()->ServerManager.Get() : nullptr;
+  if (IsCanDownloadConfigs && server) {
+    auto settings_md5 = std::make_shared<ResponseData>();
+    co_await server->GetSettingsMD5(settings_md5);
+    if (settings_md5->dataString && !settings_md5->dataString->empty()) co_await CheckGeneralSettings(*settings_md5->dataString);
+    auto packs_md5 = std::make_shared<ResponseData>();
+    co_await server->GetLevelPacksSettingsMD5(packs_md5);
+    if (packs_md5->dataString && !packs_md5->dataString->empty()) co_await CheckLevelPacks(*packs_md5->dataString);
+  }
   SetupVibration();
-  co_return;
+}
+
+namespace {
+// A server text as one log line: control characters escaped, cut after 300 bytes.
+std::string OneLine(const std::string& text) {
+  constexpr size_t kMax = 300;
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < kMax; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c < 0x20 || c == 0x7f) out += '?';
+    else out += static_cast<char>(c);
+  }
+  if (text.size() > kMax) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
+
+template <class R>
+std::string DigestOf(const std::shared_ptr<R>& record) {
+  return Md5Utils::GetMD5String(BinarySerializer::ToByteArray(record));
+}
+}  // namespace
+
+template <class R>
+std::shared_ptr<R> ConfigManager::DecodeServerFile(const std::string& answer, const std::string& name, const std::string& md5,
+                                                   const std::string& failure_prefix) const {
+  std::vector<uint8_t> bytes;
+  std::shared_ptr<R> record;
+  try {
+    bytes = Base64::Decode(answer);
+    record = BinarySerializer::FromByteArray<R>(bytes);
+  } catch (const std::exception& e) {
+    engine::Log::Error(failure_prefix + name + ". Reason: " + e.what());
+    return nullptr;
+  }
+  if (!record) {
+    engine::Log::Error("ERROR parsing binary " + name);
+    return nullptr;
+  }
+  // The listed digest names the file the server means to send; anything else (a file changed
+  // between the list and the download, a damaged copy) is not stored over the one in use.
+  const std::string actual = DigestOf(record);
+  if (actual != md5) {
+    engine::Log::Error("The server's " + name + " has the digest " + actual + ", not the listed " + OneLine(md5) + "; it is not used");
+    return nullptr;
+  }
+  try {
+    SaveBytesToFile(name, bytes);
+  } catch (const std::exception& e) {
+    // Still a good copy: used for this run, and the next start asks for it again.
+    engine::Log::Error("The server's " + name + " could not be stored: " + e.what());
+  }
+  return record;
+}
+
+engine::Routine ConfigManager::CheckGeneralSettings(std::string answer) {
+  std::optional<std::vector<std::shared_ptr<CommonTypes::Settings::SettingsMeta>>> metas;
+  try {
+    metas = JsonWrapper::FromJson<CommonTypes::Settings::SettingsMeta>("{\"Items\":" + answer + "}");
+  } catch (const std::exception&) {
+    metas.reset();
+  }
+  if (!metas) {
+    engine::Log::Error("Cant parse " + OneLine(answer));
+    co_return;
+  }
+  std::vector<std::pair<std::string, std::string>> downloads;  // name, listed digest
+  for (const auto& meta : *metas) {
+    if (!meta || !meta->name) continue;
+    std::optional<std::string> local;
+    if (*meta->name == "GeneralSettings" && GeneralSettings) local = DigestOf(GeneralSettings);
+    if (!meta->md5 || !local || *meta->md5 != *local) downloads.emplace_back(*meta->name, meta->md5.ValueOr(""));
+  }
+  ServerManager* server = Game::Exist() ? Game::Instance()->ServerManager.Get() : nullptr;
+  for (const auto& [name, md5] : downloads) {
+    if (!server) break;
+    auto file = std::make_shared<ResponseData>();
+    co_await server->GetSettingsFile(name, file);
+    if (name != "GeneralSettings" || !file->dataString || file->dataString->empty()) continue;
+    if (auto settings = DecodeServerFile<BrannocTypeDefs::Settings::GeneralSettings>(*file->dataString, name, md5, "Failed to deserialize "))
+      GeneralSettings = settings;
+  }
+}
+
+engine::Routine ConfigManager::CheckLevelPacks(std::string answer) {
+  const std::string wrapped = "{\"Items\":" + answer + "}";
+  std::optional<std::vector<std::shared_ptr<LevelPackMeta>>> metas;
+  try {
+    metas = JsonWrapper::FromJson<LevelPackMeta>(wrapped);
+  } catch (const std::exception&) {
+    metas.reset();
+  }
+  if (!metas) {
+    engine::Log::Error("Cant parse " + OneLine(wrapped));
+    co_return;
+  }
+  std::vector<std::string> digests;  // of the packs in memory, by index; empty for an absent one
+  for (const auto& pack : AllLevelPacks) digests.push_back(pack ? DigestOf(pack) : std::string());
+  std::vector<std::shared_ptr<LevelPackMeta>> downloads, device_index;
+  for (const auto& meta : *metas) {
+    if (!meta || meta->Num < 0) continue;
+    const auto n = static_cast<size_t>(meta->Num);
+    if (n < AllLevelPacks.size() && AllLevelPacks[n] && meta->md5 && *meta->md5 == digests[n]) {
+      if (!ResSettingsInfo || !ResSettingsInfo->IsHasSameLevelPackMeta(meta)) device_index.push_back(meta);
+      continue;
+    }
+    meta->name = CommonTypes::Text(std::string(Constants::PACK_FILE_PREFIX) + std::to_string(meta->Num));
+    downloads.push_back(meta);
+    device_index.push_back(meta);
+  }
+  if (downloads.empty()) co_return;
+  ServerManager* server = Game::Exist() ? Game::Instance()->ServerManager.Get() : nullptr;
+  std::vector<std::shared_ptr<LevelPack>> loaded;
+  for (const auto& meta : downloads) {
+    if (!server) break;
+    const std::string name = *meta->name;
+    auto file = std::make_shared<ResponseData>();
+    co_await server->GetLevelPackSettingsFile(name, meta->Num, file);
+    if (!file->dataString || file->dataString->empty()) continue;
+    auto pack = DecodeServerFile<LevelPack>(*file->dataString, name, meta->md5.ValueOr(""), "Failed to deserialize level file ");
+    if (!pack) continue;
+    loaded.push_back(pack);
+  }
+  if (loaded.empty()) co_return;
+
+  // The packs to use, numbered without gaps from 0: a loaded pack before the one held.
+  std::vector<std::shared_ptr<LevelPack>> packs;
+  for (size_t n = 0;; ++n) {
+    std::shared_ptr<LevelPack> next;
+    for (const auto& pack : loaded)
+      if (pack->Num >= 0 && static_cast<size_t>(pack->Num) == n) {
+        next = pack;
+        break;
+      }
+    if (!next && n < AllLevelPacks.size()) next = AllLevelPacks[n];
+    if (!next) break;
+    packs.push_back(std::move(next));
+  }
+  AllLevelPacks = std::move(packs);
+
+  // Pack files that are not among the packs in use go (a pack stored past a gap, say).
+  const fs::path folder = GetConfigsPath();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file_name = it->path().filename().string();
+    if (!file_name.starts_with(Constants::PACK_FILE_PREFIX)) continue;
+    const std::string stem = it->path().stem().string();
+    bool in_use = false;
+    for (size_t n = 0; n < AllLevelPacks.size() && !in_use; ++n)
+      in_use = stem == std::string(Constants::PACK_FILE_PREFIX) + std::to_string(n);
+    if (in_use) continue;
+    std::error_code rm_ec;
+    fs::remove(it->path(), rm_ec);
+    if (rm_ec) engine::Log::Error("The unused pack file " + it->path().string() + " could not be removed: " + rm_ec.message());
+  }
+  RewriteDeviceIndex(device_index);
+}
+
+void ConfigManager::RewriteDeviceIndex(const std::vector<std::shared_ptr<LevelPackMeta>>& listed) const {
+  std::vector<std::string> stems;
+  std::error_code ec;
+  for (fs::directory_iterator it(GetConfigsPath(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file_name = it->path().filename().string();
+    if (file_name.starts_with(Constants::PACK_FILE_PREFIX)) stems.push_back(it->path().stem().string());
+  }
+  std::sort(stems.begin(), stems.end());
+  auto index = std::make_shared<ResourcesSettingsMd5Info>();
+  index->LevelSettings = std::make_shared<CommonTypes::RecordList<LevelPackMeta>>();
+  for (const std::string& stem : stems)
+    for (const auto& meta : listed)
+      if (meta->name && *meta->name == stem) {
+        index->LevelSettings->Add(meta);
+        break;
+      }
+  try {
+    SaveBytesToFile(Constants::ALL_SETTINGS_FILE_NAME, BinarySerializer::ToByteArray(index));
+  } catch (const std::exception& e) {
+    engine::Log::Error("The device index of downloaded packs could not be stored: " + std::string(e.what()));
+  }
 }
 
 void ConfigManager::SetupVibration() const {

@@ -13,6 +13,12 @@
 //
 // A file that does not decode is logged ("Failed to deserialize. Reason: ...", with the file's
 // path on the next line) and the next copy is used; nothing on disk is changed because of it.
+//
+// When the start may download, the server's digest lists ("GameSettings/", "LevelPack/") name the
+// files that differ from the copies in memory; those are fetched one after another, and each one
+// that decodes, is the file asked for and matches its listed digest is stored in the settings
+// folder and used at once. Anything else (a failed request, a list that does not parse, Base64 or
+// a stream that does not decode, a digest mismatch) is one log line and keeps the copy in use.
 #pragma once
 
 #include <memory>
@@ -39,8 +45,8 @@ class ConfigManager : public engine::Component {
   std::shared_ptr<ResourcesSettingsMd5Info> ResSettingsInfo;
 
   // Loads the local settings (package index, version folders, general settings, level packs),
-  // then sets up vibration. Downloads from the game server come with the server client; until
-  // then `IsCanDownloadConfigs` only selects the same local path (see the .cpp).
+  // then, when `IsCanDownloadConfigs`, runs the server's checks (general settings, then level
+  // packs), then sets up vibration.
   engine::Routine InitializeRoutine(bool IsCanDownloadConfigs);
 
   // Null when LevelPackNum is not below the number of packs (`pack` is then left as it was);
@@ -75,6 +81,15 @@ class ConfigManager : public engine::Component {
 
  private:
   void ReadPackageIndex();
+  engine::Routine CheckGeneralSettings(std::string answer);
+  engine::Routine CheckLevelPacks(std::string answer);
+  // The record of a server file answer (Base64 of the binary encoding), stored as `name`.bytes;
+  // null, after one log line, when it does not decode or its digest is not `md5`.
+  template <class R>
+  std::shared_ptr<R> DecodeServerFile(const std::string& answer, const std::string& name, const std::string& md5,
+                                      const std::string& failure_prefix) const;
+  // Writes the device index: the metas of `listed` that name a "LevelPack_" file of the folder.
+  void RewriteDeviceIndex(const std::vector<std::shared_ptr<BrannocTypeDefs::Settings::LevelPackMeta>>& listed) const;
   void DeleteOtherVersionFolders() const;
   std::vector<std::shared_ptr<LevelPack>> LoadLocalLevelPacks() const;
   // The bytes of a package resource or of a settings folder file; none when it does not exist.

@@ -1,11 +1,15 @@
 #include "game/content/locale_manager.h"
 
 #include "engine/core/log.h"
+#include "game/content/data/base64.h"
+#include "game/content/data/binary_serializer.h"
+#include "game/content/data/md5_utils.h"
 #include "engine/platform/application.h"
 #include "engine/scene/field_codec.h"
 #include "game/content/config_manager.h"
 #include "game/core/constants.h"
 #include "game/core/game.h"
+#include "game/net/server_manager.h"
 
 namespace Brannoc {
 
@@ -71,10 +75,54 @@ engine::Routine LocaleManager::InitializeRoutine(bool IsCanDownloadConfigs, std:
     Fill(data);
     if (data->LanguageCode) currentLanguage_ = *data->LanguageCode;
   }
-  // Newer translations from the game server come with its client; a start that may download uses
-  // the local file, as one whose downloads are not allowed does.
-  (void)IsCanDownloadConfigs;
-  co_return;
+  if (!IsCanDownloadConfigs) co_return;
+  ServerManager* server = Game::Exist() ? Game::Instance()->ServerManager.Get() : nullptr;
+  if (!server) co_return;
+  const std::string code = currentLanguage_;
+  auto digest = std::make_shared<ResponseData>();
+  co_await server->GetLocaleMD5(code, digest);
+  if (!digest->dataString || digest->dataString->empty()) co_return;
+  const std::string listed = *digest->dataString;
+  if (data && listed == CommonTypes::Utils::Md5Utils::GetMD5String(CommonTypes::Utils::BinarySerializer::ToByteArray(data))) co_return;
+  auto file = std::make_shared<ResponseData>();
+  co_await server->GetLocaleFile(code, file);
+  if (!file->dataString || file->dataString->empty()) co_return;
+  if (auto downloaded = DecodeServerFile(*file->dataString, code, listed)) {
+    Fill(downloaded);
+    if (downloaded->LanguageCode) currentLanguage_ = *downloaded->LanguageCode;
+  }
+}
+
+std::shared_ptr<CommonTypes::Settings::LocaleData> LocaleManager::DecodeServerFile(const std::string& answer, const std::string& code,
+                                                                                  const std::string& md5) const {
+  using CommonTypes::Utils::BinarySerializer;
+  const std::string name = std::string(Constants::LOCALE_FILE_PREFIX) + code;
+  std::vector<uint8_t> bytes;
+  std::shared_ptr<CommonTypes::Settings::LocaleData> data;
+  try {
+    bytes = Base64::Decode(answer);
+    data = BinarySerializer::FromByteArray<CommonTypes::Settings::LocaleData>(bytes);
+  } catch (const std::exception& e) {
+    engine::Log::Error("Failed to deserialize. Reason: " + std::string(e.what()) + " (the server's " + name + ")");
+    return nullptr;
+  }
+  if (!data) {
+    engine::Log::Error("ERROR parsing LocaleData binary " + name);
+    return nullptr;
+  }
+  // The digest the server gave names the file it means to send; another one is not stored.
+  const std::string actual = CommonTypes::Utils::Md5Utils::GetMD5String(BinarySerializer::ToByteArray(data));
+  if (actual != md5) {
+    engine::Log::Error("The server's " + name + " has the digest " + actual + ", not the announced one; it is not used");
+    return nullptr;
+  }
+  const ConfigManager* config = Game::Exist() ? Game::Instance()->ConfigManager.Get() : nullptr;
+  try {
+    if (config) config->SaveBytesToFile(name, bytes);
+  } catch (const std::exception& e) {
+    engine::Log::Error("The server's " + name + " could not be stored: " + e.what());
+  }
+  return data;
 }
 
 }  // namespace Brannoc

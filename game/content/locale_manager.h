@@ -1,5 +1,7 @@
 // LocaleManager: the interface's texts in the player's language ("ru" for a Russian system, "en"
-// for every other), from the translation file of the settings folder or the package.
+// for every other), from the translation file of the settings folder or the package, replaced at
+// start by the game server's newer file when the start may download ("Locale/hash/<code>", then
+// "Locale/<code>"; a file that decodes and matches the digest is stored as "Locale_<code>.bytes").
 //
 //   co_await locale->InitializeRoutine(false, config->ResSettingsInfo->LocaleSettings);
 //   std::string title = locale->Get("SID_SETTINGS");   // the id itself (trimmed) when untranslated
@@ -25,8 +27,8 @@ class LocaleManager : public engine::Component {
 
   const std::string& CurrentLanguage() const { return currentLanguage_; }
 
-  // Picks the language and loads its local file (English when the language has none). Downloads
-  // come with the server client.
+  // Picks the language and loads its local file (English when the language has none); when
+  // `IsCanDownloadConfigs`, asks the server for a newer one.
   engine::Routine InitializeRoutine(bool IsCanDownloadConfigs, std::shared_ptr<LocaleList> ResLocaleSettings);
   // The translation of SID trimmed, or SID trimmed when there is none; an empty SID unchanged.
   std::string Get(const std::string& SID) const;
@@ -34,6 +36,9 @@ class LocaleManager : public engine::Component {
  private:
   std::shared_ptr<CommonTypes::Settings::LocaleData> LoadLocalFile(const std::string& code, const LocaleList* list) const;
   void Fill(const std::shared_ptr<CommonTypes::Settings::LocaleData>& data);
+  // The translation file of a server answer, stored for `code`; null after one log line.
+  std::shared_ptr<CommonTypes::Settings::LocaleData> DecodeServerFile(const std::string& answer, const std::string& code,
+                                                                      const std::string& md5) const;
   std::string currentLanguage_;
 };
 
