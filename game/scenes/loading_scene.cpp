@@ -1,6 +1,7 @@
 #include "game/scenes/loading_scene.h"
 
 #include <charconv>
+#include <functional>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
@@ -22,12 +23,14 @@
 #include "game/services/analytics_manager.h"
 #include "game/services/attribution_comp.h"
 #include "game/services/metrics_comp.h"
+#include "game/ui/loader_between.h"
 #include "game/ui/ui_manager.h"
 
 namespace Brannoc {
 
 BRANNOC_REGISTER_COMPONENT(GameStarter) {
   r.Field("Game", &GameStarter::Game);
+  r.Field("LoaderBetween", &GameStarter::LoaderBetween);
   r.Field("StartTime", &GameStarter::StartTime);
 }
 
@@ -118,9 +121,51 @@ engine::Routine GameStarter::StartUpRoutine() {
   if (AssetsManager* assets = game->AssetsManager.Get()) co_await assets->InitializeRoutine();
   if (UIManager* ui = game->UI.Get()) ui->Init();
   game->LoadUserProfile();
-  // The terms panel of the first start comes with the settings dialogs; until then a first start
-  // goes straight on to the second step.
-  co_await SecondRoutine();
+  if (game->User) {
+    second_started_ = true;
+    co_await SecondRoutine();
+  } else if (ShowTermsPanel()) {
+    waiting_for_terms_ = true;  // InitAfterAcceptTermsPolicy goes on
+  } else {
+    second_started_ = true;
+    co_await SecondRoutine();
+  }
+}
+
+namespace {
+// The UI manager's ShowTermsPanel(accept) when this build's UI manager has one.
+template <class Ui>
+bool CallShowTermsPanel(Ui& ui, std::function<void()> accept) {
+  if constexpr (requires { ui.ShowTermsPanel(accept); }) {
+    ui.ShowTermsPanel(std::move(accept));
+    return true;
+  } else {
+    return false;
+  }
+}
+}  // namespace
+
+bool GameStarter::ShowTermsPanel() {
+  const std::string template_name = std::string(UIManager::TEMPLATE_PREFIX) + TERMS_PANEL;
+  Brannoc::Game* game = Game.Get();
+  UIManager* ui = game ? game->UI.Get() : nullptr;
+  if (!ui || !ui->FindTemplate(TERMS_PANEL)) {
+    engine::Log::Error("[ERROR] The terms panel template \"" + template_name + "\" is missing; starting without it", Name());
+    return false;
+  }
+  if (!CallShowTermsPanel(*ui, [this] { InitAfterAcceptTermsPolicy(); })) {
+    engine::Log::Error("[ERROR] The terms panel template \"" + template_name + "\" cannot be shown by this build; starting without it",
+                       Name());
+    return false;
+  }
+  return true;
+}
+
+void GameStarter::InitAfterAcceptTermsPolicy() {
+  if (second_started_) return;
+  second_started_ = true;
+  waiting_for_terms_ = false;
+  StartRoutine(SecondRoutine());
 }
 
 engine::Routine GameStarter::SecondRoutine() {
@@ -161,6 +206,9 @@ engine::Routine GameStarter::SecondRoutine() {
   }
   game->SetupLevelVariables();
   if (game->NotificationsManager && !game->NotificationsManager->Initialized) game->NotificationsManager->Initialize();
+  Brannoc::LoaderBetween* cover = LoaderBetween.Get();
+  if (!cover && game->UI) cover = game->UI->LoaderBetween.Get();
+  if (cover) co_await cover->Show();
   if (UIManager* ui = game->UI.Get()) ui->ResetCanvasAndSafeArea();
   LoadMainScene();
 }

@@ -1,5 +1,12 @@
-// The "Loading" scene: makes Game with its managers on one kept object, loads the local content
-// (settings, translations, bundles) and the profile, and loads "Main".
+// The "Loading" scene: makes Game with its managers on one kept object, asks the game server for its
+// settings version, loads the content (settings, translations, bundles; downloaded when the versions
+// agree) and the profile, shows the terms panel on the very first start and waits for them to be
+// accepted, makes the player's server account when the profile has none, sends the best score and
+// loads "Main".
+//
+// The terms panel is the UI manager's "TermsPanel". A build whose general bundle has no such
+// template logs "[ERROR] The terms panel template \"ui_TermsPanel\" is missing; starting without
+// it" and goes on as if the terms were accepted.
 //
 // The scene registers itself with the engine's scene manager (the program starts it first).
 #pragma once
@@ -11,20 +18,33 @@
 namespace Brannoc {
 
 class Game;
+class LoaderBetween;
 
 // The start-up sequence of the loading scene.
 class GameStarter : public engine::Component {
   BRANNOC_COMPONENT(GameStarter)
  public:
+  static constexpr const char* TERMS_PANEL = "TermsPanel";
+
   engine::Ref<Brannoc::Game> Game;
+  // The cover faded in before the switch to "Main"; when unset, the UI manager's one (if any).
+  engine::Ref<Brannoc::LoaderBetween> LoaderBetween;
   float StartTime = 0;
 
   void Start() override;
+  // The terms panel's accept callback: the rest of the start-up goes on (once).
+  void InitAfterAcceptTermsPolicy();
+  // True while the terms panel is shown and the start-up waits for its acceptance.
+  bool WaitingForTerms() const { return waiting_for_terms_; }
 
  private:
   engine::Routine StartUpRoutine();
   engine::Routine SecondRoutine();
+  // Shows the terms panel with the accept callback; false when it cannot be shown (logged).
+  bool ShowTermsPanel();
   void LoadMainScene();
+  bool waiting_for_terms_ = false;
+  bool second_started_ = false;
 };
 
 // Builds the scene: the Game object with every manager, and the GameStarter.

@@ -8,6 +8,7 @@
 #include "game/core/constants.h"
 #include "game/core/game.h"
 #include "game/notifications/game_notifications_manager.h"
+#include "game/scenes/loading_scene.h"
 
 namespace Brannoc {
 
@@ -37,6 +38,7 @@ void GameFixture::StartApp(GameOptions options) {
   config.Height = options.height;
   config.Lang = options.lang;
   config.Server = options.server;
+  config.ServerCa = options.server_ca;
   config.Bot = options.bot;
   if (!options.application_id.empty()) config.ApplicationId = options.application_id;
   config.StartScene = Constants::Scenes::LoadingScene;
@@ -48,7 +50,12 @@ void GameFixture::StartApp(GameOptions options) {
 void GameFixture::StartGame(GameOptions options) {
   StartApp(options);
   if (!runtime_) return;
-  const bool reached = StepUntil([this] { return ActiveSceneName() == Constants::Scenes::MainScene; }, options.max_loading_frames);
+  const bool reached = StepUntil(
+      [this, &options] {
+        if (options.accept_terms) AcceptTermsIfAsked();
+        return ActiveSceneName() == Constants::Scenes::MainScene;
+      },
+      options.max_loading_frames);
   ASSERT_TRUE(reached) << "\"Main\" was not loaded within " << options.max_loading_frames << " frames; the active scene is \""
                        << ActiveSceneName() << "\"";
   Step();
@@ -58,7 +65,8 @@ void GameFixture::RunStartUp(GameOptions options) {
   StartApp(options);
   if (!runtime_) return;
   const bool done = StepUntil(
-      [] {
+      [this, &options] {
+        if (options.accept_terms) AcceptTermsIfAsked();
         if (!Game::Exist()) return false;
         Game* game = Game::Instance();
         return game->User && game->NotificationsManager && game->NotificationsManager->Initialized;
@@ -76,6 +84,14 @@ void GameFixture::RestartApp() {
   GameOptions options = options_;
   StopApp();
   StartGame(options);
+}
+
+bool GameFixture::AcceptTermsIfAsked() {
+  if (!runtime_) return false;
+  GameStarter* starter = Find<GameStarter>();
+  if (!starter || !starter->WaitingForTerms()) return false;
+  starter->InitAfterAcceptTermsPolicy();
+  return true;
 }
 
 std::string GameFixture::ActiveSceneName() const {

@@ -35,6 +35,10 @@ struct GameOptions {
   int width = 540, height = 960;
   std::string lang = "en";
   std::string server;      // empty: no game server
+  std::string server_ca;   // --server-ca: the development server's certificate authority
+  // A first start shows the terms panel; StartGame and RunStartUp accept the terms (the panel's
+  // accept callback) unless this is false.
+  bool accept_terms = true;
   bool bot = false;
   std::string application_id;  // empty: the app config's default
   int max_loading_frames = 600;  // StartGame fails the test when "Main" is not reached in these
@@ -69,6 +73,8 @@ class GameFixture : public ::testing::Test {
   }
   // Steps as many frames as `seconds` of unscaled time take; returns the frames run.
   int AdvanceSeconds(float seconds);
+  // Accepts the terms when the start-up waits for them; true when it did.
+  bool AcceptTermsIfAsked();
   // Frames run since the app started.
   int64_t Frame() const { return frame_; }
 

@@ -46,7 +46,7 @@ void AddExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
 
 // A certificate for `key`, signed by `issuer_key` (itself when `issuer` is null).
 X509* MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509* issuer, EVP_PKEY* issuer_key, bool ca,
-                      const std::vector<std::string>& names) {
+                      const std::vector<std::string>& names, long valid_from = -3600, long valid_until = 86400) {
   X509* x = X509_new();
   X509_set_version(x, 2);
   unsigned char serial[8];
@@ -55,8 +55,8 @@ X509* MakeCertificate(EVP_PKEY* key, const std::string& common_name, X509* issue
   BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
   BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(x));
   BN_free(bn);
-  X509_gmtime_adj(X509_getm_notBefore(x), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(x), 86400);
+  X509_gmtime_adj(X509_getm_notBefore(x), valid_from);
+  X509_gmtime_adj(X509_getm_notAfter(x), valid_until);
   X509_set_pubkey(x, key);
   X509_NAME* name = X509_get_subject_name(x);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name.c_str()), -1,
@@ -148,9 +148,9 @@ TestCa::~TestCa() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-TestCertificate TestCa::Issue(const std::vector<std::string>& names) {
+TestCertificate TestCa::Issue(const std::vector<std::string>& names, long valid_from, long valid_until) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
-  X509* cert = MakeCertificate(key, "Brannoc test server", cert_, key_, false, names);
+  X509* cert = MakeCertificate(key, "Brannoc test server", cert_, key_, false, names, valid_from, valid_until);
   TestCertificate out{Pem(cert), Pem(key)};
   X509_free(cert);
   EVP_PKEY_free(key);

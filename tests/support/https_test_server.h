@@ -38,8 +38,10 @@ class TestCa {
   TestCa(const TestCa&) = delete;
   TestCa& operator=(const TestCa&) = delete;
 
-  // A server certificate for the given subject alternative names ("IP:..." / "DNS:...").
-  TestCertificate Issue(const std::vector<std::string>& names);
+  // A server certificate for the given subject alternative names ("IP:..." / "DNS:..."), valid
+  // from `valid_from` to `valid_until` seconds from now (an hour ago to a day ahead by default;
+  // both negative: an expired one).
+  TestCertificate Issue(const std::vector<std::string>& names, long valid_from = -3600, long valid_until = 86400);
   // The CA certificate as a PEM file (in a temporary folder removed with the CA).
   const std::string& PemFile() const { return pem_file_; }
 
