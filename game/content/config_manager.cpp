@@ -181,7 +181,7 @@ std::string DigestOf(const std::shared_ptr<R>& record) {
 
 template <class R>
 std::shared_ptr<R> ConfigManager::DecodeServerFile(const std::string& answer, const std::string& name, const std::string& md5,
-                                                   const std::string& failure_prefix) const {
+                                                   const std::string& failure_prefix, std::vector<uint8_t>* keep) const {
   std::vector<uint8_t> bytes;
   std::shared_ptr<R> record;
   try {
@@ -202,13 +202,20 @@ std::shared_ptr<R> ConfigManager::DecodeServerFile(const std::string& answer, co
     engine::Log::Error("The server's " + name + " has the digest " + actual + ", not the listed " + OneLine(md5) + "; it is not used");
     return nullptr;
   }
+  if (keep) *keep = std::move(bytes);
+  else StoreServerFile(name, bytes);
+  return record;
+}
+
+bool ConfigManager::StoreServerFile(const std::string& name, std::span<const uint8_t> bytes) const {
   try {
     SaveBytesToFile(name, bytes);
+    return true;
   } catch (const std::exception& e) {
     // Still a good copy: used for this run, and the next start asks for it again.
     engine::Log::Error("The server's " + name + " could not be stored: " + e.what());
+    return false;
   }
-  return record;
 }
 
 engine::Routine ConfigManager::CheckGeneralSettings(std::string answer) {
@@ -235,7 +242,7 @@ engine::Routine ConfigManager::CheckGeneralSettings(std::string answer) {
     auto file = std::make_shared<ResponseData>();
     co_await server->GetSettingsFile(name, file);
     if (name != "GeneralSettings" || !file->dataString || file->dataString->empty()) continue;
-    if (auto settings = DecodeServerFile<BrannocTypeDefs::Settings::GeneralSettings>(*file->dataString, name, md5, "Failed to deserialize "))
+    if (auto settings = DecodeServerFile<BrannocTypeDefs::Settings::GeneralSettings>(*file->dataString, name, md5, "Failed to deserialize ", nullptr))
       GeneralSettings = settings;
   }
 }
@@ -268,31 +275,49 @@ engine::Routine ConfigManager::CheckLevelPacks(std::string answer) {
   }
   if (downloads.empty()) co_return;
   ServerManager* server = Game::Exist() ? Game::Instance()->ServerManager.Get() : nullptr;
-  std::vector<std::shared_ptr<LevelPack>> loaded;
+  struct Loaded {
+    std::shared_ptr<LevelPack> pack;
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Loaded> loaded;
   for (const auto& meta : downloads) {
     if (!server) break;
     const std::string name = *meta->name;
     auto file = std::make_shared<ResponseData>();
     co_await server->GetLevelPackSettingsFile(name, meta->Num, file);
     if (!file->dataString || file->dataString->empty()) continue;
-    auto pack = DecodeServerFile<LevelPack>(*file->dataString, name, meta->md5.ValueOr(""), "Failed to deserialize level file ");
-    if (!pack) continue;
-    loaded.push_back(pack);
+    Loaded entry{nullptr, name, {}};
+    entry.pack = DecodeServerFile<LevelPack>(*file->dataString, name, meta->md5.ValueOr(""), "Failed to deserialize level file ", &entry.bytes);
+    if (!entry.pack) continue;
+    if (entry.pack->Num != meta->Num) {
+      engine::Log::Error("The server's " + name + " holds the pack numbered " + std::to_string(entry.pack->Num) + "; it is not used");
+      continue;
+    }
+    loaded.push_back(std::move(entry));
   }
   if (loaded.empty()) co_return;
 
-  // The packs to use, numbered without gaps from 0: a loaded pack before the one held.
+  // The packs to use, numbered without gaps from 0: a loaded pack before the one held. A loaded
+  // pack past a gap is not used, and not stored.
   std::vector<std::shared_ptr<LevelPack>> packs;
+  bool any_used = false;
   for (size_t n = 0;; ++n) {
     std::shared_ptr<LevelPack> next;
-    for (const auto& pack : loaded)
-      if (pack->Num >= 0 && static_cast<size_t>(pack->Num) == n) {
-        next = pack;
+    for (Loaded& entry : loaded)
+      if (static_cast<size_t>(entry.pack->Num) == n) {
+        next = entry.pack;
+        StoreServerFile(entry.name, entry.bytes);
+        any_used = true;
         break;
       }
     if (!next && n < AllLevelPacks.size()) next = AllLevelPacks[n];
     if (!next) break;
     packs.push_back(std::move(next));
+  }
+  if (!any_used) {
+    engine::Log::Warning("No level pack from the server follows the packs held; the packs in use stay");
+    co_return;
   }
   AllLevelPacks = std::move(packs);
 

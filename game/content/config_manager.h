@@ -83,11 +83,14 @@ class ConfigManager : public engine::Component {
   void ReadPackageIndex();
   engine::Routine CheckGeneralSettings(std::string answer);
   engine::Routine CheckLevelPacks(std::string answer);
-  // The record of a server file answer (Base64 of the binary encoding), stored as `name`.bytes;
-  // null, after one log line, when it does not decode or its digest is not `md5`.
+  // The record of a server file answer (Base64 of the binary encoding), stored as `name`.bytes
+  // (or, with `keep`, its bytes handed back to store later); null, after one log line, when it
+  // does not decode or its digest is not `md5`.
   template <class R>
   std::shared_ptr<R> DecodeServerFile(const std::string& answer, const std::string& name, const std::string& md5,
-                                      const std::string& failure_prefix) const;
+                                      const std::string& failure_prefix, std::vector<uint8_t>* keep) const;
+  // Writes a server file into the settings folder; false (logged) when it cannot be stored.
+  bool StoreServerFile(const std::string& name, std::span<const uint8_t> bytes) const;
   // Writes the device index: the metas of `listed` that name a "LevelPack_" file of the folder.
   void RewriteDeviceIndex(const std::vector<std::shared_ptr<BrannocTypeDefs::Settings::LevelPackMeta>>& listed) const;
   void DeleteOtherVersionFolders() const;
