@@ -98,10 +98,12 @@ engine::Routine GameStarter::StartUpRoutine() {
   }
   if (game->SoundManager) game->SoundManager->Init();
   bool can_download = false;
+  bool server_answered = false;
   if (ServerManager* server = game->ServerManager.Get()) {
     server->Init();
     auto response = std::make_shared<ResponseData>();
     co_await server->GetVersion(response);
+    server_answered = !response->isNetworkError && response->dataString.has_value();
     if (!response->isNetworkError && response->dataString && !response->dataString->empty()) {
       const std::string& text = *response->dataString;
       int32_t version = 0;
@@ -118,7 +120,8 @@ engine::Routine GameStarter::StartUpRoutine() {
     if (game->ConfigManager && game->ConfigManager->ResSettingsInfo) list = game->ConfigManager->ResSettingsInfo->LocaleSettings;
     co_await locale->InitializeRoutine(can_download, list);
   }
-  if (AssetsManager* assets = game->AssetsManager.Get()) co_await assets->InitializeRoutine();
+  // Without a server answer the bundles downloaded earlier come from the cache, unasked.
+  if (AssetsManager* assets = game->AssetsManager.Get()) co_await assets->InitializeRoutine(server_answered);
   if (UIManager* ui = game->UI.Get()) ui->Init();
   game->LoadUserProfile();
   if (game->User) {

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -187,13 +188,14 @@ void FaultServer::Serve(int fd) {
     handler = handler_;
   }
   FaultAnswer answer = handler ? handler(r) : FaultAnswer{404, "not here"};
+  const std::string sent_body = r.method == "HEAD" ? std::string() : answer.body.substr(0, std::min(answer.cut_after, answer.body.size()));
   switch (fault_) {
     case ServerFault::HANG:
       while (Pause(50)) {
       }
       break;
     case ServerFault::SLOW: {
-      const std::string out = Head(answer, answer.body.size()) + (r.method == "HEAD" ? "" : answer.body);
+      const std::string out = Head(answer, answer.body.size()) + sent_body;
       for (size_t i = 0; i < out.size() && !stop_; ++i) {
         if (!WriteAll(ssl, out.substr(i, 1)) || !Pause(1000)) break;
       }
@@ -210,7 +212,7 @@ void FaultServer::Serve(int fd) {
       break;
     }
     case ServerFault::ANSWER:
-      WriteAll(ssl, Head(answer, answer.body.size()) + (r.method == "HEAD" ? "" : answer.body));
+      WriteAll(ssl, Head(answer, answer.body.size()) + sent_body);
       break;
   }
   done();

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -45,6 +46,9 @@ struct FaultAnswer {
   int status = 200;
   std::string body;
   std::string content_type = "text/plain; charset=utf-8";
+  // ANSWER and SLOW: the head announces the whole body, but only its first cut_after bytes are
+  // sent before the connection closes (a transfer that breaks off).
+  size_t cut_after = SIZE_MAX;
 };
 
 class FaultServer {
