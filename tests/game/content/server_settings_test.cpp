@@ -17,7 +17,9 @@
 #include "game/content/data/save_load_file_utils.h"
 #include "game/content/locale_manager.h"
 #include "game/core/game.h"
+#include "game/content/data/base64.h"
 #include "tests/server/child_server.h"
+#include "tests/support/fault_server.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -235,6 +237,106 @@ TEST_F(ServerSettingsTest, ANewerTranslationFromTheServerIsUsedAndStoredForTheNe
   EXPECT_EQ(Game::Instance()->LocaleManager->Get(sid), "Changed on the server");
   EXPECT_EQ(server.Requests("GET /api/Locale/hash/en 200"), 2);
   EXPECT_EQ(server.Requests("GET /api/Locale/en 200"), 1);
+}
+
+// A server that answers the version check and then, for one path, what the case says; a device that
+// downloaded good copies earlier (general settings named "Earlier", pack 1). Whatever the server
+// sends, those copies stay byte for byte, stay in use, and the log names the fault in one line.
+TEST_F(ServerSettingsTest, AFaultyServerFileNeitherReplacesNorDamagesTheCopiesHeld) {
+  auto packaged = BinarySerializer::FromByteArray<GeneralSettings>(ReadBytes(BuildDir() / "share/brannoc/resources/GeneralSettings.bytes"));
+  ASSERT_TRUE(packaged);
+  auto newer = std::make_shared<GeneralSettings>(*packaged);
+  newer->Name = CommonTypes::Text("Newer");
+  const std::vector<uint8_t> newer_bytes = BinarySerializer::ToByteArray(newer);
+  const std::string newer_md5 = CommonTypes::Utils::Md5Utils::GetMD5String(newer_bytes);
+  const std::string newer_base64 = Base64::Encode(newer_bytes);
+  const std::vector<uint8_t> half(newer_bytes.begin(), newer_bytes.begin() + newer_bytes.size() / 2);
+  const std::string general_list = "[{\"name\":\"GeneralSettings\",\"md5\":\"" + newer_md5 + "\"}]";
+  auto pack_list = [](int num, const std::string& md5) {
+    return "[{\"name\":\"LevelPack_" + std::to_string(num) + "\",\"md5\":\"" + md5 + "\",\"Num\":" + std::to_string(num) + "}]";
+  };
+  const std::vector<uint8_t> far_pack = BinarySerializer::ToByteArray(MakePack(1000000, 4));
+  const std::vector<uint8_t> pack_zero = BinarySerializer::ToByteArray(MakePack(0, 9));
+  auto locale = std::make_shared<CommonTypes::Settings::LocaleData>();
+  locale->LanguageCode = CommonTypes::Text("en");
+  locale->Data->Add(std::make_shared<CommonTypes::Settings::LocaleEntry>());
+  (*locale->Data)[0]->SID = CommonTypes::Text("SID_SOUND");
+  (*locale->Data)[0]->LString = CommonTypes::Text("Noise");
+  const std::vector<uint8_t> locale_bytes = BinarySerializer::ToByteArray(locale);
+
+  struct Case {
+    const char* what;
+    std::map<std::string, Testing::FaultAnswer> answers;  // by path under /api/
+    std::string line;                                     // the one line that names the fault
+  } cases[] = {
+      {"truncated Base64",
+       {{"GameSettings/", {200, general_list}}, {"GameSettings/GeneralSettings", {200, newer_base64.substr(0, newer_base64.size() - 3)}}},
+       "Failed to deserialize GeneralSettings. Reason: "},
+      {"Base64 of a damaged stream",
+       {{"GameSettings/", {200, general_list}}, {"GameSettings/GeneralSettings", {200, Base64::Encode(half)}}},
+       "Failed to deserialize GeneralSettings. Reason: "},
+      {"a checksum that does not match",
+       {{"GameSettings/", {200, "[{\"name\":\"GeneralSettings\",\"md5\":\"0123456789abcdef0123456789abcdef\"}]"}},
+        {"GameSettings/GeneralSettings", {200, newer_base64}}},
+       "The server's GeneralSettings has the digest " + newer_md5 + ", not the listed 0123456789abcdef0123456789abcdef; it is not used"},
+      {"a download that stops halfway",
+       {{"GameSettings/", {200, general_list}},
+        {"GameSettings/GeneralSettings", {.status = 200, .body = newer_base64, .cut_after = newer_base64.size() / 2}}},
+       "Cant connect to the server: Error: "},
+      {"a digest list that is not JSON",
+       {{"GameSettings/", {200, "<html>\n<body>busy</body>\n</html>"}}},
+       "Cant parse <html>\\n<body>busy</body>\\n</html>"},
+      {"a pack numbered 10^6 (and one numbered -1)",
+       {{"LevelPack/", {200, "[{\"name\":\"LevelPack_1000000\",\"md5\":\"" + CommonTypes::Utils::Md5Utils::GetMD5String(far_pack) +
+                                 "\",\"Num\":1000000},{\"name\":\"x\",\"md5\":\"y\",\"Num\":-1}]"}},
+        {"LevelPack/1000000", {200, Base64::Encode(far_pack)}}},
+       "No level pack from the server follows the packs held; the packs in use stay"},
+      {"a pack file that holds another pack",
+       {{"LevelPack/", {200, pack_list(1, CommonTypes::Utils::Md5Utils::GetMD5String(pack_zero))}}, {"LevelPack/1", {200, Base64::Encode(pack_zero)}}},
+       "The server's LevelPack_1 holds the pack numbered 0; it is not used"},
+      {"a translation in truncated Base64",
+       {{"Locale/hash/en", {200, CommonTypes::Utils::Md5Utils::GetMD5String(locale_bytes)}},
+        {"Locale/en", {200, Base64::Encode(locale_bytes).substr(0, 10)}}},
+       "Failed to deserialize. Reason: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto earlier = std::make_shared<GeneralSettings>(*packaged);
+    earlier->Name = CommonTypes::Text("Earlier");
+    WriteSettingsFile("GeneralSettings", BinarySerializer::ToByteArray(earlier));
+    WriteDevicePacks({1});
+    std::map<std::string, std::vector<uint8_t>> held;
+    for (const auto& entry : fs::directory_iterator(SettingsFolder())) held[entry.path().filename().string()] = ReadBytes(entry.path());
+
+    engine::testing::TestCa ca;
+    Testing::FaultServer server(ca.Issue({"IP:127.0.0.1"}), Testing::ServerFault::ANSWER);
+    std::map<std::string, Testing::FaultAnswer> answers = c.answers;
+    answers["admin/Settings/Version"] = {200, "1"};
+    server.SetHandler([answers](const Testing::FaultRequest& r) -> Testing::FaultAnswer {
+      auto it = r.path.starts_with("/api/") ? answers.find(r.path.substr(5)) : answers.end();
+      return it != answers.end() ? it->second : Testing::FaultAnswer{404, "not here"};
+    });
+    GameOptions options;
+    options.server = server.ApiUrl();
+    options.server_ca = ca.PemFile();
+    const size_t from = LogLines().size();
+    StartGame(options);  // fails the test when Main is not reached
+
+    EXPECT_EQ(Game::Instance()->ConfigManager->GeneralSettings->Name.ValueOr(""), "Earlier");
+    EXPECT_EQ(LevelCounts().size(), 2u);
+    EXPECT_EQ(LevelCounts().back(), 3);
+    EXPECT_NE(Game::Instance()->LocaleManager->Get("SID_SOUND"), "Noise");
+    std::map<std::string, std::vector<uint8_t>> now;
+    for (const auto& entry : fs::directory_iterator(SettingsFolder())) now[entry.path().filename().string()] = ReadBytes(entry.path());
+    EXPECT_EQ(now, held);
+    int lines = 0;
+    const std::vector<std::string> log = LogLines();
+    for (size_t i = from; i < log.size(); ++i) lines += log[i].find(c.line) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1) << c.line;
+    for (const std::string& seen : server.Seen()) EXPECT_EQ(seen.find("LevelPack/-1"), std::string::npos);
+    StopApp();
+    fs::remove_all(SettingsFolder());
+  }
 }
 
 }  // namespace
