@@ -25,6 +25,7 @@ const char* AppConfig::Usage() {
          "  --size WxH              window size in pixels (default 540x960)\n"
          "  --scene NAME            the first scene to load (default: the first registered)\n"
          "  --deliver-notifications show due reminders and exit\n"
+         "  --exit-when-playable    quit as soon as the start screen takes a tap (start-up timing)\n"
          "  --help                  this text\n";
 }
 
@@ -75,6 +76,7 @@ AppConfig AppConfig::Parse(int argc, const char* const* argv, std::string& error
     if (a == "--headless") c.Headless = true;
     else if (a == "--bot") c.Bot = true;
     else if (a == "--deliver-notifications") c.DeliverNotifications = true;
+    else if (a == "--exit-when-playable") c.ExitWhenPlayable = true;
     else if (a == "--frames") {
       const char* v = value("a number of frames");
       if (!v) break;

@@ -27,6 +27,7 @@ struct AppConfig {
   float FixedFrameTime = 1.0f / 60.0f;  // headless frame time
   std::string StartScene{};        // the first scene to load; the first registered when empty
   bool DeliverNotifications = false;
+  bool ExitWhenPlayable = false;    // quit once the game first takes a tap to start (start-up timing)
   std::vector<std::string> Extra{}; // arguments left for the program
 
   // Parses `argv`; on a bad command line returns an explanation in `error`.

@@ -5,8 +5,57 @@
 
 #include "engine/app/app.h"
 #include "engine/core/app_config.h"
+#include "engine/core/host.h"
+#include "engine/core/log.h"
+#include "engine/core/system.h"
+#include "engine/platform/application.h"
 #include "engine/platform/notifications.h"
+#include "engine/scene/scene.h"
+#include "engine/time/time.h"
 #include "game/core/constants.h"
+#include "game/core/game.h"
+#include "game/level/level_controller.h"
+#include "game/ui/click_to_start_overlay.h"
+#include "game/ui/game_ui.h"
+#include "game/ui/loader_between.h"
+#include "game/ui/ui_manager.h"
+
+namespace {
+
+// --exit-when-playable: at the end of the first frame in which the start screen takes a tap (the
+// "Main" scene on its start state, the cover gone, the start overlay interactable), logs
+// "startup: playable after S s" (the run's unscaled clock) and quits.
+class PlayableExit : public engine::System {
+ public:
+  void OnStart() override { enabled_ = engine::Host::Current().Config().ExitWhenPlayable; }
+  void OnEndOfFrame() override {
+    if (!enabled_ || done_ || !Playable()) return;
+    done_ = true;
+    char line[96];
+    std::snprintf(line, sizeof line, "startup: playable after %.3f s", double(engine::Time::UnscaledTime()));
+    engine::Log::Info(line);
+    engine::Application::Quit(0);
+  }
+
+ private:
+  static bool Playable() {
+    using namespace Brannoc;
+    if (engine::SceneManager::ActiveSceneName() != Constants::Scenes::MainScene || !Game::Exist()) return false;
+    LevelController* level = Game::Instance()->LevelController.Get();
+    if (!level || level->CurrentGameState != GameState::START || !level->GameUI) return false;
+    UIManager* ui = Game::Instance()->UI.Get();
+    LoaderBetween* cover = ui ? ui->LoaderBetween.Get() : nullptr;
+    ClickToStartOverlay* overlay = level->GameUI->ClickToStartOverlay.Get();
+    return (!cover || !cover->GetObject().ActiveInHierarchy()) && overlay && overlay->GetObject().ActiveInHierarchy() &&
+           overlay->OverlayButton && overlay->OverlayButton->IsInteractable();
+  }
+  bool enabled_ = false;
+  bool done_ = false;
+};
+
+BRANNOC_REGISTER_SYSTEM(PlayableExit, 900);
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string error;

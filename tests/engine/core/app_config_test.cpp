@@ -15,7 +15,7 @@ TEST(AppConfig, ReadsEveryOption) {
   std::string error;
   AppConfig c = ParseArgs({"--headless", "--frames", "120", "--data-dir", "/tmp/x", "--server", "https://localhost:8443/api/",
                            "--server-ca", "dev-ca.pem", "--lang", "ru", "--seed", "7", "--screenshot", "shot.png", "--at-frame", "30", "--script", "s.txt",
-                           "--bot", "--size", "720x1280"},
+                           "--bot", "--size", "720x1280", "--exit-when-playable"},
                           error);
   EXPECT_EQ(error, "");
   EXPECT_TRUE(c.Headless);
@@ -29,6 +29,7 @@ TEST(AppConfig, ReadsEveryOption) {
   EXPECT_EQ(c.ScreenshotFrame, 30);
   EXPECT_EQ(c.Script, "s.txt");
   EXPECT_TRUE(c.Bot);
+  EXPECT_TRUE(c.ExitWhenPlayable);
   EXPECT_EQ(c.Width, 720);
   EXPECT_EQ(c.Height, 1280);
 }
