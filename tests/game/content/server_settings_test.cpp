@@ -1,7 +1,5 @@
 // Settings, level packs and translations from the real game server on loopback: what a start that
 // may download fetches, stores in the settings folder and uses, and what the next start prefers.
-#include <signal.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +16,7 @@
 #include "game/content/locale_manager.h"
 #include "game/core/game.h"
 #include "game/content/data/base64.h"
-#include "tests/server/child_server.h"
+#include "tests/game/content/content_server.h"
 #include "tests/support/fault_server.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -27,70 +25,14 @@ namespace Brannoc {
 namespace {
 
 namespace fs = std::filesystem;
+using Testing::BuildDir;
+using Testing::ContentServer;
+using Testing::ReadBytes;
 using BrannocTypeDefs::Settings::GeneralSettings;
 using BrannocTypeDefs::Settings::LevelInfo;
 using BrannocTypeDefs::Settings::LevelPack;
 using BrannocTypeDefs::Settings::LevelPackMeta;
 using CommonTypes::Utils::BinarySerializer;
-
-fs::path BuildDir() {
-  const char* dir = std::getenv("BRANNOC_BUILD_DIR");
-  return dir ? dir : ".";
-}
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  auto bytes = SaveLoadFileUtils::ReadFile(path);
-  return bytes ? *bytes : std::vector<uint8_t>{};
-}
-
-// The real brannoc-server (--dev) serving a copy of the packaged settings that the test may change
-// (then Reindex and Reload, as an operator does with SIGHUP).
-class ContentServer {
- public:
-  ContentServer() {
-    fs::copy(BuildDir() / "share" / "brannoc" / "resources", Content(), fs::copy_options::recursive);
-    fs::create_directories(temp_.Path() / "bundles" / "Linux");
-    server_ = std::make_unique<Server::Testing::ChildServer>(
-        (BuildDir() / "server" / "brannoc-server").string(),
-        std::vector<std::string>{"--dev", "--listen", "127.0.0.1:0", "--content", Content().string(), "--bundles",
-                                 (temp_.Path() / "bundles").string(), "--secret-file", (temp_.Path() / "secret.key").string(),
-                                 "--settings-version", "1", "--threads", "2"});
-    port_ = server_->WaitForPort();
-    EXPECT_NE(port_, 0) << "brannoc-server did not start";
-  }
-  fs::path Content() const { return temp_.Path() / "resources"; }
-  GameOptions Options() const {
-    GameOptions options;
-    options.server = "https://127.0.0.1:" + std::to_string(port_) + "/api/";
-    options.server_ca = (temp_.Path() / "brannoc-dev-ca.pem").string();
-    return options;
-  }
-  // Writes a settings file into the served folder (the index is made again by Reindex).
-  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) { SaveLoadFileUtils::SaveBytesToFile(name, Content(), bytes); }
-  void RemoveFile(const std::string& name) { fs::remove(Content() / (name + ".bytes")); }
-  void Reindex() {
-    ASSERT_TRUE(ResourcesSettingsInfoCreator::CreateResourcesSettingsInfoPuzzle(Content(), true, engine::Application::Version()));
-  }
-  void Reload() {
-    const size_t from = server_->Lines().size();
-    server_->Signal(SIGHUP);
-    const std::string line = server_->WaitForLine([](const std::string& l) { return l.find("reload") != std::string::npos; }, from);
-    ASSERT_NE(line.find("reloaded: "), std::string::npos) << line;
-  }
-  // Request lines of the log that contain `text`, after the server's log has been written.
-  int Requests(const std::string& text) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int n = 0;
-    for (const std::string& line : server_->Lines()) n += line.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
-  void Stop() { server_.reset(); }
-
- private:
-  Testing::TempFolder temp_;
-  std::unique_ptr<Server::Testing::ChildServer> server_;
-  int port_ = 0;
-};
 
 std::shared_ptr<LevelPack> MakePack(int num, int levels) {
   auto pack = std::make_shared<LevelPack>();
