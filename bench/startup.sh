@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up benchmark (not a test): the release game from its launch to a playable start screen
 # (brannoc --exit-when-playable), against a bare SDL2 window with an OpenGL ES 3 context that
-# clears and presents its first frame (bench/startup/first_frame.cpp), each over RUNS runs (default
+# clears and presents its first frame (built by this script from the source below), each over RUNS runs (default
 # 10), timed per run with /usr/bin/time. The game runs three ways: against a local development
 # server (brannoc-server --dev), against a dead server (a closed port), and without any server.
 # Each game run is a later start (the data folder of a first, untimed start), so the terms panel
@@ -9,9 +9,9 @@
 #
 # Needs the release build: cmake --preset release && cmake --build --preset release. Uses the
 # display in DISPLAY, else starts a virtual one (Xvfb); the software renderer, like the tests.
-#   bench/startup/run [BUILD_DIR] [RUNS]
+#   bench/startup.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 runs="${2:-10}"
 work=$(mktemp -d)
@@ -34,7 +34,41 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export LIBGL_ALWAYS_SOFTWARE=1
 
-c++ -O2 -std=c++20 bench/startup/first_frame.cpp $(pkg-config --cflags --libs sdl2 glesv2) -o "$work/first_frame"
+cat >"$work/first_frame.cpp" <<'SOURCE'
+// first_frame: a bare SDL2 window with an OpenGL ES 3 context that clears and presents its first
+// frame, then exits. The floor that the game's start-up is compared with.
+#include <SDL.h>
+#include <GLES3/gl3.h>
+
+#include <cstdio>
+
+int main(int, char**) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "first_frame: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_Window* window = SDL_CreateWindow("first frame", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 540, 960,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!context) {
+    std::fprintf(stderr, "first_frame: %s\n", SDL_GetError());
+    return 1;
+  }
+  glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SDL_GL_SwapWindow(window);
+  glFinish();
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
+SOURCE
+c++ -O2 -std=c++20 "$work/first_frame.cpp" $(pkg-config --cflags --libs sdl2 glesv2) -o "$work/first_frame"
 
 # A local development server on a free port.
 mkdir -p "$work/server/bundles/Linux"
