@@ -1,5 +1,6 @@
 #include "game/content/asset_bundles_download_handler.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -135,7 +136,7 @@ engine::Routine AssetBundlesDownloadHandler::LoadBundlesFromCache(
 }
 
 engine::Routine AssetBundlesDownloadHandler::LoadManifest() {
-  if (manifest_) co_return;
+  if (manifest_ || Base().empty()) co_return;
   const std::string platform = Brannoc::AssetsManager::GetPlatform();
   const std::string address = Base() + platform;
   Log::Info("Downloading bundles manifest = " + platform);
@@ -171,6 +172,10 @@ engine::Routine AssetBundlesDownloadHandler::LoadAssetBundle(std::string bundleN
   if (AssetsManager && AssetsManager->HasAssetBundleDownloaded(bundleName)) co_return;
   if (!engine::IsValidBundleName(bundleName)) {
     Log::Error("Error loading bundle. Error = \"" + bundleName + "\" is not a bundle name");
+    co_return;
+  }
+  if (Base().empty()) {
+    Log::Warning("Error loading bundle. Error = no bundle server is known (" + bundleName + ")");
     co_return;
   }
   isLoadingBundles_ = true;

@@ -17,8 +17,10 @@
 // When the start may download, the server's digest lists ("GameSettings/", "LevelPack/") name the
 // files that differ from the copies in memory; those are fetched one after another, and each one
 // that decodes, is the file asked for and matches its listed digest is stored in the settings
-// folder and used at once. Anything else (a failed request, a list that does not parse, Base64 or
-// a stream that does not decode, a digest mismatch) is one log line and keeps the copy in use.
+// folder and used at once (a level pack only when it joins the packs in use without a gap; the
+// device index then lists the downloaded packs). Anything else (a failed request, a list that
+// does not parse, Base64 or a stream that does not decode, a digest mismatch) is one log line and
+// keeps the copy in use.
 #pragma once
 
 #include <memory>

@@ -116,6 +116,36 @@ TEST_F(ServerSettingsTest, AGeneralSettingsFileChangedOnTheServerReachesTheNextS
   EXPECT_EQ(Game::Instance()->ConfigManager->GeneralSettings->Name.ValueOr(""), "Winter");
 }
 
+// Files downloaded by another version of the game are removed with their folder before anything is
+// read, so they are never used; the downloads of this start go to this version's folder.
+TEST_F(ServerSettingsTest, AnotherVersionsDownloadsAreRemovedUnreadAndThisStartsDownloadsGoToItsOwnFolder) {
+  ContentServer server;
+  auto changed = BinarySerializer::FromByteArray<GeneralSettings>(ReadBytes(server.Content() / "GeneralSettings.bytes"));
+  ASSERT_TRUE(changed);
+  changed->Name = CommonTypes::Text("Served");
+  server.WriteFile("GeneralSettings", BinarySerializer::ToByteArray(changed));
+  server.Reindex();
+  server.Reload();
+  auto old = std::make_shared<GeneralSettings>(*changed);
+  old->Name = CommonTypes::Text("Old version");
+  const std::string old_folder = AppDataDir() + "/v0.0.1";
+  SaveLoadFileUtils::SaveBytesToFile("GeneralSettings", old_folder, BinarySerializer::ToByteArray(old));
+  // Not version folders: a file named like one, a folder not beginning with "v".
+  SaveLoadFileUtils::WriteFileAtomically(AppDataDir() + "/v0.0.2", std::string_view("a file"));
+  fs::create_directories(AppDataDir() + "/saves/v0.0.1");
+
+  StartGame(server.Options());
+  EXPECT_FALSE(fs::exists(old_folder));
+  EXPECT_TRUE(fs::exists(AppDataDir() + "/v0.0.2"));
+  EXPECT_TRUE(fs::exists(AppDataDir() + "/saves/v0.0.1"));
+  EXPECT_EQ(Game::Instance()->ConfigManager->GeneralSettings->Name.ValueOr(""), "Served");
+  EXPECT_TRUE(fs::exists(SettingsFolder() + "/GeneralSettings.bytes"));
+  std::vector<std::string> version_folders;
+  for (const auto& entry : fs::directory_iterator(AppDataDir()))
+    if (entry.is_directory() && entry.path().filename().string().starts_with("v")) version_folders.push_back(entry.path().filename().string());
+  EXPECT_EQ(version_folders, std::vector<std::string>{"v" + std::string(engine::Application::Version())});
+}
+
 // The packaged pack 0 is current everywhere; the device downloaded the packs in `device` earlier,
 // and the server lists the packs in `served` (its pack n has n + 2 levels, like the device's).
 TEST_F(ServerSettingsTest, OnlyPacksThatDifferAreFetchedAndTheyJoinThePacksInUseOnlyWithoutAGap) {
