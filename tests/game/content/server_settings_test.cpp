@@ -211,6 +211,37 @@ TEST_F(ServerSettingsTest, ANewerTranslationFromTheServerIsUsedAndStoredForTheNe
   EXPECT_EQ(server.Requests("GET /api/Locale/en 200"), 1);
 }
 
+// A Russian device asks for "ru"; the server's file says it is English: the language in use
+// becomes "en", and the file is kept as the device's "ru" file (the one asked for).
+TEST_F(ServerSettingsTest, ADownloadedTranslationNamesTheLanguageInUseAndIsStoredUnderTheLanguageAskedFor) {
+  auto locale = std::make_shared<CommonTypes::Settings::LocaleData>();
+  locale->LanguageCode = CommonTypes::Text("en");
+  for (const char* text : {"Loud", "Quiet"}) {  // the first entry of an id wins
+    auto entry = std::make_shared<CommonTypes::Settings::LocaleEntry>();
+    entry->SID = CommonTypes::Text("SID_SOUND");
+    entry->LString = CommonTypes::Text(text);
+    locale->Data->Add(entry);
+  }
+  const std::vector<uint8_t> bytes = BinarySerializer::ToByteArray(locale);
+  engine::testing::TestCa ca;
+  Testing::FaultServer server(ca.Issue({"IP:127.0.0.1"}), Testing::ServerFault::ANSWER);
+  server.SetHandler([&](const Testing::FaultRequest& r) -> Testing::FaultAnswer {
+    if (r.path == "/api/admin/Settings/Version") return {200, "1"};
+    if (r.path == "/api/Locale/hash/ru") return {200, CommonTypes::Utils::Md5Utils::GetMD5String(bytes)};
+    if (r.path == "/api/Locale/ru") return {200, Base64::Encode(bytes)};
+    return {404, "not here"};
+  });
+  GameOptions options;
+  options.lang = "ru";
+  options.server = server.ApiUrl();
+  options.server_ca = ca.PemFile();
+  StartGame(options);
+  EXPECT_EQ(Game::Instance()->LocaleManager->CurrentLanguage(), "en");
+  EXPECT_EQ(Game::Instance()->LocaleManager->Get("SID_SOUND"), "Loud");
+  EXPECT_EQ(ReadBytes(SettingsFolder() + "/Locale_ru.bytes"), bytes);
+  EXPECT_FALSE(fs::exists(SettingsFolder() + "/Locale_en.bytes"));
+}
+
 // A server that answers the version check and then, for one path, what the case says; a device that
 // downloaded good copies earlier (general settings named "Earlier", pack 1). Whatever the server
 // sends, those copies stay byte for byte, stay in use, and the log names the fault in one line.
