@@ -85,6 +85,40 @@ TEST_F(BundleDownloadTest, APackWithoutItsBundleDownloadsItWithProgressAndTheNex
   EXPECT_NE(Assets()->StreamingAssetsHandler->GetAssetFromBundle<engine::Template>("pack2", "Obstacles/Crate"), nullptr);
 }
 
+// The server's text manifest names the version to restore: a newer one than the cached one is
+// fetched at the start and replaces it in the cache; when that fetch fails, the cached one is used.
+TEST_F(BundleDownloadTest, ANewerVersionOnTheServerReplacesTheCachedOneAtTheNextStart) {
+  ContentServer server;
+  const std::string first = ServeBundle(server, "pack2", "Crate");
+  server.Reload();
+  StartGame(server.Options());
+  ASSERT_TRUE(Download({"pack2"}));
+  ASSERT_TRUE(Assets()->HasAssetBundleDownloaded("pack2"));
+
+  const std::string second = ServeBundle(server, "pack2", "Barrel");
+  ASSERT_NE(first, second);
+  server.Reload();
+  RestartApp();
+  EXPECT_TRUE(Log().Contains("Loaded from cache bundle: pack2, " + second));
+  EXPECT_NE(Assets()->StreamingAssetsHandler->GetAssetFromBundle<engine::Template>("pack2", "Obstacles/Barrel"), nullptr);
+  EXPECT_EQ(engine::BundleCache::ForApp().CachedVersions("pack2"), std::vector<std::string>{second});
+
+  // The manifest names a version the server cannot send: the cached one is restored.
+  fs::remove(server.Bundles() / "Linux" / "pack2");
+  auto text = Testing::ReadBytes(server.Bundles() / "Linux" / "pack2.manifest");
+  std::string manifest(text.begin(), text.end());
+  manifest.replace(manifest.find(second), second.size(), std::string(second.size(), 'a'));
+  engine::testing::WriteFile(server.Bundles() / "Linux" / "pack2.manifest", manifest);
+  server.Reload();
+  RestartApp();
+  EXPECT_TRUE(Assets()->HasAssetBundleDownloaded("pack2"));
+  bool fell_back = false;
+  for (const std::string& line : LogLines())
+    fell_back = fell_back || line.starts_with("The version " + std::string(second.size(), 'a') + " of bundle pack2 could not be fetched");
+  EXPECT_TRUE(fell_back);
+  EXPECT_EQ(engine::BundleCache::ForApp().CachedVersions("pack2"), std::vector<std::string>{second});
+}
+
 TEST_F(BundleDownloadTest, AMissingBundleAmongSeveralIsSkippedAndAStoppedDownloadCallsNothing) {
   ContentServer server;
   ServeBundle(server, "pack2", "Crate");
