@@ -190,7 +190,9 @@ engine::Routine GameStarter::SecondRoutine() {
       } catch (const std::exception&) {
         auth = nullptr;
       }
-      if (!auth) {
+      // An account is a positive number with a password; anything else would be kept as an
+      // account that never gets a token and is never made again.
+      if (!auth || auth->Id <= 0 || auth->Password.ValueOr("").empty()) {
         engine::Log::Error("Can't parse AuthData from CreateUserProfile response");
       } else {
         game->User->Id = auth->Id;

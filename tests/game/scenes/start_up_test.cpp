@@ -101,17 +101,24 @@ TEST_F(StartUpTest, ALaterStartSendsTheBestScoreOnceAndOnlyAboveZero) {
   EXPECT_EQ(Game::Instance()->User->Name, "Kay");
 }
 
-TEST_F(StartUpTest, AnAccountAnswerThatDoesNotDecodeKeepsIdZeroAndTheNextStartTriesAgain) {
-  Answers("1", "{\"Id\":\"x\"");
-  StartGame(Online());
-  EXPECT_EQ(Game::Instance()->User->Id, 0);
-  EXPECT_TRUE(Log().Contains("Can't parse AuthData from CreateUserProfile response"));
+TEST_F(StartUpTest, AnAccountAnswerThatIsNoAccountKeepsIdZeroAndTheNextStartTriesAgain) {
+  int starts = 0;
+  for (const char* answer : {R"({"Id":"x")", R"({"Id":-5,"Password":"p"})", R"({"Id":5,"Password":""})", R"({"Id":5})", "[]"}) {
+    SCOPED_TRACE(answer);
+    Answers("1", answer);
+    const size_t errors = Log().Count("Can't parse AuthData from CreateUserProfile response");
+    StartGame(Online());
+    ++starts;
+    EXPECT_EQ(Game::Instance()->User->Id, 0);
+    EXPECT_EQ(Log().Count("Can't parse AuthData from CreateUserProfile response"), errors + 1);
+    EXPECT_EQ(Seen("POST /api/UserProfile/Create"), starts);
+    StopApp();
+  }
   EXPECT_EQ(Seen("GET /api/UserProfile/SetHighScore/"), 0);
-  StopApp();
 
   Answers("1", R"({"Id":1234,"Password":"secret-1234"})");
   StartGame(Online());
-  EXPECT_EQ(Seen("POST /api/UserProfile/Create"), 2);
+  EXPECT_EQ(Seen("POST /api/UserProfile/Create"), starts + 1);
   EXPECT_EQ(Game::Instance()->User->Id, 1234);
   EXPECT_EQ(Game::Instance()->User->Name, "Player_1234");
   EXPECT_EQ(Game::Instance()->User->Password, "secret-1234");
