@@ -107,6 +107,7 @@ std::shared_ptr<engine::WebRequest> ServerManager::Prepare(std::shared_ptr<engin
 engine::Routine ServerManager::GetRequest(std::string uri, std::string fileName, bool isSendToken, GetFromServerCallback callback,
                                           std::shared_ptr<ResponseData> responseData) {
   ++requests_asked_;
+  engine::Log::Info("GetRequest " + uri);
   if (!HasServer()) {
     ReportNoServer();
     if (callback) callback(std::nullopt, std::nullopt);
@@ -114,7 +115,7 @@ engine::Routine ServerManager::GetRequest(std::string uri, std::string fileName,
     co_return;
   }
   if (ServerUnreachable()) {
-    engine::Log::Info("GetRequest " + uri + " not sent: the server did not answer a moment ago");
+    engine::Log::Info("Not sent: the server did not answer a moment ago");
     if (callback) callback(std::nullopt, std::nullopt);
     else if (responseData) responseData->isNetworkError = true;
     co_return;
@@ -127,7 +128,6 @@ engine::Routine ServerManager::GetRequest(std::string uri, std::string fileName,
       co_return;
     }
   }
-  engine::Log::Info("GetRequest " + uri);
   auto request = Prepare(engine::WebRequest::Get(ServerUrl + uri), WaitSeconds, isSendToken);
   request->Send();
   co_await request->Wait();

@@ -153,12 +153,11 @@ bool GameStarter::ShowTermsPanel() {
   Brannoc::Game* game = Game.Get();
   UIManager* ui = game ? game->UI.Get() : nullptr;
   if (!ui || !ui->FindTemplate(TERMS_PANEL)) {
-    engine::Log::Error("[ERROR] The terms panel template \"" + template_name + "\" is missing; starting without it", Name());
+    engine::Log::Error("The terms panel template \"" + template_name + "\" is missing; starting without it", Name());
     return false;
   }
   if (!CallShowTermsPanel(*ui, [this] { InitAfterAcceptTermsPolicy(); })) {
-    engine::Log::Error("[ERROR] The terms panel template \"" + template_name + "\" cannot be shown by this build; starting without it",
-                       Name());
+    engine::Log::Error("The terms panel template \"" + template_name + "\" cannot be shown by this build; starting without it", Name());
     return false;
   }
   return true;

@@ -5,7 +5,7 @@
 // loads "Main".
 //
 // The terms panel is the UI manager's "TermsPanel". A build whose general bundle has no such
-// template logs "[ERROR] The terms panel template \"ui_TermsPanel\" is missing; starting without
+// template logs the error "The terms panel template \"ui_TermsPanel\" is missing; starting without
 // it" and goes on as if the terms were accepted.
 //
 // The scene registers itself with the engine's scene manager (the program starts it first).

@@ -128,7 +128,7 @@ TEST_F(StartUpTest, AnAccountAnswerThatIsNoAccountKeepsIdZeroAndTheNextStartTrie
 // (no profile is made before it); without it, the log names the missing template once and the
 // start goes on.
 TEST_F(StartUpTest, AFirstStartWaitsForTheTermsOrSaysTheirTemplateIsMissing) {
-  const std::string missing = "[ERROR] The terms panel template \"ui_TermsPanel\" is missing; starting without it";
+  const std::string missing = "The terms panel template \"ui_TermsPanel\" is missing; starting without it";
   GameOptions options;
   options.accept_terms = false;
   StartApp(options);
