@@ -116,6 +116,12 @@ std::shared_ptr<CommonTypes::Settings::LocaleData> LocaleManager::DecodeServerFi
     engine::Log::Error("The server's " + name + " has the digest " + actual + ", not the announced one; it is not used");
     return nullptr;
   }
+  // A file without texts would leave the dictionary as it is now, but stored it would hide the
+  // package's translations at the next start.
+  if (!data->Data || data->Data->Empty()) {
+    engine::Log::Error("The server's " + name + " holds no texts; it is not used");
+    return nullptr;
+  }
   const ConfigManager* config = Game::Exist() ? Game::Instance()->ConfigManager.Get() : nullptr;
   try {
     if (config) config->SaveBytesToFile(name, bytes);

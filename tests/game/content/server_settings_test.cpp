@@ -266,6 +266,9 @@ TEST_F(ServerSettingsTest, AFaultyServerFileNeitherReplacesNorDamagesTheCopiesHe
   (*locale->Data)[0]->SID = CommonTypes::Text("SID_SOUND");
   (*locale->Data)[0]->LString = CommonTypes::Text("Noise");
   const std::vector<uint8_t> locale_bytes = BinarySerializer::ToByteArray(locale);
+  auto empty_locale = std::make_shared<CommonTypes::Settings::LocaleData>();
+  empty_locale->LanguageCode = CommonTypes::Text("en");
+  const std::vector<uint8_t> empty_locale_bytes = BinarySerializer::ToByteArray(empty_locale);
 
   struct Case {
     const char* what;
@@ -303,6 +306,9 @@ TEST_F(ServerSettingsTest, AFaultyServerFileNeitherReplacesNorDamagesTheCopiesHe
         {"Locale/hash/en", {200, Testing::GarbageBytes()}},
         {"Locale/en", {200, Testing::GarbageBytes()}}},
        "Cant parse {\"Items\":"},
+      {"a translation without texts",
+       {{"Locale/hash/en", {200, CommonTypes::Utils::Md5Utils::GetMD5String(empty_locale_bytes)}}, {"Locale/en", {200, Base64::Encode(empty_locale_bytes)}}},
+       "The server's Locale_en holds no texts; it is not used"},
       {"a translation in truncated Base64",
        {{"Locale/hash/en", {200, CommonTypes::Utils::Md5Utils::GetMD5String(locale_bytes)}},
         {"Locale/en", {200, Base64::Encode(locale_bytes).substr(0, 10)}}},
@@ -335,6 +341,7 @@ TEST_F(ServerSettingsTest, AFaultyServerFileNeitherReplacesNorDamagesTheCopiesHe
     EXPECT_EQ(LevelCounts().size(), 2u);
     EXPECT_EQ(LevelCounts().back(), 3);
     EXPECT_NE(Game::Instance()->LocaleManager->Get("SID_SOUND"), "Noise");
+    EXPECT_NE(Game::Instance()->LocaleManager->Get("SID_SOUND"), "SID_SOUND") << "the package's translation stays";
     std::map<std::string, std::vector<uint8_t>> now;
     for (const auto& entry : fs::directory_iterator(SettingsFolder())) now[entry.path().filename().string()] = ReadBytes(entry.path());
     EXPECT_EQ(now, held);
