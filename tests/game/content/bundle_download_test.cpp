@@ -146,6 +146,24 @@ TEST_F(BundleDownloadTest, AMissingBundleAmongSeveralIsSkippedAndAStoppedDownloa
   EXPECT_TRUE(Assets()->HasAssetBundleDownloaded("pack4"));
 }
 
+// No server answers (connection refused): the download ends, the completion is called, nothing is
+// loaded or cached, and each step that failed says so in one line.
+TEST_F(BundleDownloadTest, WithTheServerDeadADownloadEndsAndLoadsNothing) {
+  engine::testing::TestCa ca;
+  GameOptions options;
+  options.server = "https://127.0.0.1:" + std::to_string(engine::testing::ClosedPort()) + "/api/";
+  options.server_ca = ca.PemFile();
+  StartGame(options);
+  ASSERT_TRUE(Download({"pack2"}));
+  EXPECT_FALSE(Assets()->HasAssetBundleDownloaded("pack2"));
+  EXPECT_TRUE(engine::BundleCache::ForApp().CachedVersions("pack2").empty());
+  for (const char* prefix : {"Error loading manifest. Error = ", "Error While Getting Length: ", "Error loading bundle. Error = "}) {
+    int lines = 0;
+    for (const std::string& line : LogLines()) lines += line.starts_with(prefix) ? 1 : 0;
+    EXPECT_EQ(lines, 1) << prefix;
+  }
+}
+
 // The manifest names one version; the server sends another (a damaged or stale file): it is not
 // used, nothing of it is cached, and the version cached earlier stays for the next start.
 TEST_F(BundleDownloadTest, ADownloadThatIsNotTheManifestsVersionIsNeitherUsedNorCached) {
