@@ -211,6 +211,40 @@ TEST_F(ServerSettingsTest, ANewerTranslationFromTheServerIsUsedAndStoredForTheNe
   EXPECT_EQ(server.Requests("GET /api/Locale/en 200"), 1);
 }
 
+// Which content calls a start makes: none when the server's settings version is not the game's;
+// with an empty general-settings list the level packs and the translation are still checked.
+TEST_F(ServerSettingsTest, ContentCallsFollowTheVersionCheckAndAnEmptyListSkipsOnlyItsOwnCheck) {
+  struct Case {
+    const char* what;
+    std::string version, general_list;
+    std::vector<std::string> content_calls;
+  } cases[] = {
+      {"another settings version", "2", "[]", {}},
+      {"an empty general-settings list", "1", "", {"GET /api/GameSettings/", "GET /api/LevelPack/", "GET /api/Locale/hash/en"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::testing::TestCa ca;
+    Testing::FaultServer server(ca.Issue({"IP:127.0.0.1"}), Testing::ServerFault::ANSWER);
+    server.SetHandler([&c](const Testing::FaultRequest& r) -> Testing::FaultAnswer {
+      if (r.path == "/api/admin/Settings/Version") return {200, c.version};
+      if (r.path == "/api/GameSettings/") return {200, c.general_list};
+      if (r.path == "/api/LevelPack/") return {200, "[]"};
+      return {404, "not here"};
+    });
+    GameOptions options;
+    options.server = server.ApiUrl();
+    options.server_ca = ca.PemFile();
+    StartGame(options);
+    std::vector<std::string> content_calls;
+    for (const std::string& seen : server.Seen())
+      for (const char* path : {"/api/GameSettings", "/api/LevelPack", "/api/Locale"})
+        if (seen.find(path) != std::string::npos) content_calls.push_back(seen);
+    EXPECT_EQ(content_calls, c.content_calls);
+    StopApp();
+  }
+}
+
 // A Russian device asks for "ru"; the server's file says it is English: the language in use
 // becomes "en", and the file is kept as the device's "ru" file (the one asked for).
 TEST_F(ServerSettingsTest, ADownloadedTranslationNamesTheLanguageInUseAndIsStoredUnderTheLanguageAskedFor) {
