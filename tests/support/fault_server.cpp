@@ -49,6 +49,25 @@ bool WriteAll(SSL* ssl, const std::string& data) {
 
 }  // namespace
 
+std::string FaultRequest::Header(const std::string& name) const {
+  auto lower = [](std::string t) {
+    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string wanted = lower(name) + ":";
+  for (size_t at = head.find("\r\n"); at != std::string::npos;) {
+    const size_t next = head.find("\r\n", at + 2);
+    const std::string line = head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+    if (lower(line.substr(0, wanted.size())) == wanted) {
+      std::string value = line.substr(wanted.size());
+      while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+      return value;
+    }
+    at = next;
+  }
+  return "";
+}
+
 std::string GarbageBytes() {
   std::mt19937 random(16);
   std::string out(2048, '\0');
@@ -167,6 +186,7 @@ void FaultServer::Serve(int fd) {
   r.method = head.substr(0, head.find(' '));
   const size_t path_start = r.method.size() + 1;
   r.path = head.substr(path_start, head.find(' ', path_start) - path_start);
+  r.head = head;
   r.body = request.substr(header_end + 4);
   size_t content_length = 0;
   for (size_t at = head.find("\r\n"); at != std::string::npos;) {

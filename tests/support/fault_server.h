@@ -39,7 +39,10 @@ enum class ServerFault { HANG, SLOW, HTTP_500, GARBAGE, ANSWER };
 struct FaultRequest {
   std::string method;  // "GET", "POST", "HEAD"
   std::string path;    // the request target as sent, query included
+  std::string head;    // the request line and the header lines, as sent
   std::string body;
+  // The value of the header `name` (any case), or "" when it is absent.
+  std::string Header(const std::string& name) const;
 };
 
 struct FaultAnswer {
