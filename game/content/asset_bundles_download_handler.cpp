@@ -80,7 +80,8 @@ void AssetBundlesDownloadHandler::Remember(const std::string& bundleName) const 
   if (!engine::Preferences::Save()) Log::Error("The downloaded bundle " + bundleName + " is not remembered for the next start");
 }
 
-void AssetBundlesDownloadHandler::Report(float progress) { downloadProgressEvent.Invoke(progress); }
+// A server whose HEAD size is smaller than the bundle must not show the dialog past 100 %.
+void AssetBundlesDownloadHandler::Report(float progress) { downloadProgressEvent.Invoke(std::clamp(progress, 0.0f, 1.0f)); }
 
 engine::Routine AssetBundlesDownloadHandler::LoadBundlesFromCache(
     std::function<void(const std::string&, std::shared_ptr<engine::AssetBundle>)> addABCallback, bool askServer) {
