@@ -30,6 +30,8 @@
 #include "game/ui/fever_ui.h"
 #include "game/ui/game_ui.h"
 #include "game/visuals/camera_ctr.h"
+#include "game/visuals/camera_zoom_rotate.h"
+#include "game/visuals/pp_volume_controller.h"
 
 namespace Brannoc {
 
@@ -156,6 +158,9 @@ LevelController* BuildMainScene() {
     if (hud) hero->ProgressSlider = hud->ProgressSlider;
   }
   if (camera && hero_object) camera->HeroTransform = &hero_object->GetTransform();
+  CameraZoomRotate* zoom = rig ? rig->GetComponent<CameraZoomRotate>() : nullptr;
+  if (zoom) BindCameraZoomRotate(*zoom, tap_area ? &tap_area->GetObject() : nullptr, hud ? hud->ResetCameraButton.Get() : nullptr);
+  if (hero) hero->CameraZoomRotate = zoom;
 
   Object* fever_object = Object::Create("Fever");
   auto* fever = fever_object->AddComponent<Fever>();
@@ -189,6 +194,9 @@ LevelController* BuildMainScene() {
   level->Fever = fever;
   if (canvas) level->AddedUI = canvas->GetComponentInChildren<AddedUI>(true);
   level->CameraCTR = camera;
+  level->CameraZoomRotate = zoom;
+  // The fever's warm vignette and lens punch.
+  level->PostProcessEffects = CreatePostProcessVolume(engine::Color::FromBytes(0xFF, 0x4A, 0x10));
   return level;
 }
 

@@ -10,6 +10,8 @@
 #include "engine/scene/object.h"
 #include "engine/time/time.h"
 #include "engine/tween/transform_tweens.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_trigger.h"
 #include "game/content/config_manager.h"
 #include "game/content/data/records/camera_zoom_rotation.h"
 #include "game/content/data/records/general_settings.h"
@@ -269,6 +271,22 @@ void CameraZoomRotate::SetEnable(bool IsEnable) {
 
 void CameraZoomRotate::ShowResetButton(bool show) {
   if (Brannoc::ResetCameraButton* button = ResetCameraButton.Get()) button->SetActive(show);
+}
+
+void BindCameraZoomRotate(CameraZoomRotate& Zoom, engine::Object* DragArea, engine::Button* ResetButton) {
+  CameraZoomRotate* zoom = &Zoom;
+  if (DragArea) {
+    auto* trigger = DragArea->GetComponent<engine::EventTrigger>();
+    if (!trigger) trigger = DragArea->AddComponent<engine::EventTrigger>();
+    trigger->Drag.Add(zoom, [zoom](engine::PointerEventData&) { zoom->OnDrag(); });
+    trigger->EndDrag.Add(zoom, [zoom](engine::PointerEventData&) { zoom->OnDragFinish(); });
+  }
+  if (ResetButton) {
+    auto* marker = ResetButton->GetComponent<Brannoc::ResetCameraButton>();
+    if (!marker) marker = ResetButton->GetObject().AddComponent<Brannoc::ResetCameraButton>();
+    Zoom.ResetCameraButton = marker;
+    ResetButton->OnClick.Add(zoom, [zoom] { zoom->MoveToStartValues(true); });
+  }
 }
 
 }  // namespace Brannoc

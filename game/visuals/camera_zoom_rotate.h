@@ -28,8 +28,10 @@
 #include "engine/tween/tween.h"
 
 namespace engine {
+class Button;
 class Camera;
-}
+class Object;
+}  // namespace engine
 
 namespace BrannocTypeDefs::Settings {
 struct CameraZoomRotation;
@@ -112,5 +114,11 @@ class CameraZoomRotate : public engine::Component {
   engine::Tween zoom_tween_;
   engine::Tween rotate_tween_;
 };
+
+// Binds the control to the in-level screen: the drags of `drag_area` turn the rig (OnDrag, then
+// OnDragFinish at their end), and `reset_button` becomes the reset button (given a
+// ResetCameraButton when it has none): its click takes the view back and forgets it. Either may
+// be null.
+void BindCameraZoomRotate(CameraZoomRotate& Zoom, engine::Object* DragArea, engine::Button* ResetButton);
 
 }  // namespace Brannoc
