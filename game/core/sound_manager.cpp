@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <set>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -88,7 +89,8 @@ void SoundManager::LoadClips(const std::string& bundle_path) {
 
 void SoundManager::LoadClips(engine::AssetBundle& bundle) {
   std::map<ClipArray*, std::vector<std::pair<int, std::shared_ptr<engine::AudioClip>>>> found;
-  bool music_found = false;
+  std::set<const ClipArray*> named;  // arrays with a file in the bundle, readable or not
+  bool music_named = false;
   for (const std::string& asset : bundle.AssetNames()) {
     const std::filesystem::path file(asset);
     const std::string extension = file.extension().string();
@@ -101,13 +103,14 @@ void SoundManager::LoadClips(engine::AssetBundle& bundle) {
       engine::Log::Warning("Sound " + asset + " of the bundle " + bundle.Name() + " belongs to no sound kind; it is left out", Name());
       continue;
     }
+    if (music) music_named = true;
+    else named.insert(array);
     // The bundle names a file it cannot read, and the clip one that is not a sound; either way one line.
     std::optional<std::string> bytes = bundle.LoadBytes(asset);
     if (!bytes) continue;
     std::shared_ptr<engine::AudioClip> clip = engine::AudioClip::FromBytes(std::string_view(*bytes), stem);
     if (!clip) continue;
     if (music) {
-      music_found = true;
       if (engine::AudioSource* bg = BGSource.Get()) bg->Clip = clip;
     } else {
       found[array].emplace_back(variant->second, clip);
@@ -115,18 +118,20 @@ void SoundManager::LoadClips(engine::AssetBundle& bundle) {
   }
   for (const KindArray& k : kKindArrays) {
     ClipArray& array = this->*k.Array;
+    array.clear();
     auto it = found.find(&array);
     if (it == found.end()) {
-      engine::Log::Error(std::string("Sound ") + k.Name + "_1 is missing from the bundle " + bundle.Name() + "; " +
+      // A file that did not read was named already.
+      if (!named.count(&array))
+        engine::Log::Error(std::string("Sound ") + k.Name + "_1 is missing from the bundle " + bundle.Name() + "; " +
                              SoundTypeName(k.Type) + " stays silent",
                          Name());
       continue;
     }
     std::sort(it->second.begin(), it->second.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    array.clear();
     for (auto& [number, clip] : it->second) array.push_back(std::move(clip));
   }
-  if (!music_found)
+  if (!music_named)
     engine::Log::Error(std::string("Sound ") + MUSIC_CLIP + " is missing from the bundle " + bundle.Name() + "; the game plays without music", Name());
 }
 
