@@ -126,8 +126,9 @@ void BuildPool(Game& game) {
       {Constants::VFXUIDs::GlassCrack, "main_VFXCrackSprite", ResizePolicy::REUSE},
       {Constants::VFXUIDs::UI_Exclamation, "main_VFX_UI_Exclamation", ResizePolicy::REUSE},
   };
-  for (const Entry& e : entries)
-    if (auto t = FindTemplate(game, e.template_name)) pool->Pools.push_back({e.tag, t, MainScene::kPoolSize, e.resize});
+  // A missing template is logged here, once, with its name; its pool is kept empty, so that the
+  // effect is quietly left out each time it is asked for.
+  for (const Entry& e : entries) pool->Pools.push_back({e.tag, FindTemplate(game, e.template_name), MainScene::kPoolSize, e.resize});
   holder->SetActive(true);
 }
 

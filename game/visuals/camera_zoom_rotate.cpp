@@ -67,7 +67,6 @@ void CameraZoomRotate::Awake() {
     if (Brannoc::ConfigManager* config = Game::Instance()->ConfigManager.Get())
       if (config->GeneralSettings && config->GeneralSettings->CameraZoomRotation) {
         ApplySettings(*config->GeneralSettings->CameraZoomRotation);
-        SetEnabled(!is_turned_off_);
       }
   UpdateBlocks();
 }
@@ -90,6 +89,7 @@ void CameraZoomRotate::ApplySettings(const BrannocTypeDefs::Settings::CameraZoom
   RotationYLowerLimit = Settings.RotationYLowerLimit;
   RotationDist = Settings.RotationDist;
   UpdateBlocks();
+  SetEnabled(!is_turned_off_);
 }
 
 void CameraZoomRotate::ComputePivot() {

@@ -76,7 +76,8 @@ class CameraZoomRotate : public engine::Component {
   bool IsTurnedOff() const { return is_turned_off_; }
 
   // Takes the limits of a settings record (the component does it with the general settings when
-  // it wakes); the record's RotationSpeed is not used.
+  // it wakes) and is enabled exactly when the record does not switch it off; the record's
+  // RotationSpeed is not used.
   void ApplySettings(const BrannocTypeDefs::Settings::CameraZoomRotation& Settings);
 
   // One step of the one-finger orbit, reading the pointer's axes "Mouse X" and "Mouse Y".
