@@ -15,6 +15,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/platform/preferences.h"
 #include "engine/scene/object.h"
+#include "engine/time/time.h"
 #include "game/core/game.h"
 #include "game/core/sound_manager.h"
 #include "game/level/level_controller.h"
@@ -149,6 +150,20 @@ TEST_F(SoundManagerTest, NothingPlaysBeforeInitNorWithoutAnEffectsSource) {
   late->SFXSource = engine::Ref<engine::AudioSource>();
   Step(12);
   EXPECT_FALSE(late->PlaySound(SoundType::DASH, 0));
+}
+
+TEST_F(SoundManagerTest, ADelayedSoundWaitsScaledTime) {
+  StartGame();
+  SoundManager* sounds = Sounds();
+  sounds->Win = {MakeClip("fanfare", 1.0)};
+  Audio().ClearPlayed();
+  engine::Time::SetTimeScale(0.5f);  // as in slow motion: 0.5 s of game time take a second
+  sounds->PlaySoundWithDelay(SoundType::WIN, 0.5f);
+  AdvanceSeconds(0.9f);
+  EXPECT_TRUE(EffectsPlayed().empty());
+  AdvanceSeconds(0.2f);
+  EXPECT_EQ(EffectsPlayed(), std::vector<std::string>{"fanfare"});
+  engine::Time::SetTimeScale(1);
 }
 
 struct RepeatCase {
