@@ -96,5 +96,14 @@ TEST_F(SoundCallsTest, TheStartADashAndItsLandingAndACrashSoundInOrder) {
   EXPECT_EQ(crash, (std::vector<std::string>{"Dash", "FlyBack", "HitObstacle", "HitScreen"}));
 }
 
+TEST_F(SoundCallsTest, AStackedPanelSoundsItsAppearSound) {
+  UIManager* ui = Game::Instance()->UI.Get();
+  ASSERT_TRUE(ui);
+  Heard();
+  ui->ShowInfoPanel("Hello");
+  Step();
+  EXPECT_EQ(Heard(), std::vector<std::string>{"ShowUI"});
+}
+
 }  // namespace
 }  // namespace Brannoc
