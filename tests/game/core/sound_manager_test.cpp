@@ -277,6 +277,7 @@ TEST_F(SoundManagerTest, ADamagedOrMissingSoundIsLoggedOnceAndStaysSilent) {
   ASSERT_EQ(engine::WriteBundleFile(bundle, {{"Dash_1.wav", engine::testing::MakeWav(1600)},
                                              {"Dash_2.wav", "RIFF....WAVEnot really"},
                                              {"Dash_3.wav", engine::testing::MakeWav(1600)},
+                                             {"Dash_10.wav", engine::testing::MakeWav(1600)},
                                              {"Win_1.ogg", "OggS and then nothing"},
                                              {"HitScreen_1.wav", ""},
                                              {"Whoosh_1.wav", engine::testing::MakeWav(1600)},
@@ -290,10 +291,11 @@ TEST_F(SoundManagerTest, ADamagedOrMissingSoundIsLoggedOnceAndStaysSilent) {
   sounds->LoadClips(bundle);
   sounds->Init();
 
-  // The two good dashes, in the order of their numbers; the damaged one left out.
-  ASSERT_EQ(sounds->Dash.size(), 2u);
+  // The good dashes in the order of their numbers (not of their names); the damaged one left out.
+  ASSERT_EQ(sounds->Dash.size(), 3u);
   EXPECT_EQ(sounds->Dash[0]->Name(), "Dash_1");
   EXPECT_EQ(sounds->Dash[1]->Name(), "Dash_3");
+  EXPECT_EQ(sounds->Dash[2]->Name(), "Dash_10");
   for (const char* name : {"'Dash_2'", "'Win_1'", "'HitScreen_1'", " Whoosh_1.wav ", " HitObstacle_1 ", " BackgroundMusic "})
     EXPECT_EQ(LinesWith(name).size(), 1u) << name;
   // A kind whose only file is damaged is named once, by the damage.
