@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/audio/audio_system.h"
+#include "game/core/game.h"
 #include "game/core/sound_type.h"
+#include "game/ui/ui_manager.h"
 #include "tests/support/game_fixture.h"
 
 namespace Brannoc {
@@ -43,11 +45,15 @@ class SoundBotRunTest : public GameFixture {
 TEST_F(SoundBotRunTest, TheFirstPackPlayedByTheBotSoundsEveryKindItCanReach) {
   GameOptions bot;
   bot.bot = true;
-  StartGame(bot);
+  StartApp(bot);
+  ASSERT_TRUE(Game::Exist() && Game::Instance()->UI);
+  int panels_shown = 0;  // stacked panels (terms, rate-us, dialogs), which sound as they appear
+  Game::Instance()->UI->OnPanelShownEvent.Add([&panels_shown](int) { ++panels_shown; });
   ASSERT_TRUE(StepUntil([this] { return Finished("1 level 3"); }, 12000));
   ASSERT_FALSE(Crashed()) << "the bot crashed: the crash sounds would be heard too";
 
   std::set<SoundType> heard;
+  int appear_sounds = 0;
   std::set<std::string> unknown;
   int music_voices = 0;
   for (const engine::PlayRecord& r : engine::AudioSystem::Get()->Played()) {
@@ -61,15 +67,17 @@ TEST_F(SoundBotRunTest, TheFirstPackPlayedByTheBotSoundsEveryKindItCanReach) {
     const auto cut = r.Clip.rfind('_');
     const auto kind = kArrays.find(r.Clip.substr(0, cut));
     if (cut == std::string::npos || kind == kArrays.end()) unknown.insert(r.Clip);
+    else if (kind->second == SoundType::SHOW_UI || kind->second == SoundType::UI_SHOW_POS_WIN) ++appear_sounds;
     else heard.insert(kind->second);
   }
   EXPECT_TRUE(unknown.empty());
   EXPECT_EQ(music_voices, 1);  // started once in the loading scene, looping across the levels
-  // Not heard: JUMP_FLY and JUMP_FINISH (nothing plays them), UI_SHOW_POS_WIN (no panel takes it
-  // as its appear sound), NONE (never a sound); SHOW_UI, the appear sound of the stacked panels
-  // (rate-us, settings, dialogs), none of which such a run opens (the finish panel is not one of
-  // them and plays none); and the crash's HIT_OBSTACLE, FLY_BACK and HIT_SCREEN: the bot dashes
-  // only along a clear path, and it did not crash.
+  // The panels' appear sounds (SHOW_UI, UI_SHOW_POS_WIN) come with the stacked panels the run
+  // opened, at most one each; the finish and game-over panels are not stacked and play none.
+  EXPECT_LE(appear_sounds, panels_shown);
+  // Not heard: JUMP_FLY and JUMP_FINISH (nothing plays them), NONE (never a sound), and the
+  // crash's HIT_OBSTACLE, FLY_BACK and HIT_SCREEN: the bot dashes only along a clear path, and it
+  // did not crash.
   const std::set<SoundType> reachable = {
       SoundType::LOADING_RUN,     SoundType::LOADING_FINISH,  SoundType::UI_CLICK,     SoundType::JUMP_START,
       SoundType::DASH,            SoundType::DASH_SLOW_MO,    SoundType::CHECKPOINT,   SoundType::CHECKPOINT_2,
