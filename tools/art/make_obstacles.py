@@ -174,8 +174,8 @@ def gate():
         children=[hit_box("Panel", (0, 0, 0), (6, 2.5, 1.0)),
                   band("EdgeBand", (0, -1.0, 0), (6.04, 0.3, 1.04)),
                   band("TopBand", (0, 1.0, 0), (6.04, 0.18, 1.04))])
-    return obstacle("Gate", ["Door"], 0.8, [door] + frame("Frame", (-3.35, 3.35), (0,), 6.2,
-                                                          [((0, 6.35, 0), (7.3, 0.35, 0.6))]))
+    return obstacle("Gate", ["Door"], 0.8, [door] + frame("Frame", (-3.35, 3.35), (0,), 6.1,
+                                                          [((0, 6.2, 0), (7.3, 0.25, 0.45))]))
 
 
 def slider():
@@ -224,9 +224,9 @@ def hammer():
                   hit_box("Head", (0, -5.5, 0), (1.8, 1.4, 1.6)),
                   band("HeadBandL", (-0.65, -5.5, 0), (0.22, 1.44, 1.64)),
                   band("HeadBandR", (0.65, -5.5, 0), (0.22, 1.44, 1.64)),
-                  hub("Hub", (0, 0, 0.45), "z", 1.3, 0.32)])
-    return obstacle("Hammer", ["Pivot"], 1.2, [pivot] + frame("Frame", (-3.8, 3.8), (1.3,), 7.0, [
-        ((0, 7.1, 1.3), (8.0, 0.4, 0.5)), ((0, 6.85, 1.2), (0.5, 0.6, 0.6))]))
+                  hub("Hub", (0, 0, 0.5), "z", 1.3, 0.2)])
+    return obstacle("Hammer", ["Pivot"], 1.2, [pivot] + frame("Frame", (-3.8, 3.8), (1.2,), 6.6, [
+        ((0, 6.5, 1.2), (7.8, 0.2, 0.2))]))
 
 
 def pendulum():
@@ -237,16 +237,17 @@ def pendulum():
         children=[hit_box("Rod", (0, -1.75, 0), (0.2, 3.5, 0.2)),
                   hit_ball("Ball", (0, -4.5, 0), 2),
                   band_disc("BallBand", (0, -4.5, 0), 2.04, 0.3),
-                  hub("Hub", (0, 0, 0), "x", 1.0, 0.3)])
-    return obstacle("Pendulum", ["Pivot"], 1.4, [pivot] + frame("Frame", (-3.6, 3.6), (0,), 6.2, [
-        ((0, 6.35, 0), (7.6, 0.4, 0.5))]))
+                  hub("Hub", (0, 0, 0), "x", 0.6, 0.17)])
+    return obstacle("Pendulum", ["Pivot"], 1.4, [pivot] + frame("Frame", (-3.6, 3.6), (0,), 6.1, [
+        ((0, 6.0, 0), (7.4, 0.2, 0.2))]))
 
 
 def spinning_gantry():
-    """The harmless gantry behind a part that turns about the road's axis at (0, 3.5, 0)."""
-    return frame("Frame", (-3.9, 3.9), (1.5,), 7.6, [((0, 7.75, 1.5), (8.2, 0.4, 0.5)),
-                                                       ((0, 5.6, 1.5), (0.4, 3.9, 0.4)),
-                                                       ((0, 3.5, 0.55), (0.5, 0.5, 1.9))])
+    """The harmless stand of a part that turns about the road's axis at (0, 3.5, 0): an axle from
+    the hub back to a bar between two side posts, all of it behind the turning part and below the
+    follow camera's path."""
+    return frame("Frame", (-3.9, 3.9), (1.2,), 4.0, [((0, 3.5, 1.2), (7.8, 0.25, 0.25)),
+                                                       ((0, 3.5, 0.75), (0.35, 0.35, 0.9))])
 
 
 def spinner():
@@ -322,20 +323,20 @@ def pistons():
 def stompers():
     parts = []
     for i, z in enumerate((-2.4, 0, 2.4)):
-        parts.append(obj(f"S{i}", (0, 5.2, z), components=[
+        parts.append(obj(f"S{i}", (0, 4.4, z), components=[
             body(),
-            {"type": "ObstacleForthBackSeq", "fields": {"Pos1": [0, 5.2, z], "Pos2": [0, 1.0, z], "PauseBetween": 0.35,
+            {"type": "ObstacleForthBackSeq", "fields": {"Pos1": [0, 4.4, z], "Pos2": [0, 1.0, z], "PauseBetween": 0.35,
                                                         "PauseBetweenSequences": 0.3, "EaseType": 10}}],
             children=[hit_box("Body", (0, 0, 0), (2.6, 2.0, 1.4)),
                       band("EdgeBand", (0, -0.85, 0), (2.64, 0.3, 1.44)),
-                      steel("Rod", (0, 2.2, 0), (0.35, 2.4, 0.35), shadow=False)]))
+                      steel("Rod", (0, 1.45, 0), (0.3, 0.9, 0.3), shadow=False)]))
     group = obj("Group", components=[{"type": "ObstacleMultiWithDelay",
                                       "fields": {"TransformsToMove": ["Group/S0", "Group/S1", "Group/S2"], "Delay": 0.3,
                                                  "ChangeDirection": True}}],
                 children=parts)
-    beams = [((x, 7.0, 0), (0.45, 0.45, 6.6)) for x in (-3.3, 3.3)]
-    beams += [((0, 7.0, z), (7.0, 0.4, 0.5)) for z in (-2.4, 0, 2.4)]
-    return obstacle("Stompers", ["Group"], 1, [group] + frame("Gantry", (-3.3, 3.3), (-3.1, 3.1), 6.9, beams))
+    beams = [((x, 6.0, 0), (0.35, 0.35, 6.6)) for x in (-3.3, 3.3)]
+    beams += [((0, 6.0, z), (6.6, 0.25, 0.3)) for z in (-2.4, 0, 2.4)]
+    return obstacle("Stompers", ["Group"], 1, [group] + frame("Gantry", (-3.3, 3.3), (-3.1, 3.1), 5.9, beams))
 
 
 def twin_axes():
@@ -351,9 +352,9 @@ def twin_axes():
     group = obj("Group", components=[{"type": "ObstacleMultiWithDelay",
                                       "fields": {"TransformsToMove": ["Group/A0", "Group/A1"], "Delay": 0.35}}],
                 children=[axe("A0", -1.5), axe("A1", 1.5)])
-    beams = [((0, 6.6, z), (8.2, 0.4, 0.45)) for z in (-1.5, 1.5)]
-    beams += [((x, 6.6, 0), (0.45, 0.45, 5.6)) for x in (-3.9, 3.9)]
-    return obstacle("TwinAxes", ["Group"], 1.2, [group] + frame("Frame", (-3.9, 3.9), (-2.6, 2.6), 6.5, beams))
+    beams = [((0, 6.2, z), (7.8, 0.2, 0.2)) for z in (-1.5, 1.5)]
+    beams += [((x, 6.2, 0), (0.3, 0.3, 5.4)) for x in (-3.9, 3.9)]
+    return obstacle("TwinAxes", ["Group"], 1.2, [group] + frame("Frame", (-3.9, 3.9), (-2.6, 2.6), 6.1, beams))
 
 
 def rolling_cube(name, x, depth, change_direction=True):
