@@ -197,7 +197,7 @@ LevelController* BuildMainScene() {
   level->CameraCTR = camera;
   level->CameraZoomRotate = zoom;
   // The fever's warm vignette and lens punch.
-  level->PostProcessEffects = CreatePostProcessVolume(engine::Color::FromBytes(0xFF, 0x4A, 0x10));
+  level->PostProcessEffects = CreatePostProcessVolume(engine::Color::FromBytes(0xFF, 0x30, 0x18));
   return level;
 }
 

@@ -95,7 +95,8 @@ PPVolumeController* CreatePostProcessVolume(engine::Color VignetteColor) {
   engine::Vignette* vignette = profile->Add<engine::Vignette>();
   vignette->Active = false;
   vignette->VignetteColor = VignetteColor;
-  vignette->Smoothness = 0.45f;
+  // Spread well in from the edges: the fever's vignette is a glow round the whole screen.
+  vignette->Smoothness = 0.8f;
   vignette->Rounded = false;
   engine::LensDistortion* lens = profile->Add<engine::LensDistortion>();
   lens->Active = false;

@@ -1,6 +1,9 @@
 #include "game/visuals/vfx_crack_sprite.h"
 
+#include <algorithm>
+
 #include "engine/core/random.h"
+#include "engine/render/camera.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/field_codec.h"
@@ -29,9 +32,19 @@ void VFXCrackSprite::PoolBeginPlay() {
     renderer->SpriteAsset = SplatSprites[size_t(engine::Random::Range(0, int(SplatSprites.size())))];
     renderer->SpriteColor = InitialColor;
   }
+  KeepInView();
   GetTransform().SetLocalScale(engine::Vector3::One() * engine::Random::Range(MinSizeMod, MaxSizeMod));
   GetTransform().SetRotation(engine::Quaternion::Euler(0, 0, engine::Random::Range(-360.0f, 360.0f)));
   if (!bFadingOut && !FadeRoutine.IsRunning()) FadeRoutine = StartRoutine(Life());
+}
+
+void VFXCrackSprite::KeepInView() {
+  engine::Camera* cam = engine::Camera::Main();
+  if (!cam) return;
+  engine::Vector3 v = cam->WorldToViewportPoint(GetTransform().Position());
+  const engine::Vector3 seen(std::clamp(v.x, kViewMargin, 1 - kViewMargin), std::clamp(v.y, kViewMargin, 1 - kViewMargin),
+                             std::max(v.z, cam->NearClipPlane + kMinDepth));
+  if (seen != v) GetTransform().SetPosition(cam->ViewportToWorldPoint(seen));
 }
 
 void VFXCrackSprite::PoolEndPlay() {

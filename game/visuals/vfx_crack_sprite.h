@@ -3,6 +3,11 @@
 // Lifetime - FadeoutTime seconds, then fades out over FadeoutTime in steps of 0.05 s and goes back
 // to the pool. With FadeoutTime <= 0 or longer than Lifetime it goes back at once. Without
 // SplatSprites the template's picture stays (and so does its colour).
+//
+// The crack is a crack in the screen: it is handed out where the ragdoll's body meets the screen,
+// and moved, at the same depth, into the middle of the main camera's view when that spot lies
+// outside it or behind the camera (a body flying in low would crack the screen below its edge,
+// where nobody sees it).
 #pragma once
 
 #include <memory>
@@ -25,6 +30,8 @@ class VFXCrackSprite : public engine::Component, public IPoolObject {
   BRANNOC_COMPONENT(VFXCrackSprite)
  public:
   static constexpr float kFadeStep = 0.05f;
+  static constexpr float kViewMargin = 0.3f;  // of the view, kept clear round the crack's centre
+  static constexpr float kMinDepth = 1;       // world units in front of the near plane
 
   float Lifetime = 2;
   float FadeoutTime = 1;
@@ -43,6 +50,7 @@ class VFXCrackSprite : public engine::Component, public IPoolObject {
 
  private:
   engine::Routine Life();
+  void KeepInView();
 };
 
 }  // namespace Brannoc
