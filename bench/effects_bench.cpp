@@ -12,6 +12,7 @@
 // Without a display the benchmarks report an error instead of a figure.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -79,12 +80,16 @@ void FeverFrames(benchmark::State& state, bool finish) {
     render->SetFinishEachFrame(finish);
     runtime->LoadSceneNow(Brannoc::Constants::Scenes::LoadingScene);
     auto in_main = [&] { return runtime->ActiveScene() && runtime->ActiveScene()->Name() == Brannoc::Constants::Scenes::MainScene; };
-    for (int i = 0; i < 600 && !in_main(); ++i) runtime->Frame(kFrame);
-    Brannoc::LevelController* level = Brannoc::Game::Exist() ? Brannoc::Game::Instance()->LevelController.Get() : nullptr;
-    if (!level) {
-      state.SkipWithError("the main scene did not load");
+    // The bundles load on a worker thread: wait in wall-clock time, not in frames.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto level_up = [&] { return in_main() && Brannoc::Game::Exist() && Brannoc::Game::Instance()->LevelController.Get(); };
+    while (!level_up() && std::chrono::steady_clock::now() < give_up) runtime->Frame(kFrame);
+    if (!level_up()) {
+      std::string last = quiet.Lines().empty() ? std::string("no log line") : quiet.Lines().back();
+      state.SkipWithError(("the main scene did not load; last line: " + last).c_str());
       return;
     }
+    Brannoc::LevelController* level = Brannoc::Game::Instance()->LevelController.Get();
     auto [pack, index] = HeaviestLevel();
     Brannoc::Game::Instance()->SetPlayingPosition(pack, index);
     level->SetLevelToPlay(pack, index);
