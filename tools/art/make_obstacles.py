@@ -160,7 +160,7 @@ def frame(name, xs, zs, height, beams):
             out.append(steel(f"{name}Foot{i}", (x, 0.05, z), (0.6, 0.1, 0.6), shadow=False))
             i += 1
     for k, (p, s) in enumerate(beams):
-        out.append(steel(f"{name}Beam{k}", p, s))
+        out.append(steel(f"{name}Beam{k}", p, s, shadow=False))  # high and thin: no blob on the road
     return out
 
 
@@ -216,30 +216,30 @@ def hub(name, position, axis, length=0.5, radius=0.3):
 
 
 def hammer():
-    pivot = obj("Pivot", (0, 6.5, 0), (0, 0, -70), components=[
+    pivot = obj("Pivot", (0, 5.4, 0), (0, 0, -70), components=[
         body(),
         {"type": "ObstacleRotateSeq", "fields": {"StartPos": [0, 0, -70], "EndPos": [0, 0, 70], "PauseBetween": 0.3,
                                                  "EaseType": 4}}],
-        children=[hit_box("Handle", (0, -2.4, 0), (0.3, 4.8, 0.3)),
-                  hit_box("Head", (0, -5.5, 0), (1.8, 1.4, 1.6)),
-                  band("HeadBandL", (-0.65, -5.5, 0), (0.22, 1.44, 1.64)),
-                  band("HeadBandR", (0.65, -5.5, 0), (0.22, 1.44, 1.64)),
+        children=[hit_box("Handle", (0, -1.9, 0), (0.3, 3.8, 0.3)),
+                  hit_box("Head", (0, -4.4, 0), (1.8, 1.4, 1.6)),
+                  band("HeadBandL", (-0.65, -4.4, 0), (0.22, 1.44, 1.64)),
+                  band("HeadBandR", (0.65, -4.4, 0), (0.22, 1.44, 1.64)),
                   hub("Hub", (0, 0, 0.5), "z", 1.3, 0.2)])
-    return obstacle("Hammer", ["Pivot"], 1.2, [pivot] + frame("Frame", (-3.8, 3.8), (1.2,), 6.6, [
-        ((0, 6.5, 1.2), (7.8, 0.2, 0.2))]))
+    return obstacle("Hammer", ["Pivot"], 1.2, [pivot] + frame("Frame", (-3.8, 3.8), (1.2,), 5.5, [
+        ((0, 5.4, 1.2), (7.8, 0.2, 0.2))]))
 
 
 def pendulum():
-    pivot = obj("Pivot", (0, 6, 0), (-60, 0, 0), components=[
+    pivot = obj("Pivot", (0, 5, 0), (-60, 0, 0), components=[
         body(),
         {"type": "ObstacleRotateSeq", "fields": {"StartPos": [-60, 0, 0], "EndPos": [60, 0, 0], "PauseBetween": 0.2,
                                                  "EaseType": 7}}],
-        children=[hit_box("Rod", (0, -1.75, 0), (0.2, 3.5, 0.2)),
-                  hit_ball("Ball", (0, -4.5, 0), 2),
-                  band_disc("BallBand", (0, -4.5, 0), 2.04, 0.3),
+        children=[hit_box("Rod", (0, -1.25, 0), (0.2, 2.5, 0.2)),
+                  hit_ball("Ball", (0, -3.5, 0), 2),
+                  band_disc("BallBand", (0, -3.5, 0), 2.04, 0.3),
                   hub("Hub", (0, 0, 0), "x", 0.6, 0.17)])
-    return obstacle("Pendulum", ["Pivot"], 1.4, [pivot] + frame("Frame", (-3.6, 3.6), (0,), 6.1, [
-        ((0, 6.0, 0), (7.4, 0.2, 0.2))]))
+    return obstacle("Pendulum", ["Pivot"], 1.4, [pivot] + frame("Frame", (-3.6, 3.6), (0,), 5.1, [
+        ((0, 5.0, 0), (7.4, 0.2, 0.2))]))
 
 
 def spinning_gantry():
@@ -341,20 +341,20 @@ def stompers():
 
 def twin_axes():
     def axe(name, z):
-        return obj(name, (0, 6.2, z), (0, 0, -65), components=[
+        return obj(name, (0, 5.2, z), (0, 0, -65), components=[
             body(),
             {"type": "ObstacleRotateSeq", "fields": {"StartPos": [0, 0, -65], "EndPos": [0, 0, 65], "PauseBetween": 0.25,
                                                      "EaseType": 4}}],
-            children=[hit_box("Handle", (0, -2.3, 0), (0.26, 4.6, 0.26)),
-                      hit_box("Blade", (0, -5.0, 0), (2.3, 1.3, 0.4)),
-                      band("Edge", (0, -5.55, 0), (2.34, 0.22, 0.44)),
+            children=[hit_box("Handle", (0, -1.8, 0), (0.26, 3.6, 0.26)),
+                      hit_box("Blade", (0, -4.0, 0), (2.3, 1.3, 0.4)),
+                      band("Edge", (0, -4.55, 0), (2.34, 0.22, 0.44)),
                       hub("Hub", (0, 0, 0), "z", 0.7, 0.28)])
     group = obj("Group", components=[{"type": "ObstacleMultiWithDelay",
                                       "fields": {"TransformsToMove": ["Group/A0", "Group/A1"], "Delay": 0.35}}],
                 children=[axe("A0", -1.5), axe("A1", 1.5)])
-    beams = [((0, 6.2, z), (7.8, 0.2, 0.2)) for z in (-1.5, 1.5)]
-    beams += [((x, 6.2, 0), (0.3, 0.3, 5.4)) for x in (-3.9, 3.9)]
-    return obstacle("TwinAxes", ["Group"], 1.2, [group] + frame("Frame", (-3.9, 3.9), (-2.6, 2.6), 6.1, beams))
+    beams = [((0, 5.2, z), (7.8, 0.2, 0.2)) for z in (-1.5, 1.5)]
+    beams += [((x, 5.2, 0), (0.3, 0.3, 5.4)) for x in (-3.9, 3.9)]
+    return obstacle("TwinAxes", ["Group"], 1.2, [group] + frame("Frame", (-3.9, 3.9), (-2.6, 2.6), 5.1, beams))
 
 
 def rolling_cube(name, x, depth, change_direction=True):
@@ -380,8 +380,10 @@ def roller():
 
 
 def tumbler():
-    cube, fields = rolling_cube("Block", 3, 3.2)
+    # It stays on the road: from x 2 it rolls to -4, where it comes back in at 4.
+    cube, fields = rolling_cube("Block", 2, 3.2)
     fields["PauseBetween"] = 0.35
+    fields["XBounds"] = [-4, 4]
     fields["PivotPoints"] = [f"Block/P{k}" for k in range(4)]
     return obstacle("Tumbler", ["Block"], 1.2, [cube])
 
