@@ -224,9 +224,9 @@ def hammer():
                   hit_box("Head", (0, -4.4, 0), (1.8, 1.4, 1.6)),
                   band("HeadBandL", (-0.65, -4.4, 0), (0.22, 1.44, 1.64)),
                   band("HeadBandR", (0.65, -4.4, 0), (0.22, 1.44, 1.64)),
-                  hub("Hub", (0, 0, 0.5), "z", 1.3, 0.2)])
+                  hub("Hub", (0, 0, 0), "z", 0.5, 0.16)])
     return obstacle("Hammer", ["Pivot"], 1.2, [pivot] + frame("Frame", (-3.8, 3.8), (1.2,), 5.5, [
-        ((0, 5.4, 1.2), (7.8, 0.2, 0.2))]))
+        ((0, 5.4, 1.2), (7.8, 0.2, 0.2)), ((0, 5.4, 0.6), (0.16, 0.16, 1.2))]))
 
 
 def pendulum():
@@ -237,7 +237,7 @@ def pendulum():
         children=[hit_box("Rod", (0, -1.25, 0), (0.2, 2.5, 0.2)),
                   hit_ball("Ball", (0, -3.5, 0), 2),
                   band_disc("BallBand", (0, -3.5, 0), 2.04, 0.3),
-                  hub("Hub", (0, 0, 0), "x", 0.6, 0.17)])
+                  hub("Hub", (0, 0, 0), "x", 0.4, 0.13)])
     return obstacle("Pendulum", ["Pivot"], 1.4, [pivot] + frame("Frame", (-3.6, 3.6), (0,), 5.1, [
         ((0, 5.0, 0), (7.4, 0.2, 0.2))]))
 
@@ -348,7 +348,7 @@ def twin_axes():
             children=[hit_box("Handle", (0, -1.8, 0), (0.26, 3.6, 0.26)),
                       hit_box("Blade", (0, -4.0, 0), (2.3, 1.3, 0.4)),
                       band("Edge", (0, -4.55, 0), (2.34, 0.22, 0.44)),
-                      hub("Hub", (0, 0, 0), "z", 0.7, 0.28)])
+                      hub("Hub", (0, 0, 0), "z", 0.5, 0.16)])
     group = obj("Group", components=[{"type": "ObstacleMultiWithDelay",
                                       "fields": {"TransformsToMove": ["Group/A0", "Group/A1"], "Delay": 0.35}}],
                 children=[axe("A0", -1.5), axe("A1", 1.5)])
