@@ -3,6 +3,7 @@
 // button turns the view back and hides it; the next level's start screen puts the normal view back.
 #include <gtest/gtest.h>
 
+#include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "game/visuals/camera_zoom_rotate.h"
 #include "tests/game/visuals/visuals_game_fixture.h"
@@ -55,6 +56,37 @@ TEST_F(OrbitInGameTest, ADragTurnsTheCameraAndTheResetButtonTurnsItBack) {
   EXPECT_LT(TurnedDegrees(), 0.01f);
   EXPECT_FALSE(ResetButton()->ActiveSelf());
   EXPECT_FALSE(Zoom()->LastRot) << "the reset button keeps the view it reset";
+}
+
+// Two fingers going down together (the desktop's Ctrl + wheel pinch makes two touches in one
+// frame) are a pinch: no dash, and the camera moves in along its line of sight.
+TEST_F(OrbitInGameTest, APinchZoomsAndIsNoDash) {
+  ASSERT_NO_FATAL_FAILURE(StartLevel());
+  ASSERT_NO_FATAL_FAILURE(BeginRun());
+  ASSERT_TRUE(ClearDash());
+  ASSERT_TRUE(StepUntil([this] { return Ready(); }, 600));
+  engine::Transform& camera = Zoom()->_camera->GetTransform();
+  const float before = engine::Vector3::Distance(camera.LocalPosition(), Zoom()->ZoomIntersectionPLocal);
+  const float z = Hero()->GetTransform().Position().z;
+  float half = 60;
+  engine::InputState& input = GetRuntime().GetInput();
+  input.PointerDown(0, {270 - half, 480});
+  input.PointerDown(1, {270 + half, 480});
+  Step();
+  for (int i = 0; i < 20; ++i) {
+    half += 10;
+    input.PointerMove(0, {270 - half, 480});
+    input.PointerMove(1, {270 + half, 480});
+    Step();
+    EXPECT_FALSE(Hero()->IsMoving) << "the pinch started a dash";
+  }
+  input.PointerUp(0, {270 - half, 480});
+  input.PointerUp(1, {270 + half, 480});
+  Step(2);
+  EXPECT_EQ(Hero()->GetTransform().Position().z, z);
+  const float after = engine::Vector3::Distance(camera.LocalPosition(), Zoom()->ZoomIntersectionPLocal);
+  EXPECT_LT(after, before - 0.5f) << "spreading fingers did not move the camera in";
+  EXPECT_TRUE(ResetButton()->ActiveSelf());
 }
 
 }  // namespace
