@@ -135,6 +135,18 @@ TEST_F(EffectsPoolTest, TheNearMissWordIsOneOfTheFirstSix) {
   EXPECT_EQ(shown, (std::set<std::string>{"One", "Two", "Three", "Four", "Five", "Six"}));
 }
 
+// The near-miss sign goes back to its pool once its word has faded (its animation's last event).
+TEST_F(EffectsPoolTest, TheNearMissSignGoesBackAfterItsAnimation) {
+  engine::Object* sign = TheObjectPool::Get(Tags::UI_Exclamation);
+  ASSERT_TRUE(sign);
+  EXPECT_EQ(Available(Tags::UI_Exclamation), size_t(MainScene::kPoolSize - 1));
+  AdvanceSeconds(0.9f);
+  EXPECT_TRUE(sign->ActiveSelf()) << "the word went before it faded";
+  AdvanceSeconds(0.4f);
+  EXPECT_FALSE(sign->ActiveSelf());
+  EXPECT_EQ(Available(Tags::UI_Exclamation), size_t(MainScene::kPoolSize));
+}
+
 // A pool whose template could not be found gives nothing, quietly, however often it is asked: the
 // scene logged the missing template once when it was built.
 TEST(MissingEffectTemplate, ThePoolGivesNothingQuietly) {
