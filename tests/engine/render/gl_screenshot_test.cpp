@@ -322,6 +322,27 @@ RunResult RunSample(const std::string& args, const std::string& env = "") {
   return r;
 }
 
+// A windowed run that writes a screenshot steps the fixed 1/60 s frame: the sample's spinning
+// objects stand at the same angle in frame 40 of every run, however fast the machine draws.
+TEST(Scene3dProgram, TheSameFrameOfTwoWindowedRunsIsTheSamePicture) {
+  std::string dir = TempDir("same-frame");
+  std::shared_ptr<Texture> shots[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string shot = dir + "/run" + std::to_string(i) + ".png";
+    RunResult r = RunSample("--screenshot " + shot + " --at-frame 40 --data-dir " + dir);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    auto png = Texture::LoadPng(shot);
+    ASSERT_TRUE(png.Ok()) << png.Error();
+    shots[i] = png.Value();
+  }
+  int differing = 0;
+  for (int y = 0; y < shots[0]->Height(); y += 4)
+    for (int x = 0; x < shots[0]->Width(); x += 4) differing += shots[0]->PixelAt(x, y) != shots[1]->PixelAt(x, y);
+  EXPECT_EQ(differing, 0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 TEST(Scene3dProgram, WritesScreenshotsWithTheVignetteSwitchedByScript) {
   std::string dir = TempDir("program");
   {
