@@ -12,6 +12,21 @@
 #include "game/ui/finish_panel.h"
 #include "game/ui/game_over_panel.h"
 #include "game/ui/info_panel.h"
+// The dialogs' classes join as they are written; until a dialog's header exists its template is
+// shown without its Init (a missing template shows nothing at all).
+#if __has_include("game/ui/exit_panel.h")
+#include "game/ui/exit_panel.h"
+#define BRANNOC_HAS_EXIT_PANEL 1
+#endif
+#if __has_include("game/ui/terms_panel.h")
+#include "game/ui/terms_panel.h"
+#define BRANNOC_HAS_TERMS_PANEL 1
+#endif
+#if __has_include("game/ui/download_bundles_panel.h")
+#include "game/ui/download_bundles_panel.h"
+#define BRANNOC_HAS_DOWNLOAD_PANEL 1
+#endif
+#include "game/core/game.h"
 #include "game/ui/ui_support.h"
 
 namespace Brannoc {
@@ -120,6 +135,42 @@ BasePanel* UIManager::ShowStackedPanel(const std::string& name, engine::Transfor
 void UIManager::ShowSettingsPanel() { ShowStackedPanel("SettingsPanel", PanelsContainer.Get(), nullptr); }
 
 void UIManager::ShowHighScorePanel() { ShowStackedPanel("HighScorePanel", MainCanvasTransform(), nullptr); }
+
+void UIManager::ShowExitPanel() {
+  ShowStackedPanel("ExitPanel", PanelsContainer.Get(), [](BasePanel& panel) {
+#ifdef BRANNOC_HAS_EXIT_PANEL
+    if (auto* exit = dynamic_cast<ExitPanel*>(&panel)) exit->Init([] {
+        if (Game::Exist()) Game::Instance()->CloseGame();
+      });
+#else
+    (void)panel;
+#endif
+  });
+}
+
+void UIManager::ShowTermsPanel(std::function<void()> AcceptCallback) {
+  ShowStackedPanel("TermsPanel", MainCanvasTransform(), [&AcceptCallback](BasePanel& panel) {
+#ifdef BRANNOC_HAS_TERMS_PANEL
+    if (auto* terms = dynamic_cast<TermsPanel*>(&panel)) terms->Init(std::move(AcceptCallback));
+#else
+    (void)panel;
+    (void)AcceptCallback;
+#endif
+  });
+}
+
+void UIManager::ShowEnterNamePanel() { ShowStackedPanel("EnterNamePanel", MainCanvasTransform(), nullptr); }
+
+void UIManager::ShowDownloadPopupPanel(const std::vector<std::string>& PackUIDsList) {
+  ShowStackedPanel("DownloadBundlesPanel", PanelsContainer.Get(), [&PackUIDsList](BasePanel& panel) {
+#ifdef BRANNOC_HAS_DOWNLOAD_PANEL
+    if (auto* download = dynamic_cast<DownloadBundlesPanel*>(&panel)) download->Init(PackUIDsList);
+#else
+    (void)panel;
+    (void)PackUIDsList;
+#endif
+  });
+}
 
 void UIManager::ShowInfoPanel(const std::string& text) {
   ShowStackedPanel("InfoPanel", PanelsContainer.Get(), [&text](BasePanel& panel) {
