@@ -130,6 +130,10 @@ void LevelPacksScrollView::MoveTo(int LevelPackNum) {
   engine::RectTransform* content = Content.Get();
   if (!IsInitialised || (content && content->GetTransform().ChildCount() != int(PackArray.size()))) Init();
   CurrentLevelPackShown = n;
+  // The jump replaces a snap in progress (a tap on an icon ends in a snap to the icon that was in
+  // the middle, which would otherwise pull the strip back from the chosen one).
+  ElementMoveTo.Reset();
+  IsShouldSnapToNearest = false;
   engine::ScrollRect* scroll = ScrollRect.Get();
   if (scroll) {
     scroll->StopMovement();

@@ -26,6 +26,22 @@
 #include "game/ui/download_bundles_panel.h"
 #define BRANNOC_HAS_DOWNLOAD_PANEL 1
 #endif
+#if __has_include("game/ui/settings_panel.h")
+#include "game/ui/settings_panel.h"
+#define BRANNOC_HAS_SETTINGS_PANEL 1
+#endif
+#if __has_include("game/ui/high_score_panel.h")
+#include "game/ui/high_score_panel.h"
+#define BRANNOC_HAS_HIGH_SCORE_PANEL 1
+#endif
+#if __has_include("game/ui/enter_name_panel.h")
+#include "game/ui/enter_name_panel.h"
+#define BRANNOC_HAS_ENTER_NAME_PANEL 1
+#endif
+#if __has_include("game/ui/rate_us_panel.h")
+#include "game/ui/rate_us_panel.h"
+#define BRANNOC_HAS_RATE_US_PANEL 1
+#endif
 #include "game/core/game.h"
 #include "game/ui/ui_support.h"
 
@@ -132,9 +148,31 @@ BasePanel* UIManager::ShowStackedPanel(const std::string& name, engine::Transfor
   return panel;
 }
 
-void UIManager::ShowSettingsPanel() { ShowStackedPanel("SettingsPanel", PanelsContainer.Get(), nullptr); }
+namespace {
+// The Init() of a panel class that takes no arguments, when the copy is of that class.
+template <class P>
+std::function<void(BasePanel&)> InitOf() {
+  return [](BasePanel& panel) {
+    if (auto* p = dynamic_cast<P*>(&panel)) p->Init();
+  };
+}
+}  // namespace
 
-void UIManager::ShowHighScorePanel() { ShowStackedPanel("HighScorePanel", MainCanvasTransform(), nullptr); }
+void UIManager::ShowSettingsPanel() {
+#ifdef BRANNOC_HAS_SETTINGS_PANEL
+  ShowStackedPanel("SettingsPanel", PanelsContainer.Get(), InitOf<SettingsPanel>());
+#else
+  ShowStackedPanel("SettingsPanel", PanelsContainer.Get(), nullptr);
+#endif
+}
+
+void UIManager::ShowHighScorePanel() {
+#ifdef BRANNOC_HAS_HIGH_SCORE_PANEL
+  ShowStackedPanel("HighScorePanel", MainCanvasTransform(), InitOf<HighScorePanel>());
+#else
+  ShowStackedPanel("HighScorePanel", MainCanvasTransform(), nullptr);
+#endif
+}
 
 void UIManager::ShowExitPanel() {
   ShowStackedPanel("ExitPanel", PanelsContainer.Get(), [](BasePanel& panel) {
@@ -159,7 +197,13 @@ void UIManager::ShowTermsPanel(std::function<void()> AcceptCallback) {
   });
 }
 
-void UIManager::ShowEnterNamePanel() { ShowStackedPanel("EnterNamePanel", MainCanvasTransform(), nullptr); }
+void UIManager::ShowEnterNamePanel() {
+#ifdef BRANNOC_HAS_ENTER_NAME_PANEL
+  ShowStackedPanel("EnterNamePanel", MainCanvasTransform(), InitOf<EnterNamePanel>());
+#else
+  ShowStackedPanel("EnterNamePanel", MainCanvasTransform(), nullptr);
+#endif
+}
 
 void UIManager::ShowDownloadPopupPanel(const std::vector<std::string>& PackUIDsList) {
   ShowStackedPanel("DownloadBundlesPanel", PanelsContainer.Get(), [&PackUIDsList](BasePanel& panel) {
@@ -219,6 +263,9 @@ engine::Routine UIManager::ShowRateUsPanel(float DelayBeforeSec) {
   BasePanel* panel = copy ? copy->GetComponent<BasePanel>() : nullptr;
   if (!panel) co_return;
   AddPanel(panel);
+#ifdef BRANNOC_HAS_RATE_US_PANEL
+  if (auto* rate = dynamic_cast<RateUsPanel*>(panel)) rate->Init();
+#endif
   panel->InitCloseCallbacks(nullptr, [this](BasePanel* p) { OnPanelClosingFinish(p); });
   panel->SetAppearSound(SoundType::SHOW_UI);
   panel->Show();

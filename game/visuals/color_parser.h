@@ -21,6 +21,7 @@ class ColorParser {
  public:
   static engine::Color Parse(const CommonTypes::Text& colorString);
   static engine::Color Parse(std::string_view colorString);
+  static engine::Color Parse(const char* colorString) { return Parse(std::string_view(colorString ? colorString : "")); }
   // The same reading without any log line: false for a text that is not a colour.
   static bool TryParse(std::string_view colorString, engine::Color& out);
 };
