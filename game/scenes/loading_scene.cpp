@@ -22,12 +22,15 @@
 #include "game/services/analytics_manager.h"
 #include "game/services/attribution_comp.h"
 #include "game/services/metrics_comp.h"
+#include "game/ui/loading_screen.h"
+#include "game/ui/start_loader_walk.h"
 #include "game/ui/ui_manager.h"
 
 namespace Brannoc {
 
 BRANNOC_REGISTER_COMPONENT(GameStarter) {
   r.Field("Game", &GameStarter::Game);
+  r.Field("WalkLoader", &GameStarter::WalkLoader);
   r.Field("StartTime", &GameStarter::StartTime);
 }
 
@@ -78,7 +81,9 @@ Brannoc::Game* CreateGameWithManagers() {
 void BuildLoadingScene() {
   Brannoc::Game* game = CreateGameWithManagers();
   engine::Object* starter = engine::Object::Create("GameStarter");
-  starter->AddComponent<GameStarter>()->Game = game;
+  auto* game_starter = starter->AddComponent<GameStarter>();
+  game_starter->Game = game;
+  game_starter->WalkLoader = BuildLoadingScreen();
 }
 
 [[maybe_unused]] static const bool loading_scene_registered =
@@ -94,6 +99,7 @@ engine::Routine GameStarter::StartUpRoutine() {
     co_return;
   }
   if (game->SoundManager) game->SoundManager->Init();
+  SetProgress(0.1f);
   bool can_download = false;
   if (ServerManager* server = game->ServerManager.Get()) {
     server->Init();
@@ -109,15 +115,25 @@ engine::Routine GameStarter::StartUpRoutine() {
         can_download = true;
     }
   }
+  SetProgress(0.2f);
   if (ConfigManager* config = game->ConfigManager.Get()) co_await config->InitializeRoutine(can_download);
+  SetProgress(0.3f);
   if (LocaleManager* locale = game->LocaleManager.Get()) {
     std::shared_ptr<LocaleManager::LocaleList> list;
     if (game->ConfigManager && game->ConfigManager->ResSettingsInfo) list = game->ConfigManager->ResSettingsInfo->LocaleSettings;
     co_await locale->InitializeRoutine(can_download, list);
   }
+  SetProgress(0.4f);
   if (AssetsManager* assets = game->AssetsManager.Get()) co_await assets->InitializeRoutine();
+  SetProgress(0.5f);
   if (UIManager* ui = game->UI.Get()) ui->Init();
   game->LoadUserProfile();
+  if (StartLoaderWalk* walk = WalkLoader.Get()) {
+    if (game->SoundManager) (void)game->SoundManager->PlaySound(SoundType::LOADING_FINISH, -1);
+    walk->SetProgress(1);
+    const float elapsed = engine::Time::TimeSinceLevelLoad() - StartTime;
+    if (walk->MinWalkTime > elapsed) co_await engine::Seconds(walk->MinWalkTime - elapsed);
+  }
   // The terms panel of the first start comes with the settings dialogs; until then a first start
   // goes straight on to the second step.
   co_await SecondRoutine();
@@ -163,6 +179,10 @@ engine::Routine GameStarter::SecondRoutine() {
   if (game->NotificationsManager && !game->NotificationsManager->Initialized) game->NotificationsManager->Initialize();
   if (UIManager* ui = game->UI.Get()) ui->ResetCanvasAndSafeArea();
   LoadMainScene();
+}
+
+void GameStarter::SetProgress(float progress) {
+  if (StartLoaderWalk* walk = WalkLoader.Get()) walk->SetProgress(progress);
 }
 
 void GameStarter::LoadMainScene() {

@@ -11,12 +11,14 @@
 namespace Brannoc {
 
 class Game;
+class StartLoaderWalk;
 
 // The start-up sequence of the loading scene.
 class GameStarter : public engine::Component {
   BRANNOC_COMPONENT(GameStarter)
  public:
   engine::Ref<Brannoc::Game> Game;
+  engine::Ref<StartLoaderWalk> WalkLoader;  // the loading screen's walk; may be absent
   float StartTime = 0;
 
   void Start() override;
@@ -25,6 +27,7 @@ class GameStarter : public engine::Component {
   engine::Routine StartUpRoutine();
   engine::Routine SecondRoutine();
   void LoadMainScene();
+  void SetProgress(float progress);
 };
 
 // Builds the scene: the Game object with every manager, and the GameStarter.
