@@ -7,7 +7,9 @@
 //                                 (goal: 8 ms, half a frame, for the heaviest).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +70,8 @@ class Interface {
       ui_->SetGameSceneUI(hud_->PanelsContainer.Get());
       hud_->Init(nullptr, nullptr);
       hud_->ShowOnlyStartUI();
+      // The cover comes up shown, as the level controller finds it; it fades out first.
+      if (LoaderBetween* loader = ui_->LoaderBetween.Get()) hud_->StartRoutine(loader->Hide());
     }
     run_.Step(40);
   }
@@ -98,14 +102,20 @@ void BM_PackBrowserScrollingFrame(benchmark::State& state) {
   const engine::Vector2 at{r.x + r.width / 2, r.y + r.height / 2};
   ui.Run().PointerDown(at);
   ui.Run().Step();
+  engine::RectTransform* content = ui.Hud()->LevelPacksCollection->LevelPacksScrollView->Content.Get();
   int frame = 0;
+  double travelled = 0;
   for (auto _ : state) {
     // The finger sweeps 400 pixels to and fro once a second: the strip moves in every frame.
+    const float before = content->AnchoredPosition().x;
     ui.Run().PointerMove({at.x + 200 * std::sin(float(frame++) * 0.105f), at.y});
     ui.Run().Step();
+    travelled += std::fabs(content->AnchoredPosition().x - before);
   }
   ui.Run().PointerUp(at);
   state.counters["icons"] = double(ui.Hud()->LevelPacksCollection->ViewList.size());
+  // How far the strip moved per frame, in canvas units: proof that it scrolled while measured.
+  state.counters["moved_per_frame"] = travelled / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_PackBrowserScrollingFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -134,9 +144,11 @@ void BM_OpenPanel(benchmark::State& state) {
     state.SkipWithError("the general bundle has no such template");
     return;
   }
+  int64_t opened = 0;
   for (auto _ : state) {
     c.open(ui);
     state.PauseTiming();
+    opened += int64_t(ui.UI()->Panels.size());
     // Off the stack and out of the scene before the next copy.
     UIManager* manager = ui.UI();
     for (auto& p : manager->Panels)
@@ -145,6 +157,8 @@ void BM_OpenPanel(benchmark::State& state) {
     ui.Run().Step();
     state.ResumeTiming();
   }
+  // Panels stacked per opening (1 when every open made its panel).
+  state.counters["stacked"] = double(opened) / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_OpenPanel)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
