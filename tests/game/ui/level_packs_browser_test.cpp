@@ -213,9 +213,10 @@ TEST_F(BrowserTest, APackWhoseBundlesAreNotLoadedIsNotChosenAndItsDownloadIsOffe
   Step(2);
   EXPECT_EQ(game_->CurrentLevelPackPlaying(), 0) << "a pack without its bundles cannot be played";
   EXPECT_EQ(browser_->CurrentLevelPackShown, 0);
-  if (ui_->FindTemplate("DownloadBundlesPanel")) {
-    EXPECT_EQ(shown, std::vector<int>{1}) << "the download dialog opens once";
-  }
+  EXPECT_EQ(shown, std::vector<int>{1}) << "the download dialog opens once";
+  ASSERT_TRUE(ui_->IsSomePanelOpened());
+  EXPECT_NE(ui_->Panels.back()->GetObject().Name().find("DownloadBundlesPanel"), std::string::npos)
+      << ui_->Panels.back()->GetObject().Name();
 }
 
 TEST_F(BrowserTest, ADraggedStripComesToRestWithTheNearestIconInTheMiddle) {
