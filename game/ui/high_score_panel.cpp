@@ -59,6 +59,9 @@ void HighScorePanel::Init() {
 
 void HighScorePanel::OnGetHighScoreResponse(std::optional<std::string> DataString, std::optional<std::string> Name) {
   (void)Name;
+  // Each answer shows the table afresh: rows and notices of an earlier answer go.
+  ClearRows();
+  SetShown(EmptyContainer.Get(), false);
   if (!DataString || DataString->empty()) {
     SetShown(EmptyContainer.Get(), true);
     ShowPlayerEstimate();
@@ -107,6 +110,16 @@ void HighScorePanel::ShowPlayerEstimate() {
   if (save) save->SetHighScorePlace(place);
   CreateRow(PlayerHighScoreContainer.Get(), place, entry, true);
   ShowTable();
+}
+
+void HighScorePanel::ClearRows() {
+  const HighScoreEntryView* source = EntryViewTemplate.Get();
+  for (engine::Transform* container : {ViewsContainer.Get(), PlayerHighScoreContainer.Get()}) {
+    if (!container) continue;
+    const std::vector<engine::Transform*> children = container->Children();
+    for (engine::Transform* child : children)
+      if (!source || &child->GetObject() != &source->GetObject()) engine::DestroyImmediate(&child->GetObject());
+  }
 }
 
 void HighScorePanel::ShowTable() {

@@ -46,6 +46,7 @@ class HighScorePanel : public BasePanel {
  private:
   HighScoreEntryView* CreateRow(engine::Transform* parent, int place, const BrannocTypeDefs::User::HighScore& entry, bool isPlayer);
   void ShowPlayerEstimate();
+  void ClearRows();
   void ShowTable();
 };
 

@@ -227,6 +227,8 @@ TEST_F(HighScoreTest, TheServersTableGivesNumberedRowsWithThePlayerMarkedAndRepe
   const std::string body = Server::HighScoreJson({{7, "Ann", 12345}, {42, "Me", 900}, {9, "", 800}, {3, "Bob \"B\" / 2", 5}});
   HighScorePanel* panel = Open();
   ASSERT_NE(panel, nullptr);
+  // An offline answer first (its notice and estimated row), then the table replaces it all.
+  panel->OnGetHighScoreResponse(std::nullopt, std::nullopt);
   panel->OnGetHighScoreResponse(body, std::nullopt);
   Step();
 
