@@ -27,7 +27,9 @@ void ColorChanger::Start() {
 }
 
 void ColorChanger::ChangeColors(engine::Color RoadColor, bool InstantChange) {
-  if (engine::Image* loader = LoaderImage.Get()) loader->SetColor({RoadColor.r, RoadColor.g, RoadColor.b, 0});
+  // The cover takes the road's colour but keeps its opacity: made transparent here, a cover that
+  // is up while the level is set up would vanish at once instead of fading out.
+  if (engine::Image* loader = LoaderImage.Get()) loader->SetColor({RoadColor.r, RoadColor.g, RoadColor.b, loader->GetColor().a});
   const bool dark = engine::Color::RgbToHsv(RoadColor).v > 0.5f;
   if (dark == IsDark) return;
   IsDark = dark;

@@ -1,7 +1,8 @@
 // ColorChanger: the interface's dark and bright states following the road. A road whose value (in
 // hue, saturation, value) is above 0.5 is bright, and the interface goes dark (the basic interface
 // colour); on a dark road it goes bright (BrightColor). The main elements fade over 0.8 seconds,
-// the extra ones change at once; the loading cover's image takes the road's colour, transparent.
+// the extra ones change at once; the loading cover's image takes the road's colour (keeping its
+// opacity, so a cover that is up still fades out).
 //
 //   hud->ColorChanger->ChangeColors(road, true);    // the first road of the scene: at once
 //   hud->ColorChanger->ChangeColors(road, false);   // later roads: the main elements fade

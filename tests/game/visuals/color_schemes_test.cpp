@@ -144,9 +144,18 @@ TEST_F(ColorSchemeTest, AnInvertedElementShowsTheBasicColourWhileBrightAndWhiteW
 TEST_F(ColorSchemeTest, TheLoadingCoverTakesTheRoadColourWithoutLosingItsOpacity) {
   engine::Image* cover = changer_->LoaderImage.Get();
   ASSERT_NE(cover, nullptr);
-  const float alpha = cover->GetColor().a;
+  LoaderBetween* loader = ui_->LoaderBetween.Get();
+  ASSERT_NE(loader, nullptr);
+  // Up, as while a level is set up: the road's colour, still opaque, and it then fades out.
+  hud_->StartRoutine(loader->Show());
+  Seconds(0.55f);
+  ASSERT_EQ(cover->GetColor().a, 1);
   hud_->ChangeUIColors(ColorParser::Parse("6BCB77"), true);
-  EXPECT_EQ(cover->GetColor(), (engine::Color{0x6B / 255.0f, 0xCB / 255.0f, 0x77 / 255.0f, alpha}));
+  EXPECT_EQ(cover->GetColor(), (engine::Color{0x6B / 255.0f, 0xCB / 255.0f, 0x77 / 255.0f, 1}));
+  hud_->StartRoutine(loader->Hide());
+  Seconds(0.25f);
+  EXPECT_GT(cover->GetColor().a, 0.2f) << "half way through the fade-out";
+  EXPECT_LT(cover->GetColor().a, 0.8f);
 }
 
 }  // namespace
