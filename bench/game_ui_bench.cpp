@@ -4,7 +4,8 @@
 //                                 drags the strip to and fro (goal: 1 ms CPU);
 //   BM_OpenPanel/<name>           opening a panel from its template as the interface manager does
 //                                 (copy, stack, Init, Show), the copy destroyed outside the timing
-//                                 (goal: 8 ms, half a frame, for the heaviest).
+//                                 (goal: 8 ms, half a frame, for the heaviest);
+//   BM_OpenPanelAndItsFirstFrame  the same and the frame after it (the panel's first layout).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,7 +137,9 @@ const std::vector<PanelCase>& Panels() {
   return cases;
 }
 
-void BM_OpenPanel(benchmark::State& state) {
+// The opening and the frame that follows it (the panel's first layout, text measuring and the
+// whole HUD's frame with the null renderer): what a player waits for after the tap.
+void OpenPanel(benchmark::State& state, bool with_frame) {
   const PanelCase& c = Panels()[size_t(state.range(0))];
   state.SetLabel(c.name);
   Interface ui(1);
@@ -147,6 +150,7 @@ void BM_OpenPanel(benchmark::State& state) {
   int64_t opened = 0;
   for (auto _ : state) {
     c.open(ui);
+    if (with_frame) ui.Run().Step();
     state.PauseTiming();
     opened += int64_t(ui.UI()->Panels.size());
     // Off the stack and out of the scene before the next copy.
@@ -160,7 +164,10 @@ void BM_OpenPanel(benchmark::State& state) {
   // Panels stacked per opening (1 when every open made its panel).
   state.counters["stacked"] = double(opened) / double(std::max<int64_t>(state.iterations(), 1));
 }
+void BM_OpenPanel(benchmark::State& state) { OpenPanel(state, false); }
+void BM_OpenPanelAndItsFirstFrame(benchmark::State& state) { OpenPanel(state, true); }
 BENCHMARK(BM_OpenPanel)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenPanelAndItsFirstFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
