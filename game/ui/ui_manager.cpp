@@ -9,40 +9,17 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/safe_area_fitter.h"
 #include "game/core/constants.h"
+#include "game/core/game.h"
+#include "game/ui/download_bundles_panel.h"
+#include "game/ui/enter_name_panel.h"
+#include "game/ui/exit_panel.h"
 #include "game/ui/finish_panel.h"
 #include "game/ui/game_over_panel.h"
-#include "game/ui/info_panel.h"
-// The dialogs' classes join as they are written; until a dialog's header exists its template is
-// shown without its Init (a missing template shows nothing at all).
-#if __has_include("game/ui/exit_panel.h")
-#include "game/ui/exit_panel.h"
-#define BRANNOC_HAS_EXIT_PANEL 1
-#endif
-#if __has_include("game/ui/terms_panel.h")
-#include "game/ui/terms_panel.h"
-#define BRANNOC_HAS_TERMS_PANEL 1
-#endif
-#if __has_include("game/ui/download_bundles_panel.h")
-#include "game/ui/download_bundles_panel.h"
-#define BRANNOC_HAS_DOWNLOAD_PANEL 1
-#endif
-#if __has_include("game/ui/settings_panel.h")
-#include "game/ui/settings_panel.h"
-#define BRANNOC_HAS_SETTINGS_PANEL 1
-#endif
-#if __has_include("game/ui/high_score_panel.h")
 #include "game/ui/high_score_panel.h"
-#define BRANNOC_HAS_HIGH_SCORE_PANEL 1
-#endif
-#if __has_include("game/ui/enter_name_panel.h")
-#include "game/ui/enter_name_panel.h"
-#define BRANNOC_HAS_ENTER_NAME_PANEL 1
-#endif
-#if __has_include("game/ui/rate_us_panel.h")
+#include "game/ui/info_panel.h"
 #include "game/ui/rate_us_panel.h"
-#define BRANNOC_HAS_RATE_US_PANEL 1
-#endif
-#include "game/core/game.h"
+#include "game/ui/settings_panel.h"
+#include "game/ui/terms_panel.h"
 #include "game/ui/ui_support.h"
 
 namespace Brannoc {
@@ -159,60 +136,34 @@ std::function<void(BasePanel&)> InitOf() {
 }  // namespace
 
 void UIManager::ShowSettingsPanel() {
-#ifdef BRANNOC_HAS_SETTINGS_PANEL
   ShowStackedPanel("SettingsPanel", PanelsContainer.Get(), InitOf<SettingsPanel>());
-#else
-  ShowStackedPanel("SettingsPanel", PanelsContainer.Get(), nullptr);
-#endif
 }
 
 void UIManager::ShowHighScorePanel() {
-#ifdef BRANNOC_HAS_HIGH_SCORE_PANEL
   ShowStackedPanel("HighScorePanel", MainCanvasTransform(), InitOf<HighScorePanel>());
-#else
-  ShowStackedPanel("HighScorePanel", MainCanvasTransform(), nullptr);
-#endif
 }
 
 void UIManager::ShowExitPanel() {
   ShowStackedPanel("ExitPanel", PanelsContainer.Get(), [](BasePanel& panel) {
-#ifdef BRANNOC_HAS_EXIT_PANEL
     if (auto* exit = dynamic_cast<ExitPanel*>(&panel)) exit->Init([] {
         if (Game::Exist()) Game::Instance()->CloseGame();
       });
-#else
-    (void)panel;
-#endif
   });
 }
 
 void UIManager::ShowTermsPanel(std::function<void()> AcceptCallback) {
   ShowStackedPanel("TermsPanel", MainCanvasTransform(), [&AcceptCallback](BasePanel& panel) {
-#ifdef BRANNOC_HAS_TERMS_PANEL
     if (auto* terms = dynamic_cast<TermsPanel*>(&panel)) terms->Init(std::move(AcceptCallback));
-#else
-    (void)panel;
-    (void)AcceptCallback;
-#endif
   });
 }
 
 void UIManager::ShowEnterNamePanel() {
-#ifdef BRANNOC_HAS_ENTER_NAME_PANEL
   ShowStackedPanel("EnterNamePanel", MainCanvasTransform(), InitOf<EnterNamePanel>());
-#else
-  ShowStackedPanel("EnterNamePanel", MainCanvasTransform(), nullptr);
-#endif
 }
 
 void UIManager::ShowDownloadPopupPanel(const std::vector<std::string>& PackUIDsList) {
   ShowStackedPanel("DownloadBundlesPanel", PanelsContainer.Get(), [&PackUIDsList](BasePanel& panel) {
-#ifdef BRANNOC_HAS_DOWNLOAD_PANEL
     if (auto* download = dynamic_cast<DownloadBundlesPanel*>(&panel)) download->Init(PackUIDsList);
-#else
-    (void)panel;
-    (void)PackUIDsList;
-#endif
   });
 }
 
@@ -263,9 +214,7 @@ engine::Routine UIManager::ShowRateUsPanel(float DelayBeforeSec) {
   BasePanel* panel = copy ? copy->GetComponent<BasePanel>() : nullptr;
   if (!panel) co_return;
   AddPanel(panel);
-#ifdef BRANNOC_HAS_RATE_US_PANEL
   if (auto* rate = dynamic_cast<RateUsPanel*>(panel)) rate->Init();
-#endif
   panel->InitCloseCallbacks(nullptr, [this](BasePanel* p) { OnPanelClosingFinish(p); });
   panel->SetAppearSound(SoundType::SHOW_UI);
   panel->Show();

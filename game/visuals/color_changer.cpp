@@ -27,6 +27,7 @@ void ColorChanger::Start() {
 }
 
 void ColorChanger::ChangeColors(engine::Color RoadColor, bool InstantChange) {
+  ColorFromSettings::InitFromSettings();  // before the shared state changes (it may be a new run's)
   // The cover takes the road's colour but keeps its opacity: made transparent here, a cover that
   // is up while the level is set up would vanish at once instead of fading out.
   if (engine::Image* loader = LoaderImage.Get()) loader->SetColor({RoadColor.r, RoadColor.g, RoadColor.b, loader->GetColor().a});

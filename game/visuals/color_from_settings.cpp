@@ -19,14 +19,24 @@ engine::Color ColorFromSettings::BasicUIColor = ColorFromSettings::DEFAULT_BASIC
 bool ColorFromSettings::IsInitalised = false;
 bool ColorFromSettings::IsDarkUI = false;
 
+namespace {
+// The game manager whose settings gave the shared state: a new one (the app started again in the
+// same process) starts the interface afresh, bright and with its own settings' colour.
+const Game* shared_owner = nullptr;
+}  // namespace
+
 void ColorFromSettings::ResetShared() {
+  shared_owner = nullptr;
   BasicUIColor = DEFAULT_BASIC_UI_COLOR;
   IsInitalised = false;
   IsDarkUI = false;
 }
 
 void ColorFromSettings::InitFromSettings() {
-  if (!Game::Exist() || IsInitalised) return;
+  if (!Game::Exist()) return;
+  if (Game::Instance() != shared_owner) ResetShared();
+  if (IsInitalised) return;
+  shared_owner = Game::Instance();
   if (const ConfigManager* config = Game::Instance()->ConfigManager.Get())
     if (config->GeneralSettings && config->GeneralSettings->UIColorScheme) {
       const CommonTypes::Text& text = config->GeneralSettings->UIColorScheme->BasicUIColor;

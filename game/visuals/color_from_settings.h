@@ -7,8 +7,8 @@
 //   element->IsInversed = true;                               // the basic colour while bright
 //   element->SetColor(engine::Color::Red());                  // keeps the element's own alpha
 //
-// The class-wide state (BasicUIColor, IsInitalised, IsDarkUI) lives as long as the program; tests
-// that need a fresh run call ResetShared().
+// The class-wide state (BasicUIColor, IsInitalised, IsDarkUI) lives as long as the game manager
+// whose settings it read: a new game manager (the app started again) starts it afresh.
 #pragma once
 
 #include "engine/core/math.h"
