@@ -105,6 +105,25 @@ TEST_F(WidgetsTest, ATapStormOnAClosingPanelClosesItOnceAndOpensNothing) {
   EXPECT_EQ(starts_, 0) << "a tap went through the closing panel to the start overlay";
 }
 
+TEST_F(WidgetsTest, ATapStormOnTheSettingsButtonOpensOnePanelAndNoneWhileItCloses) {
+  hud_->ShowOnlyStartUI();
+  Step();
+  ASSERT_TRUE(ui_->FindTemplate("SettingsPanel"));
+  const engine::Vector2 settings = CentreOf(*hud_->SettingsButton.Get());
+  // A tap every other frame for half a second: the first opens the panel, which then takes the rest.
+  for (int i = 0; i < 15; ++i) Tap(settings);
+  EXPECT_EQ(shown_, std::vector<int>{1});
+  // Closed by the back key, and stormed again through its fade-out.
+  Seconds(0.3f);
+  Back();
+  ASSERT_TRUE(ui_->Panels.back()->IsClosing);
+  for (int i = 0; i < 8; ++i) Tap(settings);  // 16 frames: within the 0.3 s fade-out
+  Seconds(0.1f);
+  EXPECT_EQ(hidden_, std::vector<int>{0});
+  EXPECT_EQ(shown_, std::vector<int>{1}) << "a tap reached the settings button through the closing panel";
+  EXPECT_EQ(starts_, 0);
+}
+
 TEST_F(WidgetsTest, AButtonShrinksWhilePressedOvershootsOnReleaseAndSettles) {
   hud_->ShowOnlyInGameUI(engine::Color::White());  // the back button: its tap opens no panel
   Step();
