@@ -32,7 +32,22 @@ std::string LocaleManager::Get(const std::string& SID) const {
     auto it = CurrentLocaleDictionary->find(id);
     if (it != CurrentLocaleDictionary->end()) return it->second;
   }
+  if (reported_missing_.insert(id).second)
+    engine::Log::Error("[ERROR] No translation of " + id + " in " + (currentLanguage_.empty() ? std::string("?") : currentLanguage_));
   return id;
+}
+
+std::string LocaleManager::FormatNumber(int64_t value) const {
+  const std::string separator = currentLanguage_ == Constants::Lang::RU ? "\xC2\xA0" : ",";
+  // Digits of the magnitude; the most negative value has no positive counterpart in int64_t.
+  const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+  const std::string digits = std::to_string(magnitude);
+  std::string out = value < 0 ? "-" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+    out += digits[i];
+  }
+  return out;
 }
 
 std::shared_ptr<CommonTypes::Settings::LocaleData> LocaleManager::LoadLocalFile(const std::string& code, const LocaleList* list) const {

@@ -32,6 +32,7 @@
 #include "game/visuals/camera_ctr.h"
 #include "game/visuals/camera_zoom_rotate.h"
 #include "game/visuals/pp_volume_controller.h"
+#include "game/visuals/color_parser.h"
 
 namespace Brannoc {
 
@@ -90,35 +91,6 @@ void SubscribeAnalytics(A* analytics, LevelController* level, bool subscribe) {
 UIManager* UI() {
   Game* game = TheGame();
   return game ? game->UI.Get() : nullptr;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A colour text of the settings ("00AABB", "#RGB", "RGBA", "RRGGBBAA"; "#" optional) as a colour.
-// An absent or empty text is logged ("Null String!") and gives white; a text that is not one of
-// those hexadecimal forms gives the colour of all channels 0, as the settings expect.
-engine::Color ParseColor(const CommonTypes::Text& text) {
-  if (text.IsNullOrEmpty()) {
-    engine::Log::Error("Null String!");
-    return engine::Color::White();
-  }
-  std::string_view s = *text;
-  if (s.front() == '#') s.remove_prefix(1);
-  uint8_t ch[4] = {0, 0, 0, 255};
-  bool ok = s.size() == 3 || s.size() == 4 || s.size() == 6 || s.size() == 8;
-  for (char c : s) ok = ok && HexDigit(c) >= 0;
-  if (!ok) return engine::Color(0, 0, 0, 0);
-  if (s.size() <= 4) {
-    for (size_t i = 0; i < s.size(); ++i) ch[i] = uint8_t(HexDigit(s[i]) * 17);
-  } else {
-    for (size_t i = 0; i < s.size() / 2; ++i) ch[i] = uint8_t(HexDigit(s[2 * i]) * 16 + HexDigit(s[2 * i + 1]));
-  }
-  return engine::Color::FromBytes(ch[0], ch[1], ch[2], ch[3]);
 }
 
 }  // namespace
@@ -298,15 +270,15 @@ void LevelController::InitializeLevelEnvironment(const std::shared_ptr<BrannocTy
     Game* game = TheGame();
     Brannoc::ConfigManager* config = game ? game->ConfigManager.Get() : nullptr;
     if (auto pair = config ? config->GetRandomEnvironment() : nullptr) {
-      ChangeObstaclesColor(ParseColor(pair->Str1));
-      ChangeRoadColor(ParseColor(pair->Str2));
+      ChangeObstaclesColor(ColorParser::Parse(pair->Str1));
+      ChangeRoadColor(ColorParser::Parse(pair->Str2));
       return;
     }
   }
-  if (info && !info->ObstaclesColor.IsNullOrEmpty()) ChangeObstaclesColor(ParseColor(info->ObstaclesColor));
-  else if (scheme && !scheme->ObstaclesColor.IsNullOrEmpty()) ChangeObstaclesColor(ParseColor(scheme->ObstaclesColor));
-  if (info && !info->RoadTintColor.IsNullOrEmpty()) ChangeRoadColor(ParseColor(info->RoadTintColor));
-  else if (scheme && !scheme->RoadTintColor.IsNullOrEmpty()) ChangeRoadColor(ParseColor(scheme->RoadTintColor));
+  if (info && !info->ObstaclesColor.IsNullOrEmpty()) ChangeObstaclesColor(ColorParser::Parse(info->ObstaclesColor));
+  else if (scheme && !scheme->ObstaclesColor.IsNullOrEmpty()) ChangeObstaclesColor(ColorParser::Parse(scheme->ObstaclesColor));
+  if (info && !info->RoadTintColor.IsNullOrEmpty()) ChangeRoadColor(ColorParser::Parse(info->RoadTintColor));
+  else if (scheme && !scheme->RoadTintColor.IsNullOrEmpty()) ChangeRoadColor(ColorParser::Parse(scheme->RoadTintColor));
 }
 
 void LevelController::ChangeObstaclesColor(engine::Color color) {

@@ -24,6 +24,8 @@
 #include "game/services/attribution_comp.h"
 #include "game/services/metrics_comp.h"
 #include "game/ui/loader_between.h"
+#include "game/ui/loading_screen.h"
+#include "game/ui/start_loader_walk.h"
 #include "game/ui/ui_manager.h"
 
 namespace Brannoc {
@@ -31,6 +33,7 @@ namespace Brannoc {
 BRANNOC_REGISTER_COMPONENT(GameStarter) {
   r.Field("Game", &GameStarter::Game);
   r.Field("LoaderBetween", &GameStarter::LoaderBetween);
+  r.Field("WalkLoader", &GameStarter::WalkLoader);
   r.Field("StartTime", &GameStarter::StartTime);
 }
 
@@ -82,7 +85,9 @@ Brannoc::Game* CreateGameWithManagers() {
 void BuildLoadingScene() {
   Brannoc::Game* game = CreateGameWithManagers();
   engine::Object* starter = engine::Object::Create("GameStarter");
-  starter->AddComponent<GameStarter>()->Game = game;
+  auto* game_starter = starter->AddComponent<GameStarter>();
+  game_starter->Game = game;
+  game_starter->WalkLoader = BuildLoadingScreen();
 }
 
 [[maybe_unused]] static const bool loading_scene_registered =
@@ -98,6 +103,7 @@ engine::Routine GameStarter::StartUpRoutine() {
     co_return;
   }
   if (game->SoundManager) game->SoundManager->Init();
+  SetProgress(0.1f);
   bool can_download = false;
   bool server_answered = false;
   if (ServerManager* server = game->ServerManager.Get()) {
@@ -115,17 +121,26 @@ engine::Routine GameStarter::StartUpRoutine() {
         can_download = true;
     }
   }
+  SetProgress(0.2f);
   if (ConfigManager* config = game->ConfigManager.Get()) co_await config->InitializeRoutine(can_download);
+  SetProgress(0.3f);
   if (LocaleManager* locale = game->LocaleManager.Get()) {
     std::shared_ptr<LocaleManager::LocaleList> list;
     if (game->ConfigManager && game->ConfigManager->ResSettingsInfo) list = game->ConfigManager->ResSettingsInfo->LocaleSettings;
     co_await locale->InitializeRoutine(can_download, list);
   }
+  SetProgress(0.4f);
   // Without a server answer the bundles downloaded earlier come from the cache, unasked.
   if (AssetsManager* assets = game->AssetsManager.Get()) co_await assets->InitializeRoutine(server_answered);
+  SetProgress(0.5f);
   if (UIManager* ui = game->UI.Get()) ui->Init();
   game->LoadUserProfile();
-  if (game->SoundManager) (void)game->SoundManager->PlaySound(SoundType::LOADING_FINISH, -1);  // loading at 100 %
+  if (StartLoaderWalk* walk = WalkLoader.Get()) {
+    if (game->SoundManager) (void)game->SoundManager->PlaySound(SoundType::LOADING_FINISH, -1);
+    walk->SetProgress(1);
+    const float elapsed = engine::Time::TimeSinceLevelLoad() - StartTime;
+    if (walk->MinWalkTime > elapsed) co_await engine::Seconds(walk->MinWalkTime - elapsed);
+  }
   if (game->User) {
     second_started_ = true;
     co_await SecondRoutine();
@@ -137,19 +152,6 @@ engine::Routine GameStarter::StartUpRoutine() {
   }
 }
 
-namespace {
-// The UI manager's ShowTermsPanel(accept) when this build's UI manager has one.
-template <class Ui>
-bool CallShowTermsPanel(Ui& ui, std::function<void()> accept) {
-  if constexpr (requires { ui.ShowTermsPanel(accept); }) {
-    ui.ShowTermsPanel(std::move(accept));
-    return true;
-  } else {
-    return false;
-  }
-}
-}  // namespace
-
 bool GameStarter::ShowTermsPanel() {
   const std::string template_name = std::string(UIManager::TEMPLATE_PREFIX) + TERMS_PANEL;
   Brannoc::Game* game = Game.Get();
@@ -158,10 +160,7 @@ bool GameStarter::ShowTermsPanel() {
     engine::Log::Error("The terms panel template \"" + template_name + "\" is missing; starting without it", Name());
     return false;
   }
-  if (!CallShowTermsPanel(*ui, [this] { InitAfterAcceptTermsPolicy(); })) {
-    engine::Log::Error("The terms panel template \"" + template_name + "\" cannot be shown by this build; starting without it", Name());
-    return false;
-  }
+  ui->ShowTermsPanel([this] { InitAfterAcceptTermsPolicy(); });
   return true;
 }
 
@@ -217,6 +216,10 @@ engine::Routine GameStarter::SecondRoutine() {
   if (cover) co_await cover->Show();
   if (UIManager* ui = game->UI.Get()) ui->ResetCanvasAndSafeArea();
   LoadMainScene();
+}
+
+void GameStarter::SetProgress(float progress) {
+  if (StartLoaderWalk* walk = WalkLoader.Get()) walk->SetProgress(progress);
 }
 
 void GameStarter::LoadMainScene() {

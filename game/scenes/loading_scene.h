@@ -19,6 +19,7 @@ namespace Brannoc {
 
 class Game;
 class LoaderBetween;
+class StartLoaderWalk;
 
 // The start-up sequence of the loading scene.
 class GameStarter : public engine::Component {
@@ -29,6 +30,7 @@ class GameStarter : public engine::Component {
   engine::Ref<Brannoc::Game> Game;
   // The cover faded in before the switch to "Main"; when unset, the UI manager's one (if any).
   engine::Ref<Brannoc::LoaderBetween> LoaderBetween;
+  engine::Ref<StartLoaderWalk> WalkLoader;  // the loading screen's walk; may be absent
   float StartTime = 0;
 
   void Start() override;
@@ -45,6 +47,7 @@ class GameStarter : public engine::Component {
   void LoadMainScene();
   bool waiting_for_terms_ = false;
   bool second_started_ = false;
+  void SetProgress(float progress);
 };
 
 // Builds the scene: the Game object with every manager, and the GameStarter.

@@ -27,6 +27,7 @@
 #include "game/level/hero_move_handler.h"
 #include "game/level/level_controller.h"
 #include "game/ui/added_ui.h"
+#include "game/ui/android_back_button_handler.h"
 #include "game/ui/fever_ui.h"
 #include "game/ui/game_ui.h"
 #include "game/visuals/camera_ctr.h"
@@ -168,6 +169,9 @@ LevelController* BuildMainScene() {
   if (canvas) fever->FeverUI = canvas->GetComponentInChildren<FeverUI>(true);
 
   BuildPool(game);
+
+  // The back key (Escape on the desktop): closes the top panel, or asks whether to quit.
+  Object::Create(MainScene::kBackKeyHandler)->AddComponent<AndroidBackButtonHandler>();
 
   // The course builder subscribes to the hero when it wakes, before the level controller does.
   Object* course_object = Object::Create("Course");

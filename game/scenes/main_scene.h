@@ -1,6 +1,6 @@
 // The "Main" scene: the level being played. Built by code from templates of the "general" bundle
-// (the hero, the HUD, the camera rig, the course's markers and the default obstacle) plus the
-// road, the light, the fever gauge, the object pool, the course builder and the level controller,
+// (the hero, the HUD with the level pack browser, the camera rig, the course's markers and the default obstacle) plus the
+// road, the light, the fever gauge, the object pool, the course builder, the back key's handler and the level controller,
 // with every reference between them wired here.
 //
 //   engine::SceneManager::LoadScene(Constants::Scenes::MainScene);   // the loading scene does it
@@ -21,6 +21,7 @@ namespace MainScene {
 // The objects' names, for tests and the bot.
 inline constexpr const char* kHeroClickArea = "HeroClickArea";
 inline constexpr const char* kRoad = "Road";
+inline constexpr const char* kBackKeyHandler = "BackKeyHandler";
 inline constexpr int kRoadLayer = 8;
 // How many copies of each pooled marker and effect the pool makes at start.
 inline constexpr int kPoolSize = 3;

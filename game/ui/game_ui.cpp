@@ -16,8 +16,10 @@ BRANNOC_REGISTER_COMPONENT(GameUI) {
   r.Field("ProgressSlider", &GameUI::ProgressSlider);
   r.Field("ClickToStartOverlay", &GameUI::ClickToStartOverlay);
   r.Field("ClickToJumpOverlay", &GameUI::ClickToJumpOverlay);
+  r.Field("LevelPacksCollection", &GameUI::LevelPacksCollection);
   r.Field("StartMenuButtons", &GameUI::StartMenuButtons);
   r.Field("PanelsContainer", &GameUI::PanelsContainer);
+  r.Field("ColorChanger", &GameUI::ColorChanger);
   r.Field("PointsContainer", &GameUI::PointsContainer);
   r.Field("NumPointsLabel", &GameUI::NumPointsLabel);
   r.Field("BestScoreContainer", &GameUI::BestScoreContainer);
@@ -44,7 +46,7 @@ void GameUI::Init(std::function<void()> OnBackCallback, std::function<void()> Ov
   if (engine::Button* b = HighScoreButton.Get()) b->OnClick.Add([] {
       if (UIManager* ui = TheUI()) ui->ShowHighScorePanel();
     });
-  // The level pack browser (its Init) comes with the pack browser.
+  if (LevelPacksCollectionUI* browser = LevelPacksCollection.Get()) browser->Init();
   on_back_ = std::move(OnBackCallback);
   if (engine::Button* b = BackButton.Get()) b->OnClick.Add([this] {
       if (on_back_) on_back_();
@@ -72,7 +74,10 @@ void GameUI::ShowOnlyStartUI() {
   SetActive(BestScoreContainer.Get(), true);
   SetActive(StartMenuButtons.Get(), true);
   if (Brannoc::ClickToStartOverlay* overlay = ClickToStartOverlay.Get()) overlay->Show();
-  // The level pack browser (shown here, set to the playing pack and level) comes later.
+  if (LevelPacksCollectionUI* browser = LevelPacksCollection.Get(); browser && Game::Exist()) {
+    browser->GetObject().SetActive(true);
+    StartRoutine(browser->SetCurrentLevel(Game::Instance()->CurrentLevelPackPlaying(), Game::Instance()->CurrentLevelPlaying()));
+  }
 }
 
 void GameUI::ShowOnlyInGameUI(engine::Color ObstaclesColor) {
@@ -81,6 +86,7 @@ void GameUI::ShowOnlyInGameUI(engine::Color ObstaclesColor) {
   SetActive(PointsContainer.Get(), true);
   SetActive(BestScoreContainer.Get(), false);
   SetActive(StartMenuButtons.Get(), false);
+  SetActive(LevelPacksCollection.Get(), false);
   if (Brannoc::ProgressSlider* progress = ProgressSlider.Get()) progress->SetColor(ObstaclesColor);
 }
 
@@ -119,6 +125,8 @@ void GameUI::StartNextLevelFillAnim() {
   if (Brannoc::ProgressSlider* progress = ProgressSlider.Get()) progress->StartNextLevelFillAnim();
 }
 
-void GameUI::ChangeUIColors(engine::Color, bool) {}
+void GameUI::ChangeUIColors(engine::Color RoadColor, bool InstantChange) {
+  if (Brannoc::ColorChanger* changer = ColorChanger.Get()) changer->ChangeColors(RoadColor, InstantChange);
+}
 
 }  // namespace Brannoc

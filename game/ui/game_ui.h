@@ -27,7 +27,9 @@
 #include "engine/ui/text.h"
 #include "game/ui/click_to_jump_overlay.h"
 #include "game/ui/click_to_start_overlay.h"
+#include "game/ui/level_packs_collection_ui.h"
 #include "game/ui/progress_slider.h"
+#include "game/visuals/color_changer.h"
 
 namespace Brannoc {
 
@@ -39,8 +41,10 @@ class GameUI : public engine::Component {
   engine::Ref<Brannoc::ProgressSlider> ProgressSlider;
   engine::Ref<Brannoc::ClickToStartOverlay> ClickToStartOverlay;
   engine::Ref<Brannoc::ClickToJumpOverlay> ClickToJumpOverlay;
+  engine::Ref<LevelPacksCollectionUI> LevelPacksCollection;
   engine::Ref<engine::Object> StartMenuButtons;
   engine::Ref<engine::Transform> PanelsContainer;
+  engine::Ref<Brannoc::ColorChanger> ColorChanger;
   engine::Ref<engine::Object> PointsContainer;
   engine::Ref<engine::Text> NumPointsLabel;
   engine::Ref<engine::Object> BestScoreContainer;
@@ -57,8 +61,7 @@ class GameUI : public engine::Component {
   void PointsChanged(int NumPoints);
   void SetBestScore(int val, bool isShow);
   void StartNextLevelFillAnim();
-  // Follows the road colour through the interface's colour changer; without one (the colour
-  // schemes come later) nothing changes.
+  // Follows the road colour through the interface's colour changer (nothing without one).
   void ChangeUIColors(engine::Color RoadColor, bool InstantChange);
 
   void OnDestroy() override;

@@ -9,9 +9,17 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/safe_area_fitter.h"
 #include "game/core/constants.h"
+#include "game/core/game.h"
+#include "game/ui/download_bundles_panel.h"
+#include "game/ui/enter_name_panel.h"
+#include "game/ui/exit_panel.h"
 #include "game/ui/finish_panel.h"
 #include "game/ui/game_over_panel.h"
+#include "game/ui/high_score_panel.h"
 #include "game/ui/info_panel.h"
+#include "game/ui/rate_us_panel.h"
+#include "game/ui/settings_panel.h"
+#include "game/ui/terms_panel.h"
 #include "game/ui/ui_support.h"
 
 namespace Brannoc {
@@ -117,9 +125,47 @@ BasePanel* UIManager::ShowStackedPanel(const std::string& name, engine::Transfor
   return panel;
 }
 
-void UIManager::ShowSettingsPanel() { ShowStackedPanel("SettingsPanel", PanelsContainer.Get(), nullptr); }
+namespace {
+// The Init() of a panel class that takes no arguments, when the copy is of that class.
+template <class P>
+std::function<void(BasePanel&)> InitOf() {
+  return [](BasePanel& panel) {
+    if (auto* p = dynamic_cast<P*>(&panel)) p->Init();
+  };
+}
+}  // namespace
 
-void UIManager::ShowHighScorePanel() { ShowStackedPanel("HighScorePanel", MainCanvasTransform(), nullptr); }
+void UIManager::ShowSettingsPanel() {
+  ShowStackedPanel("SettingsPanel", PanelsContainer.Get(), InitOf<SettingsPanel>());
+}
+
+void UIManager::ShowHighScorePanel() {
+  ShowStackedPanel("HighScorePanel", MainCanvasTransform(), InitOf<HighScorePanel>());
+}
+
+void UIManager::ShowExitPanel() {
+  ShowStackedPanel("ExitPanel", PanelsContainer.Get(), [](BasePanel& panel) {
+    if (auto* exit = dynamic_cast<ExitPanel*>(&panel)) exit->Init([] {
+        if (Game::Exist()) Game::Instance()->CloseGame();
+      });
+  });
+}
+
+void UIManager::ShowTermsPanel(std::function<void()> AcceptCallback) {
+  ShowStackedPanel("TermsPanel", MainCanvasTransform(), [&AcceptCallback](BasePanel& panel) {
+    if (auto* terms = dynamic_cast<TermsPanel*>(&panel)) terms->Init(std::move(AcceptCallback));
+  });
+}
+
+void UIManager::ShowEnterNamePanel() {
+  ShowStackedPanel("EnterNamePanel", MainCanvasTransform(), InitOf<EnterNamePanel>());
+}
+
+void UIManager::ShowDownloadPopupPanel(const std::vector<std::string>& PackUIDsList) {
+  ShowStackedPanel("DownloadBundlesPanel", PanelsContainer.Get(), [&PackUIDsList](BasePanel& panel) {
+    if (auto* download = dynamic_cast<DownloadBundlesPanel*>(&panel)) download->Init(PackUIDsList);
+  });
+}
 
 void UIManager::ShowInfoPanel(const std::string& text) {
   ShowStackedPanel("InfoPanel", PanelsContainer.Get(), [&text](BasePanel& panel) {
@@ -168,6 +214,7 @@ engine::Routine UIManager::ShowRateUsPanel(float DelayBeforeSec) {
   BasePanel* panel = copy ? copy->GetComponent<BasePanel>() : nullptr;
   if (!panel) co_return;
   AddPanel(panel);
+  if (auto* rate = dynamic_cast<RateUsPanel*>(panel)) rate->Init();
   panel->InitCloseCallbacks(nullptr, [this](BasePanel* p) { OnPanelClosingFinish(p); });
   panel->SetAppearSound(SoundType::SHOW_UI);
   panel->Show();

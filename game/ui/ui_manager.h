@@ -60,6 +60,13 @@ class UIManager : public engine::Component {
 
   void ShowSettingsPanel();
   void ShowHighScorePanel();
+  // Under PanelsContainer; the yes answer saves the profile and quits (Game::CloseGame).
+  void ShowExitPanel();
+  // Under the main canvas (it shows in the loading scene); `AcceptCallback` runs on acceptance.
+  void ShowTermsPanel(std::function<void()> AcceptCallback);
+  void ShowEnterNamePanel();
+  // The download dialog for the named bundles (a pack's bundles not loaded yet).
+  void ShowDownloadPopupPanel(const std::vector<std::string>& PackUIDsList);
   void ShowInfoPanel(const std::string& text);
   void ShowNoInternetPanel();
   void ShowNoAdsPanel();

@@ -144,8 +144,15 @@ TEST_F(HudTest, TheStartOverlaysTapReachesItsCallbackOnceAndTheOverlayFadesAway)
 TEST_F(HudTest, TheMenuButtonsTakeTheirOwnTapsAndTheBackButtonCallsBack) {
   hud_->ShowOnlyStartUI();
   Step();
-  Tap(CentreOf(*hud_->SettingsButton.Get()));
-  Tap(CentreOf(*hud_->HighScoreButton.Get()));
+  // Each menu button opens its own panel (closed again before the next tap, as it covers the HUD).
+  for (engine::Button* button : {hud_->SettingsButton.Get(), hud_->HighScoreButton.Get()}) {
+    Tap(CentreOf(*button));
+    EXPECT_TRUE(ui_->IsSomePanelOpened()) << button->GetObject().Name() << " opened nothing";
+    Seconds(0.35f);
+    ui_->CloseTopPanel();
+    Seconds(0.35f);
+    EXPECT_FALSE(ui_->IsSomePanelOpened());
+  }
   EXPECT_EQ(starts_, 0) << "a menu button's tap went through to the start overlay";
   Tap(ScreenCentre());
   EXPECT_EQ(starts_, 1);

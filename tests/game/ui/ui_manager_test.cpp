@@ -109,8 +109,13 @@ TEST_F(UIManagerTest, NoticesShowTheirExactTexts) {
 
 TEST_F(UIManagerTest, APanelWithoutATemplateShowsNothingAndTellsNobody) {
   engine::LogCapture log;
-  ui_->ShowSettingsPanel();    // the settings dialog's template comes with the settings panel
-  ui_->ShowHighScorePanel();
+  // Every dialog has its template in the bundle now: a name the bundle lacks finds nothing, and
+  // a show with nothing to hang the panel on (no panels container) shows nothing the same way.
+  EXPECT_EQ(ui_->FindTemplate("NoSuchPanel"), nullptr);
+  ui_->SetGameSceneUI(nullptr);
+  ui_->ShowSettingsPanel();
+  ui_->ShowExitPanel();
+  ui_->ShowInfoPanel("nowhere");
   Step(2);
   EXPECT_TRUE(shown_.empty());
   EXPECT_FALSE(ui_->IsSomePanelOpened());
