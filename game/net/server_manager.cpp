@@ -246,12 +246,13 @@ engine::Routine ServerManager::SetHighScore(int Score) {
 }
 
 engine::Routine ServerManager::GetHighScore(PostToServerCallback Callback) {
-  PostToServerCallback callback = std::move(Callback);
-  co_await GetRequest("HighScore", "", false,
-                      [callback](std::optional<std::string> text, std::optional<std::string>) {
-                        if (callback) callback(std::move(text));
-                      },
-                      nullptr);
+  // A named callback, moved into the call: GCC 12 destroys a temporary made inside a co_await
+  // expression twice, and this one holds the caller's captures.
+  GetFromServerCallback on_answer = [callback = std::move(Callback)](std::optional<std::string> text,
+                                                                     std::optional<std::string>) {
+    if (callback) callback(std::move(text));
+  };
+  co_await GetRequest("HighScore", "", false, std::move(on_answer), nullptr);
 }
 
 engine::Routine ServerManager::GetSettingsMD5(std::shared_ptr<ResponseData> responseData) {
