@@ -38,6 +38,8 @@ void GameFixture::StartApp(GameOptions options) {
   config.Lang = options.lang;
   config.Server = options.server;
   config.Bot = options.bot;
+  config.Script = options.script;
+  config.Record = options.record;
   if (!options.application_id.empty()) config.ApplicationId = options.application_id;
   config.StartScene = Constants::Scenes::LoadingScene;
   runtime_ = std::make_unique<engine::Runtime>(config);
