@@ -30,7 +30,9 @@ int App::Run() {
   for (int64_t frame = 0; frames < 0 || frame < frames; ++frame) {
     if (runtime.QuitRequested()) break;
     float dt = headless_dt;
-    if (!config_.Headless) {
+    // A windowed run that writes a screenshot steps the fixed frame time too, so that the frame it
+    // names shows the same moment of the game on every machine.
+    if (!config_.Headless && config_.Screenshot.empty()) {
       auto now = clock::now();
       dt = frame == 0 ? headless_dt : std::chrono::duration<float>(now - last).count();
       // Without vsync a frame never runs faster than 240 per second.

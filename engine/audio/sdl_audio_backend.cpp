@@ -2,7 +2,9 @@
 //
 // Channels are picked here rather than by SDL_mixer so a channel's volume is set before its sound
 // starts; when every channel is busy (many overlapping one-shots) the channel count doubles, up to
-// kMaxChannels. Decoded chunks are cached per clip and freed once the clip is gone.
+// kMaxChannels. Decoded chunks are cached per clip and freed once the clip is gone. A clip the mixer
+// cannot decode (its file damaged past what AudioClip reads when it is made) is logged the first
+// time and then stays silent, so a damaged sound played every dash logs one line, not hundreds.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -163,6 +165,7 @@ class SdlAudioBackend : public AudioBackend {
       ++it;
     }
     if (music_.Data && !Mix_PlayingMusic()) ReleaseMusic();
+    std::erase_if(failed_, [](const auto& entry) { return entry.second.expired(); });
     // Chunks of clips nobody holds any more (no voice holds them either).
     for (auto it = chunks_.begin(); it != chunks_.end();) {
       if (it->second.Clip.expired()) {
@@ -201,7 +204,21 @@ class SdlAudioBackend : public AudioBackend {
     return channel >= 0 && size_t(channel) < owners_.size() && owners_[size_t(channel)] == voice;
   }
 
+  // True once for a clip that failed before (until that clip is gone); logs the first failure.
+  bool FailedBefore(const std::shared_ptr<const AudioClip>& clip) {
+    auto it = failed_.find(clip.get());
+    if (it == failed_.end()) return false;
+    if (!it->second.expired()) return true;
+    failed_.erase(it);  // the address belongs to a new clip now
+    return false;
+  }
+  void Failed(const std::shared_ptr<const AudioClip>& clip, const std::string& what) {
+    Log::Error("Audio clip '" + clip->Name() + "' cannot be played" + what + ": " + Mix_GetError() + "; it stays silent");
+    failed_[clip.get()] = clip;
+  }
+
   Mix_Chunk* ChunkFor(const std::shared_ptr<const AudioClip>& clip) {
+    if (FailedBefore(clip)) return nullptr;
     auto it = chunks_.find(clip.get());
     if (it != chunks_.end()) {
       if (!it->second.Clip.expired()) return it->second.Data;
@@ -212,7 +229,7 @@ class SdlAudioBackend : public AudioBackend {
     const auto& bytes = clip->Bytes();
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
     if (!chunk) {
-      Log::Error("Audio clip '" + clip->Name() + "' cannot be played: " + Mix_GetError());
+      Failed(clip, "");
       return nullptr;
     }
     chunks_[clip.get()] = Chunk{clip, chunk};
@@ -239,7 +256,7 @@ class SdlAudioBackend : public AudioBackend {
     }
     Mix_Volume(channel, MixerVolume(request.Volume * listener_));
     if (Mix_PlayChannel(channel, chunk, request.Loop ? -1 : 0) < 0) {
-      Log::Error("Audio clip '" + request.Clip->Name() + "' cannot be played: " + Mix_GetError());
+      Failed(request.Clip, "");
       return 0;
     }
     if (all_paused_) Mix_Pause(channel);
@@ -252,15 +269,16 @@ class SdlAudioBackend : public AudioBackend {
   VoiceId StartMusic(const VoiceRequest& request) {
     Mix_HaltMusic();
     ReleaseMusic();
+    if (FailedBefore(request.Clip)) return 0;
     const auto& bytes = request.Clip->Bytes();
     Mix_Music* music = Mix_LoadMUS_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
     if (!music) {
-      Log::Error("Audio clip '" + request.Clip->Name() + "' cannot be played as music: " + Mix_GetError());
+      Failed(request.Clip, " as music");
       return 0;
     }
     Mix_VolumeMusic(MixerVolume(request.Volume * listener_));
     if (Mix_PlayMusic(music, request.Loop ? -1 : 0) != 0) {
-      Log::Error("Audio clip '" + request.Clip->Name() + "' cannot be played as music: " + Mix_GetError());
+      Failed(request.Clip, " as music");
       Mix_FreeMusic(music);
       return 0;
     }
@@ -277,6 +295,7 @@ class SdlAudioBackend : public AudioBackend {
   std::unordered_map<VoiceId, Voice> voices_;
   std::vector<VoiceId> owners_;  // the voice on each channel, 0 when none
   std::unordered_map<const AudioClip*, Chunk> chunks_;
+  std::unordered_map<const AudioClip*, std::weak_ptr<const AudioClip>> failed_;  // logged, silent from then on
   Music music_;
   VoiceId next_id_ = 0;
   float listener_ = 1;

@@ -25,4 +25,30 @@ enum class SoundType {
   NONE = 18,
 };
 
+// The kind's name as written above ("DASH"), for log lines.
+constexpr const char* SoundTypeName(SoundType type) {
+  switch (type) {
+    case SoundType::LOADING_RUN: return "LOADING_RUN";
+    case SoundType::LOADING_FINISH: return "LOADING_FINISH";
+    case SoundType::UI_CLICK: return "UI_CLICK";
+    case SoundType::JUMP_START: return "JUMP_START";
+    case SoundType::JUMP_FLY: return "JUMP_FLY";
+    case SoundType::JUMP_FINISH: return "JUMP_FINISH";
+    case SoundType::DASH: return "DASH";
+    case SoundType::DASH_SLOW_MO: return "DASH_SLOW_MO";
+    case SoundType::CHECKPOINT: return "CHECKPOINT";
+    case SoundType::CHECKPOINT_2: return "CHECKPOINT_2";
+    case SoundType::CHECKPOINT_LAST: return "CHECKPOINT_LAST";
+    case SoundType::HIT_OBSTACLE: return "HIT_OBSTACLE";
+    case SoundType::FLY_BACK: return "FLY_BACK";
+    case SoundType::HIT_SCREEN: return "HIT_SCREEN";
+    case SoundType::FEVER_COLLECTED: return "FEVER_COLLECTED";
+    case SoundType::WIN: return "WIN";
+    case SoundType::SHOW_UI: return "SHOW_UI";
+    case SoundType::UI_SHOW_POS_WIN: return "UI_SHOW_POS_WIN";
+    case SoundType::NONE: return "NONE";
+  }
+  return "NONE";
+}
+
 }  // namespace Brannoc

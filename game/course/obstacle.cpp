@@ -97,8 +97,11 @@ void Obstacle::ResetPosRot() {
 }
 
 void Obstacle::SetMaterial(const std::shared_ptr<engine::Material>& ObstMaterial) {
+  // Only what hits takes the course colour: a piece with a collider. The drawn-only pieces (posts,
+  // frames, hubs, the dark bands on hitting pieces) keep their own plain look, so a player sees at
+  // a glance which parts end the run.
   for (const engine::Ref<engine::MeshRenderer>& r : MeshRndrers)
-    if (engine::MeshRenderer* m = r.Get()) m->SetMaterial(ObstMaterial);
+    if (engine::MeshRenderer* m = r.Get(); m && m->GetObject().GetComponent<engine::Collider>()) m->SetMaterial(ObstMaterial);
 }
 
 void Obstacle::SetCollidersActive(bool IsActive) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/assets/asset_loaders.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/physics/collider.h"
@@ -366,7 +367,10 @@ void ObstaclesController::SetRandomLevelParams(std::shared_ptr<LevelInfo>& Curre
     AssetsManager* assets = Assets();
     for (const std::string& name : *BundlesList) {
       std::optional<std::vector<std::string>> names = assets ? assets->GetAllAssetsInBundle(name) : std::nullopt;
-      if (names && !names->empty()) (*RandomObstDict)[name] = std::move(*names);
+      if (!names) continue;
+      // Only templates are obstacles: a bundle also holds the meshes they share and its notes.
+      std::erase_if(*names, [](const std::string& asset) { return engine::KindOfAssetName(asset) != engine::AssetKind::TEMPLATE; });
+      if (!names->empty()) (*RandomObstDict)[name] = std::move(*names);
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -25,6 +26,7 @@
 #include "game/ui/progress_slider.h"
 #include "game/ui/ui_manager.h"
 #include "game/visuals/camera_ctr.h"
+#include "game/visuals/camera_zoom_rotate.h"
 
 namespace Brannoc {
 
@@ -102,6 +104,8 @@ void HeroMoveHandler::OnDestroy() {
 void HeroMoveHandler::OnTapAreaPressed(engine::PointerEventData&) {
   engine::Button* area = HeroClickArea.Get();
   if (area && !area->Interactable()) return;
+  // Two fingers down are a pinch of the orbit camera, not a dash.
+  if (engine::Input::TouchCount() >= 2) return;
   OnClickArea();
 }
 
@@ -137,6 +141,7 @@ void HeroMoveHandler::OnPanelHidden(int NumPanels) { is_block_by_ui_ = NumPanels
 
 void HeroMoveHandler::OnClickArea() {
   if (is_block_by_ui_ || is_block_input_ || IsMoving) return;
+  if (Brannoc::CameraZoomRotate* zoom = CameraZoomRotate.Get(); zoom && zoom->IsChanging()) return;
   engine::Transform* body = MovingBody ? MovingBody.Get() : &GetTransform();
 
   if (Brannoc::HeroCollisionHandler* collision = HeroCollisionHandler.Get()) collision->SetCollisionAvailable();
@@ -185,7 +190,10 @@ void HeroMoveHandler::StopMove(bool StartIdleAnim) {
     if (engine::Animator* animator = Animator.Get()) animator->SetInteger("IDLE", 1);
 }
 
-void HeroMoveHandler::SetBlockInput(bool Block) { is_block_input_ = Block; }
+void HeroMoveHandler::SetBlockInput(bool Block) {
+  is_block_input_ = Block;
+  if (Brannoc::CameraZoomRotate* zoom = CameraZoomRotate.Get(); zoom && !zoom->IsTurnedOff()) zoom->SetEnabled(!Block);
+}
 
 void HeroMoveHandler::ResetPos() {
   GetTransform().SetPosition(engine::Vector3::Zero());

@@ -43,6 +43,7 @@ class HeroTrail;
 class HeroRagdoll;
 class BoredomTimer;
 class CameraCTR;
+class CameraZoomRotate;
 
 class HeroMoveHandler : public engine::Component {
   BRANNOC_COMPONENT(HeroMoveHandler)
@@ -77,6 +78,8 @@ class HeroMoveHandler : public engine::Component {
   engine::Tween MoveTween;
   float FinishPosZ = 0;
   engine::Ref<Brannoc::CameraCTR> CameraCTR;
+  // The orbit camera: enabled exactly while input is not blocked; taps are ignored while it turns.
+  engine::Ref<Brannoc::CameraZoomRotate> CameraZoomRotate;
   engine::Event<> DeadCompleteEvent, MoveFinishedEvent, MoveStartedEvent, JumpCompleteEvent;
   bool bJumpComplete = false;
 

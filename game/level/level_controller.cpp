@@ -30,6 +30,8 @@
 #include "game/ui/loader_between.h"
 #include "game/ui/ui_manager.h"
 #include "game/visuals/camera_ctr.h"
+#include "game/visuals/camera_zoom_rotate.h"
+#include "game/visuals/pp_volume_controller.h"
 
 namespace Brannoc {
 
@@ -42,6 +44,8 @@ BRANNOC_REGISTER_COMPONENT(LevelController) {
   r.Field("Fever", &LevelController::Fever);
   r.Field("AddedUI", &LevelController::AddedUI);
   r.Field("CameraCTR", &LevelController::CameraCTR);
+  r.Field("CameraZoomRotate", &LevelController::CameraZoomRotate);
+  r.Field("PostProcessEffects", &LevelController::PostProcessEffects);
 }
 
 const char* GameStateName(GameState state) {
@@ -206,6 +210,7 @@ void LevelController::SetCurrentGameState(GameState state) {
         hud->ShowOnlyStartUI();
       }
       if (camera) camera->ResetPosToStart();
+      if (Brannoc::CameraZoomRotate* zoom = CameraZoomRotate.Get()) zoom->ResetZoomRot();
       if (Brannoc::Fever* fever = Fever.Get()) fever->Hide();
       break;
     case GameState::GAME:
@@ -240,6 +245,7 @@ void LevelController::SetCurrentGameState(GameState state) {
       if (hud) hud->SetLevel(game && game->User ? game->User->LevelTotal + 1 : 1);
       SetLevelToPlay(game ? game->CurrentLevelPackPlaying() : 0, game ? game->CurrentLevelPlaying() : 0);
       if (hud) hud->ShowOnlyStartUI();
+      if (Brannoc::CameraZoomRotate* zoom = CameraZoomRotate.Get()) zoom->ResetZoomRot();
       break;
   }
   OnGameStateChange.Invoke(state);
@@ -396,8 +402,8 @@ void LevelController::HeroMoveStarted() {
   Brannoc::Fever* fever = Fever.Get();
   if (!fever) return;
   fever->StopDecrease();
-  // The lens-distortion pulse of a fever dash comes with the screen effects; until then only the
-  // sound differs.
+  if (fever->IsFull())
+    if (PPVolumeController* pp = PostProcessEffects.Get()) pp->EnableEffect(PPVolumeController::kFeverLensDist);
   PlaySound(fever->IsFull() ? SoundType::DASH_SLOW_MO : SoundType::DASH);
 }
 
@@ -421,6 +427,7 @@ void LevelController::HeroMoveFinished() {
 }
 
 void LevelController::OnFeverFull() {
+  if (PPVolumeController* pp = PostProcessEffects.Get()) pp->EnableEffect(PPVolumeController::kFeverVignette);
   if (Brannoc::CameraCTR* camera = CameraCTR.Get()) camera->OnFeverFull();
   if (Brannoc::HeroMoveHandler* hero = HeroMoveHandler.Get()) hero->OnFeverFull();
   if (Brannoc::HeroCollisionHandler* collision = HeroCollisionHandler.Get())
@@ -557,6 +564,10 @@ void LevelController::RestartLevel() {
 
 engine::Routine LevelController::LevelFinished() {
   Game* game = TheGame();
+  if (Brannoc::CameraZoomRotate* zoom = CameraZoomRotate.Get(); zoom && !zoom->IsTurnedOff()) {
+    zoom->SetEnable(false);
+    zoom->MoveToStartValues(false);
+  }
   if (Brannoc::Fever* fever = Fever.Get()) fever->Hide();
   if (Brannoc::GameUI* hud = GameUI.Get()) {
     hud->StartNextLevelFillAnim();

@@ -45,6 +45,8 @@ class HeroCollisionHandler;
 class Fever;
 class AddedUI;
 class CameraCTR;
+class CameraZoomRotate;
+class PPVolumeController;
 class LoaderBetween;
 
 class LevelController : public engine::Component {
@@ -72,6 +74,8 @@ class LevelController : public engine::Component {
   engine::Ref<Brannoc::Fever> Fever;
   engine::Ref<Brannoc::AddedUI> AddedUI;
   engine::Ref<Brannoc::CameraCTR> CameraCTR;
+  engine::Ref<Brannoc::CameraZoomRotate> CameraZoomRotate;
+  engine::Ref<Brannoc::PPVolumeController> PostProcessEffects;
 
   // Run-time state.
   int NumObstaclesFinished = 0;

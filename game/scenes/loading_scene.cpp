@@ -54,6 +54,7 @@ Brannoc::Game* CreateGameWithManagers() {
   sfx->PlayOnAwake = false;
   sounds->BGSource = bg;
   sounds->SFXSource = sfx;
+  sounds->LoadClips();  // the package's "sounds" bundle: the clip arrays and the music
   game->SoundManager = sounds;
 
   // The analytics manager takes the sender and the attribution starter of its own object when it
@@ -118,6 +119,7 @@ engine::Routine GameStarter::StartUpRoutine() {
   if (AssetsManager* assets = game->AssetsManager.Get()) co_await assets->InitializeRoutine();
   if (UIManager* ui = game->UI.Get()) ui->Init();
   game->LoadUserProfile();
+  if (game->SoundManager) (void)game->SoundManager->PlaySound(SoundType::LOADING_FINISH, -1);  // loading at 100 %
   // The terms panel of the first start comes with the settings dialogs; until then a first start
   // goes straight on to the second step.
   co_await SecondRoutine();

@@ -30,6 +30,8 @@
 #include "game/ui/fever_ui.h"
 #include "game/ui/game_ui.h"
 #include "game/visuals/camera_ctr.h"
+#include "game/visuals/camera_zoom_rotate.h"
+#include "game/visuals/pp_volume_controller.h"
 
 namespace Brannoc {
 
@@ -124,8 +126,9 @@ void BuildPool(Game& game) {
       {Constants::VFXUIDs::GlassCrack, "main_VFXCrackSprite", ResizePolicy::REUSE},
       {Constants::VFXUIDs::UI_Exclamation, "main_VFX_UI_Exclamation", ResizePolicy::REUSE},
   };
-  for (const Entry& e : entries)
-    if (auto t = FindTemplate(game, e.template_name)) pool->Pools.push_back({e.tag, t, MainScene::kPoolSize, e.resize});
+  // A missing template is logged here, once, with its name; its pool is kept empty, so that the
+  // effect is quietly left out each time it is asked for.
+  for (const Entry& e : entries) pool->Pools.push_back({e.tag, FindTemplate(game, e.template_name), MainScene::kPoolSize, e.resize});
   holder->SetActive(true);
 }
 
@@ -156,6 +159,9 @@ LevelController* BuildMainScene() {
     if (hud) hero->ProgressSlider = hud->ProgressSlider;
   }
   if (camera && hero_object) camera->HeroTransform = &hero_object->GetTransform();
+  CameraZoomRotate* zoom = rig ? rig->GetComponent<CameraZoomRotate>() : nullptr;
+  if (zoom) BindCameraZoomRotate(*zoom, tap_area ? &tap_area->GetObject() : nullptr, hud ? hud->ResetCameraButton.Get() : nullptr);
+  if (hero) hero->CameraZoomRotate = zoom;
 
   Object* fever_object = Object::Create("Fever");
   auto* fever = fever_object->AddComponent<Fever>();
@@ -189,6 +195,9 @@ LevelController* BuildMainScene() {
   level->Fever = fever;
   if (canvas) level->AddedUI = canvas->GetComponentInChildren<AddedUI>(true);
   level->CameraCTR = camera;
+  level->CameraZoomRotate = zoom;
+  // The fever's warm vignette and lens punch.
+  level->PostProcessEffects = CreatePostProcessVolume(engine::Color::FromBytes(0xFF, 0x30, 0x18));
   return level;
 }
 

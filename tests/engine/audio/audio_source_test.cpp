@@ -244,5 +244,39 @@ TEST_F(SdlMixerTest, VolumeAndListenerReachTheMixerAndMusicStreams) {
   EXPECT_FALSE(music->IsPlaying());
 }
 
+// An OGG file whose audio is damaged past its headers: the clip is made (its length is in the
+// headers), but the mixer cannot decode it. The first play of each kind logs it; later plays are
+// silent and quiet (as an effect or as music: one line per clip), and other clips play on.
+TEST_F(SdlMixerTest, AClipTheMixerCannotDecodeIsLoggedOnceAndStaysSilent) {
+  std::string ogg = MakeOgg(2.0, 22050, 1);
+  const size_t last_page = ogg.rfind("OggS");
+  ASSERT_NE(last_page, std::string::npos);
+  for (size_t i = last_page + 60; i < ogg.size(); ++i) ogg[i] = char(i * 37);
+  auto broken = AudioClip::FromBytes(std::string_view(ogg), "Broken");
+  auto broken_music = AudioClip::FromBytes(std::string_view(ogg), "BrokenMusic");
+  ASSERT_TRUE(broken && broken_music);
+  LogCapture log;
+  AudioSource* sfx = MakeSource();
+  AudioSource* music = MakeSource("Music");
+  music->Clip = broken_music;
+  music->Music = true;
+  for (int i = 0; i < 5; ++i) {
+    sfx->PlayOneShot(broken);
+    music->Play();
+    run.Step();
+  }
+  sfx->Clip = broken_music;
+  sfx->Play();
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "Audio clip 'Broken' cannot be played: Tried to play a chunk with a bad frame; it stays silent",
+                             "Audio clip 'BrokenMusic' cannot be played as music: ov_time_seek: OV_EINVAL; it stays silent"}));
+  EXPECT_FALSE(sfx->IsPlaying());
+  EXPECT_FALSE(music->IsPlaying());
+  EXPECT_EQ(audio->CountPlayed("Broken"), 5);  // asked for every time
+  EXPECT_EQ(audio->CountPlayed("BrokenMusic"), 6);
+  sfx->PlayOneShot(click);
+  EXPECT_TRUE(sfx->IsPlaying());
+}
+
 }  // namespace
 }  // namespace engine

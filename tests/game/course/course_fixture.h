@@ -31,7 +31,9 @@ inline std::string SourceDir() {
 
 // The kinds of obstacle template the bundle holds, one each at least.
 inline const std::vector<std::string>& ObstacleTemplateNames() {
-  static const std::vector<std::string> names = {"Spinner", "Hammer", "Pendulum", "Gate", "Slider", "Pistons", "Roller"};
+  static const std::vector<std::string> names = {"Spinner", "Hammer", "Pendulum", "Gate",    "Slider",
+                                                  "Pistons", "Roller", "Crusher",  "Barrier", "Fan",
+                                                  "Turnstile", "Stompers", "TwinAxes", "Tumbler"};
   return names;
 }
 

@@ -71,11 +71,13 @@ TEST_F(ObstacleKinds, TemplatesDrawWhatCollidesAndCoverEveryKind) {
     ASSERT_NE(o->GetComponent<Obstacle>(), nullptr);
     EXPECT_FALSE(o->GetComponent<Obstacle>()->SubObstacles.empty());
     for (BasicObstacle* part : o->GetComponentsInChildren<BasicObstacle>(true)) kinds.insert(typeid(*part));
-    auto renderers = o->GetComponentsInChildren<engine::MeshRenderer>(true);
-    auto colliders = o->GetComponentsInChildren<engine::Collider>(true);
-    EXPECT_EQ(renderers.size(), colliders.size()) << "every drawn piece collides, nothing else does";
-    for (engine::MeshRenderer* r : renderers) {
+    // Every collider is drawn; the drawn pieces without one (posts, frames, bands) are checked
+    // by the look tests (obstacle_look_test.cpp): they keep clear of the hero's path.
+    for (engine::Collider* c : o->GetComponentsInChildren<engine::Collider>(true))
+      EXPECT_NE(c->GetObject().GetComponent<engine::MeshRenderer>(), nullptr) << c->GetObject().Name() << " collides unseen";
+    for (engine::MeshRenderer* r : o->GetComponentsInChildren<engine::MeshRenderer>(true)) {
       engine::Object& piece = r->GetObject();
+      if (!piece.GetComponent<engine::Collider>()) continue;
       SCOPED_TRACE(piece.Name());
       EXPECT_EQ(piece.Layer(), kObstacleLayer);
       // The mesh and the collider sit on the same object, so the object's scale sizes both alike.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/app/headless_runner.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_writer.h"
+#include "engine/core/asset_table.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -37,16 +40,33 @@ inline std::string HeroSourceDir() {
   return dir ? dir : BRANNOC_SOURCE_DIR;
 }
 
-// The general bundle, packed once per test from the source content.
+// Changes a copy of the general bundle's source folder before it is packed (to damage a file).
+using BundleEdit = std::function<void(const std::filesystem::path& folder)>;
+
+// The general bundle, packed once per test from the source content (or from an edited copy of
+// it). While it lives its assets are found by name, as the game finds those of its bundles.
 class GeneralBundle {
  public:
-  GeneralBundle() {
+  explicit GeneralBundle(const BundleEdit& edit = {}) {
+    std::filesystem::path source = HeroSourceDir() + "/content/bundles/general";
+    if (edit) {
+      const std::filesystem::path copy = folder_.Path() / "source";
+      std::filesystem::copy(source, copy, std::filesystem::copy_options::recursive);
+      edit(copy);
+      source = copy;
+    }
     std::string file = (folder_.Path() / "general").string();
-    auto packed = engine::PackFolder(HeroSourceDir() + "/content/bundles/general", file);
+    auto packed = engine::PackFolder(source.string(), file);
     EXPECT_TRUE(packed.Ok()) << packed.Error();
     bundle_ = engine::AssetBundle::LoadFromFile(file, "general");
     EXPECT_TRUE(bundle_) << "the general bundle does not open";
+    if (bundle_) resolver_ = engine::AssetTable::AddResolver(bundle_->LocalResolver());
   }
+  ~GeneralBundle() {
+    if (resolver_) engine::AssetTable::RemoveResolver(resolver_);
+  }
+  GeneralBundle(const GeneralBundle&) = delete;
+  GeneralBundle& operator=(const GeneralBundle&) = delete;
   std::shared_ptr<engine::Template> Load(const std::string& name) {
     return bundle_ ? bundle_->Load<engine::Template>(name) : nullptr;
   }
@@ -56,6 +76,7 @@ class GeneralBundle {
  private:
   Brannoc::Testing::TempFolder folder_;
   std::shared_ptr<engine::AssetBundle> bundle_;
+  int resolver_ = 0;
 };
 
 class HeroFixture : public ::testing::Test {
@@ -63,7 +84,8 @@ class HeroFixture : public ::testing::Test {
   static constexpr int kSpacing = 28;
   static constexpr engine::Vector2 kScreenCentre{270, 480};
 
-  explicit HeroFixture(engine::HeadlessOptions options = {}) : run_(options) {}
+  explicit HeroFixture(engine::HeadlessOptions options = {}, const BundleEdit& edit = {})
+      : run_(options), bundle_(edit) {}
 
   // The scene: road, camera rig (its camera 5 above and 10 behind the hero), tap area, hero.
   void SetUp() override {

@@ -139,10 +139,10 @@ TEST(RecipeTest, ArgumentsAndFilesAreChecked) {
   TempFolder temp;
   const ToolRun none = Tool({});
   EXPECT_EQ(none.status, 2);
-  EXPECT_EQ(none.err.rfind("brannoc-sound: expected RECIPE.json OUT.wav (got 0 arguments)\n", 0), 0u) << none.err;
+  EXPECT_EQ(none.err.rfind("brannoc-sound: expected RECIPE.json OUT.wav|OUT.ogg (got 0 arguments)\n", 0), 0u) << none.err;
   const ToolRun help = Tool({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: brannoc-sound RECIPE.json OUT.wav\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: brannoc-sound RECIPE.json OUT.wav|OUT.ogg\n", 0), 0u);
   const auto missing = temp.Path() / "Missing.json";
   const ToolRun run = Tool({missing.string(), (temp.Path() / "x.wav").string()});
   EXPECT_EQ(run.status, 2);

@@ -1,0 +1,61 @@
+// The orbit camera in the whole game headless, through the engine's input only: a finger dragged
+// over the screen during a run turns the camera rig and shows the reset button; a tap on that
+// button turns the view back and hides it; the next level's start screen puts the normal view back.
+#include <gtest/gtest.h>
+
+#include "engine/ui/rect_transform.h"
+#include "game/visuals/camera_zoom_rotate.h"
+#include "tests/game/visuals/visuals_game_fixture.h"
+
+namespace Brannoc {
+namespace {
+
+class OrbitInGameTest : public Testing::VisualsGameTest {
+ protected:
+  CameraZoomRotate* Zoom() const { return level_->CameraZoomRotate.Get(); }
+  engine::Object* ResetButton() const { return &level_->GameUI->ResetCameraButton->GetObject(); }
+  float TurnedDegrees() const {
+    return engine::Quaternion::Angle(Zoom()->GetTransform().Rotation(), engine::Quaternion::Identity());
+  }
+  void DragAcross() {
+    engine::Vector2 p{270, 400};
+    GetRuntime().GetInput().PointerDown(0, p);
+    Step();
+    for (int i = 0; i < 25; ++i) {
+      p = p + engine::Vector2{8, 6};
+      GetRuntime().GetInput().PointerMove(0, p);
+      Step();
+    }
+    GetRuntime().GetInput().PointerUp(0, p);
+    Step(2);
+  }
+};
+
+TEST_F(OrbitInGameTest, ADragTurnsTheCameraAndTheResetButtonTurnsItBack) {
+  ASSERT_NO_FATAL_FAILURE(StartLevel());
+  ASSERT_TRUE(Zoom()) << "the level controller has no orbit camera";
+  ASSERT_FALSE(Zoom()->IsTurnedOff());
+  ASSERT_NO_FATAL_FAILURE(BeginRun());
+  ASSERT_TRUE(ClearDash());
+  EXPECT_TRUE(Zoom()->Enabled()) << "enabled with the hero's input";
+  EXPECT_FALSE(ResetButton()->ActiveSelf());
+
+  DragAcross();
+  EXPECT_GT(TurnedDegrees(), 2) << "the drag did not turn the rig";
+  EXPECT_TRUE(ResetButton()->ActiveSelf()) << "no reset button for a turned view";
+  EXPECT_FALSE(Zoom()->IsChanging()) << "the drag's end left the control changing";
+
+  ASSERT_TRUE(StepUntil([this] { return !Hero()->IsMoving; }, 600));
+  const engine::Rect button = ResetButton()->GetComponent<engine::RectTransform>()->ScreenRect();
+  Tap(button.x + button.width / 2, button.y + button.height / 2);
+  Step(2);  // the click comes with the finger's release
+  EXPECT_TRUE(Zoom()->IsChanging());
+  EXPECT_FALSE(Hero()->IsMoving) << "the tap on the button was a dash";
+  AdvanceSeconds(0.6f);
+  EXPECT_LT(TurnedDegrees(), 0.01f);
+  EXPECT_FALSE(ResetButton()->ActiveSelf());
+  EXPECT_FALSE(Zoom()->LastRot) << "the reset button keeps the view it reset";
+}
+
+}  // namespace
+}  // namespace Brannoc
