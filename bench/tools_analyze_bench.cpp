@@ -26,7 +26,7 @@ std::vector<std::shared_ptr<LevelPack>> PackagedPacks(const std::string& resourc
     std::ifstream in(resources + "/LevelPack_" + std::to_string(n) + ".bytes", std::ios::binary);
     if (!in) break;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    packs.push_back(Brannoc::BinarySerializer::FromByteArray<LevelPack>(bytes));
+    packs.push_back(CommonTypes::Utils::BinarySerializer::FromByteArray<LevelPack>(bytes));
   }
   return packs;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/app/headless_runner.h"
 #include "engine/assets/asset_bundle.h"
+#include "engine/assets/asset_loaders.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/object.h"
@@ -127,7 +128,7 @@ std::vector<std::string> LevelAnalyzer::ObstacleTemplates(const std::string& bun
   std::shared_ptr<engine::AssetBundle> b = Bundle(bundle);
   if (!b) return names;
   for (const std::string& asset : b->AssetNames()) {
-    if (asset.size() <= 5 || asset.compare(asset.size() - 5, 5, ".json") != 0) continue;
+    if (engine::KindOfAssetName(asset) != engine::AssetKind::TEMPLATE) continue;
     std::shared_ptr<engine::Template> t = b->Load<engine::Template>(asset);
     if (t && t->Valid() && t->Root().GetComponent<Obstacle>()) names.push_back(asset.substr(0, asset.size() - 5));
   }
