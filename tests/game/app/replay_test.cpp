@@ -85,5 +85,41 @@ TEST_F(ReplayTest, ARecordedBotRunReplaysFrameForFrame) {
             recorded.end());
 }
 
+// Taps at a steady beat, blind to the obstacles: dashes into them too, so the run crashes and its
+// game-over panel is tapped away into restarts. Recorded, then replayed from the recording.
+TEST_F(ReplayTest, ARunWithCrashesAndRestartsReplaysFrameForFrame) {
+  const std::string beat = DataDir() + "/beat.script";
+  {
+    std::ofstream out(beat);
+    for (int frame = 30; frame < 3000; frame += 17) out << frame << " tap 50% 50%\n";
+  }
+  const std::string recording = RecordingPath();
+  GameOptions record;
+  record.seed = 3;
+  record.script = beat;
+  record.record = recording;
+  StartGame(record);
+  ASSERT_NO_FATAL_FAILURE(Watch());
+  while (Frame() < 3000) Step();
+  const std::vector<std::string> recorded = trace_;
+  StopApp();
+  const auto has = [&recorded](GameState s) {
+    return std::any_of(recorded.begin(), recorded.end(), [s](const std::string& l) {
+      return l.find(" state " + std::to_string(int(s)) + " ") != std::string::npos;
+    });
+  };
+  ASSERT_TRUE(has(GameState::GAME_OVER)) << "the beat never crashed: nothing to compare";
+  ASSERT_TRUE(has(GameState::RESTART));
+
+  ForgetEverything();
+  trace_.clear();
+  GameOptions replay;
+  replay.script = recording;
+  StartGame(replay);
+  ASSERT_NO_FATAL_FAILURE(Watch());
+  while (Frame() < 3000) Step();
+  EXPECT_EQ(trace_, recorded);
+}
+
 }  // namespace
 }  // namespace Brannoc
