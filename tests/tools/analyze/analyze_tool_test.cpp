@@ -85,6 +85,18 @@ TEST(AnalyzeToolTest, EveryShippedLevelIsSolvableAndEachPackIsHarderThanTheOneBe
   }
 }
 
+// Random levels draw any template of the packs' bundles at any speed of the general settings' range
+// and any delay up to 0.3 s: every such draw must leave a window a person can hit.
+TEST(AnalyzeToolTest, EveryRandomLevelTheGeneratorCanDrawIsSolvable) {
+  const ToolRun r = Analyze({SourceDir() + "/content/settings", AssetsDir(), "--json", "--random-seeds", "10"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto report = nlohmann::json::parse(r.out);
+  const auto& random = report["random"];
+  EXPECT_EQ(random["solvable"].get<int>(), 10);
+  EXPECT_GT(random["range_checked"].get<int>(), 0);
+  EXPECT_EQ(random["range_unsolvable"].dump(), "[]");
+}
+
 TEST(AnalyzeToolTest, AnObstacleThatIsNeverOpenIsNamedAndFailsTheRun) {
   Brannoc::Testing::TempFolder folder;
   // The staggered pistons at speed 2.6: the parts' cycles shrink, their stagger does not, so the
