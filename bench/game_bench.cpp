@@ -3,7 +3,9 @@
 //                          obstacles moving and the hero dashing (goal: 0.5 ms, 3 % of a 60 Hz frame);
 //   BM_BotFrames           frames of the --bot playing from the start (goal: 200 x real time at
 //                          60 frames a second, that is 12,000 frames a second; reported as
-//                          "frames_per_second" and "x_real_time").
+//                          "frames_per_second" and "x_real_time");
+//   BM_BotEveryLevel       the --bot from the start through every level of every shipped pack
+//                          (the same goal), with the levels it finished and its crashes on the way.
 // Each case runs the real "Loading" scene into "Main" on a temporary data folder of its own.
 #include <benchmark/benchmark.h>
 
@@ -106,6 +108,34 @@ void BM_BotFrames(benchmark::State& state) {
   state.counters["levels_finished"] = tally.LevelsFinished;
 }
 BENCHMARK(BM_BotFrames)->Unit(benchmark::kMicrosecond)->Iterations(36000);
+
+void BM_BotEveryLevel(benchmark::State& state) {
+  int64_t frames = 0;
+  int levels = 0;
+  Brannoc::Bot::Tally seen;
+  for (auto _ : state) {
+    HeadlessGame game(/*bot=*/true);
+    auto* config = Brannoc::Game::Instance()->ConfigManager.Get();
+    levels = 0;
+    for (size_t p = 0; config && p < config->AllLevelPacks.size(); ++p)
+      if (config->AllLevelPacks[p] && config->AllLevelPacks[p]->Levels) levels += config->AllLevelPacks[p]->Levels->Count();
+    const Brannoc::Bot::Tally before = Brannoc::Bot::Counts();
+    // At most an hour of game time per level.
+    for (int64_t f = 0; f < int64_t(levels) * 216000 && Brannoc::Bot::Counts().LevelsFinished - before.LevelsFinished < levels; ++f) {
+      game.Frame();
+      ++frames;
+    }
+    seen.LevelsFinished = Brannoc::Bot::Counts().LevelsFinished - before.LevelsFinished;
+    seen.Crashes = Brannoc::Bot::Counts().Crashes - before.Crashes;
+  }
+  state.counters["frames"] = double(frames);
+  state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
+  state.counters["levels"] = levels;
+  state.counters["levels_finished"] = seen.LevelsFinished;
+  state.counters["crashes"] = seen.Crashes;
+}
+BENCHMARK(BM_BotEveryLevel)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

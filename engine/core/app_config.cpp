@@ -21,6 +21,8 @@ const char* AppConfig::Usage() {
          "                          --frames the run ends after that frame\n"
          "  --at-frame N            the frame for --screenshot (default 60)\n"
          "  --script FILE           scripted input (see the README)\n"
+         "  --record FILE           write the run's taps, keys and seed as a script that\n"
+         "                          --script replays frame for frame (headless runs)\n"
          "  --bot                   tap whenever the way ahead is clear\n"
          "  --size WxH              window size in pixels (default 540x960)\n"
          "  --scene NAME            the first scene to load (default: the first registered)\n"
@@ -119,6 +121,10 @@ AppConfig AppConfig::Parse(int argc, const char* const* argv, std::string& error
       const char* v = value("a file name");
       if (!v) break;
       c.Script = v;
+    } else if (a == "--record") {
+      const char* v = value("a file name");
+      if (!v) break;
+      c.Record = v;
     } else if (a == "--scene") {
       const char* v = value("a scene name");
       if (!v) break;

@@ -22,6 +22,7 @@ struct AppConfig {
   std::string Screenshot{};         // PNG written at frame `screenshot_frame`
   int64_t ScreenshotFrame = -1;
   std::string Script{};             // scripted input
+  std::string Record{};             // the run's input and seed, written as a script
   bool Bot = false;
   int Width = 540, Height = 960;
   float FixedFrameTime = 1.0f / 60.0f;  // headless frame time

@@ -7,6 +7,7 @@ namespace engine::Random {
 namespace {
 // xoshiro256** seeded through splitmix64: small, fast and well tested.
 uint64_t g_state[4];
+uint64_t g_seed = 0;
 
 uint64_t SplitMix(uint64_t& x) {
   uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -18,14 +19,17 @@ uint64_t SplitMix(uint64_t& x) {
 uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
 struct Seeder {
-  Seeder() { InitState(0x5EEDu); }
+  Seeder() { InitState(kDefaultSeed); }
 } g_seeder;
 }  // namespace
 
 void InitState(uint64_t seed) {
+  g_seed = seed;
   uint64_t s = seed;
   for (auto& v : g_state) v = SplitMix(s);
 }
+
+uint64_t Seed() { return g_seed; }
 
 uint64_t NextBits() {
   uint64_t result = Rotl(g_state[1] * 5, 7) * 9;

@@ -15,7 +15,11 @@
 
 namespace engine::Random {
 
+// The seed the source starts from when none is given.
+inline constexpr uint64_t kDefaultSeed = 0x5EED;
+
 void InitState(uint64_t seed);
+uint64_t Seed();               // the seed of the last InitState
 uint64_t NextBits();           // 64 raw bits
 int Range(int min, int max);   // [min, max); returns min when max <= min
 float Range(float min, float max);  // [min, max]

@@ -24,6 +24,11 @@ KeyCode KeyCodeFromName(std::string_view name) {
   return KeyCode::NONE;
 }
 
+const char* KeyCodeName(KeyCode key) {
+  size_t i = size_t(key);
+  return i < size_t(KeyCode::COUNT) ? kKeyNames[i] : kKeyNames[0];
+}
+
 void InputState::PointerDown(int id, Vector2 p) { pending_.push_back({Pending::DOWN, id, p}); }
 void InputState::PointerMove(int id, Vector2 p) { pending_.push_back({Pending::MOVE, id, p}); }
 void InputState::PointerUp(int id, Vector2 p) { pending_.push_back({Pending::UP, id, p}); }

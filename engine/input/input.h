@@ -39,6 +39,8 @@ enum class KeyCode {
 };
 // "ESCAPE", "A", "ALPHA1", ...; NONE when unknown.
 KeyCode KeyCodeFromName(std::string_view name);
+// The name KeyCodeFromName reads back ("ESCAPE"); "NONE" for a code outside the table.
+const char* KeyCodeName(KeyCode key);
 
 enum class PointerEventKind { DOWN, MOVE, UP, CANCEL };
 

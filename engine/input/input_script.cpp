@@ -7,6 +7,8 @@
 //   150 key ESCAPE           a key press (down this frame, up the next)
 //   200 text Hello           typed text (the rest of the line)
 //   300 quit
+//   seed 42                  (no frame) the random source starts from this seed, as in the run
+//                            that --record wrote the script from
 // Positions are pixels from the bottom-left corner.
 #include <fstream>
 #include <map>
@@ -14,6 +16,7 @@
 
 #include "engine/core/host.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/screen.h"
 #include "engine/core/system.h"
 #include "engine/input/input.h"
@@ -69,6 +72,15 @@ class InputScriptSystem : public System {
         Host::Current().RequestQuit(2);
       };
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank or comment
+      if (std::string word; (std::istringstream(line) >> word) && word == "seed") {
+        // Before the scene loads (systems start first), so every draw of the run follows it.
+        std::istringstream seed_line(line);
+        std::string extra;
+        unsigned long long seed = 0;
+        if (!(seed_line >> word >> seed) || (seed_line >> extra)) return bad();
+        Random::InitState(uint64_t(seed));
+        continue;
+      }
       // Frames count from 1 (the first frame run): a line that names no such frame is an error,
       // not a line silently never played.
       if (!(ls >> frame) || frame < 1) return bad();

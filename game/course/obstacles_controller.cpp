@@ -385,23 +385,12 @@ void ObstaclesController::SetRandomLevelParams(std::shared_ptr<LevelInfo>& Curre
                          Name());
       count = kMaxObstaclesInLevel;
     }
-    level->ObstacleList = std::make_shared<CommonTypes::RecordList<ObstacleInfo>>();
     float low = 1, high = 1;
     if (general && general->RandomSpeedRange) {
       low = general->RandomSpeedRange->F1;
       high = general->RandomSpeedRange->F2;
     }
-    for (int64_t i = 0; i < count; ++i) {
-      float speed = engine::Random::Range(low, high);
-      const std::string& bundle = *usable[size_t(engine::Random::Range(0, int(usable.size())))];
-      const std::vector<std::string>& names = RandomObstDict->at(bundle);
-      const std::string& name = names[size_t(engine::Random::Range(0, int(names.size())))];
-      float delay = engine::Random::Range(0.0f, 0.3f);
-      auto info = std::make_shared<ObstacleInfo>(CommonTypes::Text(name), speed);
-      info->Delay = delay;
-      info->Bundle = CommonTypes::Text(bundle);
-      level->ObstacleList->Add(std::move(info));
-    }
+    level->ObstacleList = DrawRandomObstacles(count, usable, *RandomObstDict, low, high);
     CurrentPack = std::move(pack);
     CurrentInfo = std::move(level);
     return;
@@ -420,6 +409,24 @@ void ObstaclesController::SetRandomLevelParams(std::shared_ptr<LevelInfo>& Curre
   engine::Log::Error("No level pack to take a random level from", Name());
   CurrentPack = std::move(pack);
   CurrentInfo = std::move(level);
+}
+
+std::shared_ptr<CommonTypes::RecordList<ObstacleInfo>> DrawRandomObstacles(
+    int64_t count, const std::vector<const std::string*>& bundles,
+    const std::map<std::string, std::vector<std::string>>& names, float low, float high) {
+  auto list = std::make_shared<CommonTypes::RecordList<ObstacleInfo>>();
+  for (int64_t i = 0; i < count; ++i) {
+    float speed = engine::Random::Range(low, high);
+    const std::string& bundle = *bundles[size_t(engine::Random::Range(0, int(bundles.size())))];
+    const std::vector<std::string>& of_bundle = names.at(bundle);
+    const std::string& name = of_bundle[size_t(engine::Random::Range(0, int(of_bundle.size())))];
+    float delay = engine::Random::Range(0.0f, 0.3f);
+    auto info = std::make_shared<ObstacleInfo>(CommonTypes::Text(name), speed);
+    info->Delay = delay;
+    info->Bundle = CommonTypes::Text(bundle);
+    list->Add(std::move(info));
+  }
+  return list;
 }
 
 void ObstaclesController::DeleteObstacles() {

@@ -49,6 +49,15 @@ namespace Brannoc {
 class HeroMoveHandler;
 class FinishLine;
 
+// The obstacles of a random level: `count` entries, each drawn from the random source in this
+// order: the speed factor in [low, high], the bundle among `bundles` (in the given order), the
+// name among that bundle's names in `names`, the delay in [0, 0.3]. `bundles` must be non-empty
+// and each must have a non-empty entry in `names`. The course builder and the level analysis draw
+// random levels with it.
+std::shared_ptr<CommonTypes::RecordList<BrannocTypeDefs::Settings::ObstacleInfo>> DrawRandomObstacles(
+    int64_t count, const std::vector<const std::string*>& bundles,
+    const std::map<std::string, std::vector<std::string>>& names, float low, float high);
+
 class ObstaclesController : public engine::Component {
   BRANNOC_COMPONENT(ObstaclesController)
  public:

@@ -24,7 +24,7 @@ class SettingsContentTest : public ::testing::Test, public Brannoc::Server::Test
 
 TEST_F(SettingsContentTest, ThePackagedFolderLoads) {
   const auto c = SettingsContent::Load(content);
-  EXPECT_EQ(c->Summary(), "1 general settings, 1 level packs, 2 translations");
+  EXPECT_EQ(c->Summary(), "1 general settings, 5 level packs, 2 translations");
   EXPECT_NE(c->GameSettingsFile("GeneralSettings"), nullptr);
   EXPECT_EQ(c->GameSettingsFile("LevelPack_0"), nullptr);
   EXPECT_NE(c->LevelPackFile("0"), nullptr);
@@ -43,9 +43,9 @@ TEST_F(SettingsContentTest, AFolderThatCannotBeServedSaysWhy) {
   EXPECT_EQ(LoadError(), "LevelPack_0.bytes: holds GeneralSettings, its name says LevelPack");
 
   Brannoc::Server::Testing::WriteText(content / "LevelPack_0.bytes", bytes);
-  Brannoc::Server::Testing::WriteText(content / "LevelPack_1.bytes", bytes);
-  EXPECT_EQ(LoadError(), "LevelPack_1.bytes: not in ResourcesSettingsInfo.json (the index is from another folder)");
-  std::filesystem::remove(content / "LevelPack_1.bytes");
+  Brannoc::Server::Testing::WriteText(content / "LevelPack_5.bytes", bytes);
+  EXPECT_EQ(LoadError(), "LevelPack_5.bytes: not in ResourcesSettingsInfo.json (the index is from another folder)");
+  std::filesystem::remove(content / "LevelPack_5.bytes");
 
   std::filesystem::remove(content / "Locale_ru.bytes");
   EXPECT_EQ(LoadError(), "Locale_ru.bytes: named by ResourcesSettingsInfo.json but missing");

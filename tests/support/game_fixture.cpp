@@ -40,6 +40,8 @@ void GameFixture::StartApp(GameOptions options) {
   config.Server = options.server;
   config.ServerCa = options.server_ca;
   config.Bot = options.bot;
+  config.Script = options.script;
+  config.Record = options.record;
   if (!options.application_id.empty()) config.ApplicationId = options.application_id;
   config.StartScene = Constants::Scenes::LoadingScene;
   runtime_ = std::make_unique<engine::Runtime>(config);

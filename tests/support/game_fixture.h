@@ -40,6 +40,8 @@ struct GameOptions {
   // accept callback) unless this is false.
   bool accept_terms = true;
   bool bot = false;
+  std::string script;      // --script: input played from a file
+  std::string record;      // --record: the run's input written to a file
   std::string application_id;  // empty: the app config's default
   int max_loading_frames = 600;  // StartGame fails the test when "Main" is not reached in these
 };

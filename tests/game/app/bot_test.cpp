@@ -1,9 +1,10 @@
 // The program's --bot on the real game, headless: it plays through the real input path from the
-// start screen through the levels of the pack into random levels, writing one line for each
+// start screen through the last levels of the last pack into random levels, writing one line for each
 // finished level, and after a restart of the app it goes on from where it stopped.
 #include <string>
 #include <vector>
 
+#include "game/content/config_manager.h"
 #include "game/core/game.h"
 #include "tests/support/game_fixture.h"
 
@@ -31,16 +32,24 @@ class BotTest : public GameFixture {
   }
 };
 
-TEST_F(BotTest, PlaysThePackIntoRandomLevelsAndGoesOnAfterARestart) {
+TEST_F(BotTest, PlaysTheLastPackIntoRandomLevelsAndGoesOnAfterARestart) {
   StartGame(WithBot());
-  ASSERT_TRUE(StepUntil([this] { return Finished("2 level random 4"); }, 12000));
-  EXPECT_EQ(BotLines(), (std::vector<std::string>{"bot: level finished pack 1 level 1", "bot: level finished pack 1 level 2",
-                                                  "bot: level finished pack 1 level 3",
-                                                  "bot: level finished pack 2 level random 4"}));
-  EXPECT_EQ(Game::Instance()->User->LevelTotal, 4);
+  // The frontier at the last two levels of the last pack, opened as the pack browser opens it.
+  Game* game = Game::Instance();
+  const int packs = int(game->ConfigManager->AllLevelPacks.size());
+  const int levels = game->ConfigManager->AllLevelPacks.back()->Levels->Count();
+  game->User->SetNewLevel(packs - 1, levels - 2);
+  game->ChangeLevelPackTo(packs - 1);
+  const std::string last = std::to_string(packs);
+  const std::string random = std::to_string(packs + 1) + " level random ";
+  ASSERT_TRUE(StepUntil([&] { return Finished(random + "3"); }, 40000));
+  EXPECT_EQ(BotLines(), (std::vector<std::string>{"bot: level finished pack " + last + " level " + std::to_string(levels - 1),
+                                                  "bot: level finished pack " + last + " level " + std::to_string(levels),
+                                                  "bot: level finished pack " + random + "3"}));
+  EXPECT_EQ(Game::Instance()->User->LevelTotal, 3);
   RestartApp();
-  ASSERT_TRUE(StepUntil([this] { return Finished("2 level random 5"); }, 12000));
-  EXPECT_EQ(Game::Instance()->User->LevelTotal, 5);
+  ASSERT_TRUE(StepUntil([&] { return Finished(random + "4"); }, 12000));
+  EXPECT_EQ(Game::Instance()->User->LevelTotal, 4);
 }
 
 }  // namespace

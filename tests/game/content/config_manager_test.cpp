@@ -54,13 +54,16 @@ class ConfigManagerTest : public GameFixture {
   ConfigManager* config = nullptr;
 };
 
+// The level packs the package ships (content/settings/LevelPack_0 to _4).
+constexpr size_t kShippedPacks = 5;
+
 TEST_F(ConfigManagerTest, WithNothingDownloadedThePackagesSettingsAreUsed) {
   StartUp();
   ASSERT_TRUE(config->ResSettingsInfo);
   EXPECT_EQ(config->ResSettingsInfo->Version.ValueOr(""), engine::Application::Version());
   ASSERT_TRUE(config->GeneralSettings);
   EXPECT_EQ(config->GeneralSettings->Name.ValueOr(""), "Default");
-  ASSERT_EQ(config->AllLevelPacks.size(), 1u);
+  ASSERT_EQ(config->AllLevelPacks.size(), kShippedPacks);
   ASSERT_TRUE(config->AllLevelPacks[0]->Levels);
   EXPECT_GT(config->AllLevelPacks[0]->Levels->Count(), 0);
   EXPECT_EQ(config->GetConfigsPath(), SettingsFolder() + "/");
@@ -83,17 +86,19 @@ TEST_F(ConfigManagerTest, ADamagedGeneralSettingsFileIsLoggedLeftAsItIsAndThePac
 TEST_F(ConfigManagerTest, APackListedByTheDeviceIndexIsPreferredAndADamagedOneFallsBackToThePackage) {
   WriteDeviceIndex({0, 1});
   WriteSettingsFile("LevelPack_0", PackBytes(0, 3));
-  WriteSettingsFile("LevelPack_1", Garbage());  // the package has no pack 1: the list stops there
+  WriteSettingsFile("LevelPack_1", Garbage());  // the package's pack 1 takes its place
   StartUp();
-  ASSERT_EQ(config->AllLevelPacks.size(), 1u);
+  ASSERT_EQ(config->AllLevelPacks.size(), kShippedPacks);
   EXPECT_EQ(config->AllLevelPacks[0]->Levels->Count(), 3);
+  ASSERT_TRUE(config->AllLevelPacks[1]->Levels);
+  EXPECT_EQ(config->AllLevelPacks[1]->Levels->Count(), 20);
   EXPECT_TRUE(Log().Contains("The settings file " + SettingsFolder() + "/LevelPack_1.bytes is not used"));
 }
 
 TEST_F(ConfigManagerTest, APackNotListedByTheDeviceIndexIsNotReadFromTheSettingsFolder) {
   WriteSettingsFile("LevelPack_0", PackBytes(0, 17));
   StartUp();
-  ASSERT_EQ(config->AllLevelPacks.size(), 1u);
+  ASSERT_EQ(config->AllLevelPacks.size(), kShippedPacks);
   EXPECT_NE(config->AllLevelPacks[0]->Levels->Count(), 17);
 }
 
@@ -102,7 +107,7 @@ TEST_F(ConfigManagerTest, APackWithNoLevelsIsLoggedAndKeepsItsNumber) {
   WriteSettingsFile("LevelPack_0", PackBytes(0, 2));
   WriteSettingsFile("LevelPack_1", PackBytes(1, 0));
   StartUp();
-  ASSERT_EQ(config->AllLevelPacks.size(), 2u);
+  ASSERT_EQ(config->AllLevelPacks.size(), kShippedPacks);
   EXPECT_TRUE(Log().Contains("The level pack LevelPack_1 (" + SettingsFolder() +
                              "/LevelPack_1.bytes) has no levels; its levels are played as random ones"));
   EXPECT_EQ(config->GetLevelInfo(1, 0), nullptr);

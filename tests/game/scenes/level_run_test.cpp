@@ -8,6 +8,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/time/time.h"
+#include "game/content/config_manager.h"
 #include "game/core/constants.h"
 #include "game/core/game.h"
 #include "game/course/obstacles_controller.h"
@@ -224,20 +225,23 @@ TEST_F(LevelRunTest, WithAFullGaugeABlockedDashSmashesTheObstacleAndTheRunGoesOn
 TEST_F(LevelRunTest, TheLastLevelOfTheLastPackLeadsToRandomLevelsAlsoAfterARestartOfTheApp) {
   Start();
   Game* game = Game::Instance();
-  // The player stands at the last level of the only pack (the pack browser's way there).
-  game->User->CurrentPack = 0;
-  game->User->CurrentLevel = 2;
-  game->SetPlayingPosition(0, 2);
-  level_->SetLevelToPlay(0, 2);
+  // The player stands at the last level of the last pack (the pack browser's way there).
+  const int packs = int(game->ConfigManager->AllLevelPacks.size());
+  const auto& last_pack = game->ConfigManager->AllLevelPacks.back();
+  const int last_level = last_pack->Levels->Count() - 1;
+  game->User->CurrentPack = packs - 1;
+  game->User->CurrentLevel = last_level;
+  game->SetPlayingPosition(packs - 1, last_level);
+  level_->SetLevelToPlay(packs - 1, last_level);
   level_->PackChangedManually();
   ASSERT_FALSE(level_->IsPlayingRandom);
   ASSERT_NO_FATAL_FAILURE(BeginRun());
-  EXPECT_EQ(Course()->NumObstaclesInLevel(), 10);
+  EXPECT_EQ(Course()->NumObstaclesInLevel(), (*last_pack->Levels)[last_level]->ObstacleList->Count());
   ASSERT_NO_FATAL_FAILURE(FinishLevel());
   const int points = game->CurrentPoints();
-  EXPECT_EQ(game->User->CurrentPack, 1);
+  EXPECT_EQ(game->User->CurrentPack, packs);
   EXPECT_EQ(game->User->CurrentLevel, 0);
-  EXPECT_EQ(game->CurrentLevelPackPlaying(), 1);
+  EXPECT_EQ(game->CurrentLevelPackPlaying(), packs);
 
   ASSERT_NO_FATAL_FAILURE(TapPanel<FinishPanel>());
   ASSERT_TRUE(StepUntil([this] { return level_->CurrentGameState == GameState::NEXT; }, 600));
@@ -253,7 +257,7 @@ TEST_F(LevelRunTest, TheLastLevelOfTheLastPackLeadsToRandomLevelsAlsoAfterAResta
   RestartApp();
   level_ = Game::Instance()->LevelController.Get();
   ASSERT_NE(level_, nullptr);
-  EXPECT_EQ(Game::Instance()->User->CurrentPack, 1);
+  EXPECT_EQ(Game::Instance()->User->CurrentPack, packs);
   EXPECT_EQ(Game::Instance()->User->LevelTotal, 1);
   EXPECT_TRUE(level_->IsPlayingRandom);
   EXPECT_EQ(Game::Instance()->CurrentPoints(), points);
@@ -274,7 +278,8 @@ TEST_F(LevelRunTest, AWonLevelLeadsThroughTheFinishPanelToTheNextLevelOfThePack)
   EXPECT_EQ(level_->NumPointsAddNextTime, 2);
   ASSERT_NO_FATAL_FAILURE(TapStartOverlay());
   ASSERT_TRUE(StepUntil([this] { return !Course()->IsLoading(); }, 600));
-  EXPECT_EQ(Course()->NumObstaclesInLevel(), 8);
+  EXPECT_EQ(Course()->NumObstaclesInLevel(),
+            (*Game::Instance()->ConfigManager->AllLevelPacks[0]->Levels)[1]->ObstacleList->Count());
 }
 
 // The check-point markers' pool keeps its size however many levels are played, although each

@@ -287,7 +287,7 @@ TEST(ContentToolTest, PackageMakesTheResourcesFolderFromTheSources) {
   ASSERT_TRUE(index->GeneralSettings);
   EXPECT_EQ(index->GeneralSettings->md5, Md5Utils::GetMD5String(ReadBytes(out / "GeneralSettings.bytes")));
   EXPECT_EQ(index->LocaleSettings->Count(), 2);
-  EXPECT_EQ(index->LevelSettings->Count(), 1);
+  EXPECT_EQ(index->LevelSettings->Count(), 5);  // LevelPack_0 to _4
   const ToolRun check = Tool({"check", (out / "GeneralSettings.bytes").string(), (out / "LevelPack_0.bytes").string(),
                           (out / "Locale_en.bytes").string(), (out / "Locale_ru.bytes").string()});
   EXPECT_EQ(check.status, 0) << check.out << check.err;

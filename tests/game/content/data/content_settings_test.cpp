@@ -156,8 +156,17 @@ TEST(ContentSettingsTest, BothTranslationsHoldEveryIdTheGameUses) {
   EXPECT_EQ(ru->LanguageCode, "ru");
   const auto english = Texts(en);
   const auto russian = Texts(ru);
-  EXPECT_EQ(english.size(), std::size(kGameIds));
-  EXPECT_EQ(russian.size(), std::size(kGameIds));
+  // Besides them, a name and a text for each of the five shipped packs.
+  std::vector<std::string> ids(std::begin(kGameIds), std::end(kGameIds));
+  for (int pack = 0; pack < 5; ++pack)
+    for (const char* part : {"_NAME", "_TEXT"}) ids.push_back("SID_PACK_" + std::to_string(pack) + part);
+  EXPECT_EQ(english.size(), ids.size());
+  EXPECT_EQ(russian.size(), ids.size());
+  for (const std::string& id : ids) {
+    ASSERT_TRUE(english.count(id) && russian.count(id)) << id;
+    EXPECT_FALSE(english.at(id).empty()) << id;
+    EXPECT_FALSE(russian.at(id).empty()) << id;
+  }
   for (const char* id : kGameIds) {
     ASSERT_TRUE(english.count(id) && russian.count(id)) << id;
     EXPECT_FALSE(english.at(id).empty()) << id;
