@@ -13,6 +13,7 @@ const char* AppConfig::Usage() {
          "  --frames N              stop after N frames\n"
          "  --data-dir DIR          keep saved data, settings, preferences and caches under DIR\n"
          "  --server URL            the game server's base address\n"
+         "  --collector URL         the analytics collector's base address (default: --server)\n"
          "  --lang ru|en            the interface language (default: the system's)\n"
          "  --seed N                fix the random source\n"
          "  --screenshot FILE       write a PNG of the frame given by --at-frame; without\n"
@@ -98,6 +99,10 @@ AppConfig AppConfig::Parse(int argc, const char* const* argv, std::string& error
       const char* v = value("an address");
       if (!v) break;
       c.Server = v;
+    } else if (a == "--collector") {
+      const char* v = value("an address");
+      if (!v) break;
+      c.Collector = v;
     } else if (a == "--lang") {
       const char* v = value("ru or en");
       if (!v) break;
