@@ -2,7 +2,9 @@
 // order, needs no token, and anything that is not a batch is refused without storing a thing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server_fixture.h"
@@ -42,6 +44,20 @@ TEST_F(AnalyticsApiTest, ABatchIsStoredOnceWithItsParametersInOrderAndNeedsNoTok
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2].BatchId, "ffffffffffffffff0000000000000000");
   EXPECT_EQ(rows[2].Params, R"({"rate_result":0})");
+}
+
+// Two game processes on one data folder, or a retry racing the first post, send one batch at the
+// same moment (on PostgreSQL each over a connection of its own): it is stored once.
+TEST_F(AnalyticsApiTest, OneBatchPostedFromSeveralThreadsAtOnceIsStoredOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 6; ++i)
+    threads.emplace_back([&] {
+      if (Post("/api/Analytics/Events", kBatch).Status == 200) ++answered;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(answered.load(), 6);
+  EXPECT_EQ(Storage.AnalyticsEvents(100).size(), 2u);
 }
 
 TEST_F(AnalyticsApiTest, WhatIsNotABatchIsRefusedAndNothingStored) {
