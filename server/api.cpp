@@ -90,6 +90,48 @@ std::optional<int32_t> AcceptedScore(std::string_view segment) {
   return static_cast<int32_t>(value);
 }
 
+std::optional<std::vector<AnalyticsEventRow>> AcceptedAnalyticsBatch(std::string_view body, std::string* why) {
+  auto refuse = [&](std::string text) -> std::optional<std::vector<AnalyticsEventRow>> {
+    *why = std::move(text);
+    return std::nullopt;
+  };
+  auto is_word = [](const std::string& text, std::size_t low, std::size_t high, bool dash) {
+    if (text.size() < low || text.size() > high) return false;
+    for (char c : text)
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (dash ? c == '-' : c == '_'))) return false;
+    return true;
+  };
+  // Ordered, so that the parameters are stored in the order the game gave them.
+  const nlohmann::ordered_json batch = nlohmann::ordered_json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!batch.is_object()) return refuse("body is not a JSON object");
+  const auto id = batch.find("id");
+  if (id == batch.end() || !id->is_string() || !is_word(id->get<std::string>(), 16, 64, true)) return refuse("no batch id");
+  const auto events = batch.find("events");
+  if (events == batch.end() || !events->is_array() || events->empty() || events->size() > kMaxAnalyticsEvents)
+    return refuse("events is not a list of 1 to " + std::to_string(kMaxAnalyticsEvents));
+  std::vector<AnalyticsEventRow> rows;
+  for (const auto& e : *events) {
+    if (!e.is_object()) return refuse("an event is not an object");
+    const auto time = e.find("time"), name = e.find("name"), params = e.find("params");
+    if (time == e.end() || !time->is_string() || time->get_ref<const std::string&>().size() > 40) return refuse("an event has no time");
+    if (name == e.end() || !name->is_string() || !is_word(name->get<std::string>(), 1, 64, false)) return refuse("an event has no name");
+    if (params == e.end() || !params->is_object() || params->size() > 16) return refuse("an event has no params");
+    for (const auto& [key, value] : params->items()) {
+      if (key.empty() || key.size() > 64) return refuse("a parameter name is empty or too long");
+      const bool text = value.is_string() && value.get_ref<const std::string&>().size() <= 256;
+      const bool number = value.is_number_integer() && !(value.is_number_unsigned() && value.get<uint64_t>() > INT32_MAX) &&
+                          value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
+      if (!text && !number) return refuse("a parameter is neither a short text nor a 32-bit integer");
+    }
+    rows.push_back({.BatchId = id->get<std::string>(),
+                    .Seq = static_cast<int32_t>(rows.size()),
+                    .Time = time->get<std::string>(),
+                    .Name = name->get<std::string>(),
+                    .Params = params->dump(-1, ' ', false, nlohmann::json::error_handler_t::strict)});
+  }
+  return rows;
+}
+
 Api::Api(ApiConfig config, Storage& storage, SettingsContentHolder& content, BundleStoreHolder& bundles)
     : config_(std::move(config)), storage_(storage), content_(content), bundles_(bundles), high_scores_(storage) {
   if (!config_.NowMicros) config_.NowMicros = &SystemNowMicros;
@@ -107,6 +149,7 @@ Response Api::Handle(const Request& request) {
       {"GET", {"api", "LevelPack"}, 1, &Api::LevelPack},
       {"GET", {"api", "Locale", "hash"}, 1, &Api::LocaleHash},
       {"GET", {"api", "Locale"}, 1, &Api::Locale},
+      {"POST", {"api", "Analytics", "Events"}, 0, &Api::AnalyticsEvents},
       {"GET", {"AssetBundles"}, 2, &Api::Bundle},
       {"GET", {"api", "AssetBundles"}, 2, &Api::Bundle},
   };
@@ -223,6 +266,14 @@ Response Api::LocaleHash(const Request&, const Segments& tail) {
 Response Api::Locale(const Request&, const Segments& tail) {
   const auto content = content_.Get();
   return Body(content, content->LocaleFile(tail[0]));
+}
+
+Response Api::AnalyticsEvents(const Request& request, const Segments&) {
+  std::string why;
+  const auto rows = AcceptedAnalyticsBatch(request.Body, &why);
+  if (!rows) return Refuse(400, std::move(why));
+  const bool stored = storage_.StoreAnalyticsBatch(rows->front().BatchId, *rows, config_.NowMicros());
+  return Answer(200, "", kText, (stored ? "batch " : "batch already stored ") + rows->front().BatchId);
 }
 
 Response Api::Bundle(const Request&, const Segments& tail) {

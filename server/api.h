@@ -17,6 +17,8 @@
 //   GET  LevelPack/<n>               Base64 of "LevelPack_" + n
 //   GET  Locale/hash/<code>          the translation's digest as 32 hexadecimal digits
 //   GET  Locale/<code>               Base64 of "Locale_" + code
+//   POST Analytics/Events            no token; body {"id":"<batch id>","events":[{"time":"..",
+//                                    "name":"..","params":{..}},..]}; stored once per batch id
 // and GET/HEAD AssetBundles/<platform>/<name> (at the root and under "/api/") from the bundles.
 //
 // Bad input is answered 4xx and changes nothing: 400 for a malformed path, name, score or body,
@@ -69,6 +71,7 @@ class Api {
   Response LocaleHash(const Request&, const std::vector<std::string>&);
   Response Locale(const Request&, const std::vector<std::string>&);
   Response Bundle(const Request&, const std::vector<std::string>&);
+  Response AnalyticsEvents(const Request&, const std::vector<std::string>&);
 
   // The account a valid bearer token names; no value (and *refusal set to a 401) otherwise.
   std::optional<int64_t> Authorize(const Request& request, Response* refusal);
@@ -83,6 +86,13 @@ class Api {
 // The name SetName keeps for a percent-decoded segment; no value when it is empty, not UTF-8,
 // holds a control character or is longer than kNameMaxCharacters.
 std::optional<std::string> AcceptedName(std::string_view decoded);
+// The rows of an Analytics/Events body, or no value (and *why set) when it is not a batch: an id of
+// 16 to 64 characters [0-9a-z-], 1 to kMaxAnalyticsEvents events, each with a time (at most 40
+// characters), a name (1 to 64 characters [a-z0-9_]) and params: an object of at most 16 entries,
+// keys of 1 to 64 characters, values texts of at most 256 bytes or 32-bit integers.
+inline constexpr std::size_t kMaxAnalyticsEvents = 100;
+std::optional<std::vector<AnalyticsEventRow>> AcceptedAnalyticsBatch(std::string_view body, std::string* why);
+
 // The score of a SetHighScore segment: decimal digits only, 0 .. 2147483647.
 std::optional<int32_t> AcceptedScore(std::string_view segment);
 

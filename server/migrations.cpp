@@ -23,6 +23,17 @@ constexpr Migration kMigrations[] = {
      // The table read walks this index from its start: the time to read the best 100 rows does not
      // grow with the number of accounts.
      "CREATE INDEX accounts_by_score ON accounts (score DESC, score_reached_at ASC, id ASC) WHERE score IS NOT NULL"},
+    {2, "analytics events",
+     "CREATE TABLE analytics_events ("
+     "  batch_id TEXT NOT NULL,"
+     "  seq INTEGER NOT NULL,"
+     "  received_at BIGINT NOT NULL,"  // microseconds since 1970 when the batch arrived
+     "  time TEXT NOT NULL,"
+     "  name TEXT NOT NULL,"
+     "  params TEXT NOT NULL,"
+     "  PRIMARY KEY (batch_id, seq)"
+     ");"
+     "CREATE INDEX analytics_events_by_arrival ON analytics_events (received_at, batch_id, seq)"},
 };
 
 }  // namespace

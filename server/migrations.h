@@ -53,5 +53,15 @@ inline constexpr std::string_view kSetHighScore =
 inline constexpr std::string_view kTopScores =
     "SELECT id, name, score FROM accounts WHERE score IS NOT NULL ORDER BY score DESC, score_reached_at ASC, id ASC LIMIT $1";
 
+// $1 batch id; a row when the batch is already stored.
+inline constexpr std::string_view kAnalyticsBatchStored = "SELECT 1 FROM analytics_events WHERE batch_id = $1 LIMIT 1";
+// $1 batch id, $2 seq, $3 microseconds since 1970, $4 time, $5 name, $6 params. A row that is
+// already there (the same batch stored at the same moment by another instance) stays as it was.
+inline constexpr std::string_view kInsertAnalyticsEvent =
+    "INSERT INTO analytics_events (batch_id, seq, received_at, time, name, params) VALUES ($1, $2, $3, $4, $5, $6) "
+    "ON CONFLICT (batch_id, seq) DO NOTHING";
+// $1 limit; returns batch_id, seq, time, name, params in the order they arrived.
+inline constexpr std::string_view kAnalyticsEvents =
+    "SELECT batch_id, seq, time, name, params FROM analytics_events ORDER BY received_at ASC, batch_id ASC, seq ASC LIMIT $1";
 }  // namespace Sql
 }  // namespace Brannoc::Server

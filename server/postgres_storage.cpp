@@ -128,6 +128,9 @@ void PrepareStatements(PostgresStorage::Connection& c) {
   c.Prepare("set_name", NotifyingUpdate(Sql::kSetName));
   c.Prepare("set_score", NotifyingUpdate(Sql::kSetHighScore));
   c.Prepare("top_scores", Sql::kTopScores);
+  c.Prepare("batch_stored", Sql::kAnalyticsBatchStored);
+  c.Prepare("insert_event", Sql::kInsertAnalyticsEvent);
+  c.Prepare("analytics_events", Sql::kAnalyticsEvents);
 }
 
 }  // namespace
@@ -276,6 +279,38 @@ std::vector<ScoreRow> PostgresStorage::TopScores(int limit) {
     rows.push_back({.Id = std::stoll(PQgetvalue(r.get(), i, 0)),
                     .Name = std::string(PQgetvalue(r.get(), i, 1), static_cast<std::size_t>(PQgetlength(r.get(), i, 1))),
                     .Score = static_cast<int32_t>(std::stol(PQgetvalue(r.get(), i, 2)))});
+  return rows;
+}
+
+bool PostgresStorage::StoreAnalyticsBatch(std::string_view batch_id, const std::vector<AnalyticsEventRow>& events, int64_t received_at_micros) {
+  const std::string id(batch_id), at = std::to_string(received_at_micros);
+  Lease c = Take();
+  c->Exec("BEGIN");
+  try {
+    const bool stored = PQntuples(c->Run("batch_stored", {id.c_str()}).get()) > 0;
+    if (!stored)
+      for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::string seq = std::to_string(i);
+        c->Run("insert_event", {id.c_str(), seq.c_str(), at.c_str(), events[i].Time.c_str(), events[i].Name.c_str(), events[i].Params.c_str()});
+      }
+    c->Exec("COMMIT");
+    return !stored;
+  } catch (...) {
+    c->Rollback();
+    throw;
+  }
+}
+
+std::vector<AnalyticsEventRow> PostgresStorage::AnalyticsEvents(int limit) {
+  const std::string count = std::to_string(limit < 0 ? 0 : limit);
+  Lease c = Take();
+  Result r = c->Run("analytics_events", {count.c_str()});
+  auto text = [&](int row, int column) {
+    return std::string(PQgetvalue(r.get(), row, column), static_cast<std::size_t>(PQgetlength(r.get(), row, column)));
+  };
+  std::vector<AnalyticsEventRow> rows;
+  for (int i = 0; i < PQntuples(r.get()); ++i)
+    rows.push_back({.BatchId = text(i, 0), .Seq = static_cast<int32_t>(std::stol(text(i, 1))), .Time = text(i, 2), .Name = text(i, 3), .Params = text(i, 4)});
   return rows;
 }
 

@@ -50,6 +50,8 @@ class PostgresStorage final : public Storage {
   bool SetName(int64_t id, std::string_view name) override;
   bool SetHighScore(int64_t id, int32_t score, int64_t reached_at_micros) override;
   std::vector<ScoreRow> TopScores(int limit) override;
+  bool StoreAnalyticsBatch(std::string_view batch_id, const std::vector<AnalyticsEventRow>& events, int64_t received_at_micros) override;
+  std::vector<AnalyticsEventRow> AnalyticsEvents(int limit) override;
   uint64_t TableGeneration() override { return generation_.load(std::memory_order_acquire); }
   int SchemaVersion() override { return schema_version_; }
 

@@ -113,6 +113,9 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) : file_(file) {
     set_name_ = std::make_unique<Statement>(*this, Sql::kSetName);
     set_score_ = std::make_unique<Statement>(*this, Sql::kSetHighScore);
     top_scores_ = std::make_unique<Statement>(*this, Sql::kTopScores);
+    batch_stored_ = std::make_unique<Statement>(*this, Sql::kAnalyticsBatchStored);
+    insert_event_ = std::make_unique<Statement>(*this, Sql::kInsertAnalyticsEvent);
+    analytics_events_ = std::make_unique<Statement>(*this, Sql::kAnalyticsEvents);
   } catch (...) {
     next_id_.reset();
     insert_account_.reset();
@@ -120,6 +123,9 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) : file_(file) {
     set_name_.reset();
     set_score_.reset();
     top_scores_.reset();
+    batch_stored_.reset();
+    insert_event_.reset();
+    analytics_events_.reset();
     sqlite3_close(db_);
     db_ = nullptr;
     throw;
@@ -133,6 +139,9 @@ SqliteStorage::~SqliteStorage() {
   set_name_.reset();
   set_score_.reset();
   top_scores_.reset();
+  batch_stored_.reset();
+  insert_event_.reset();
+  analytics_events_.reset();
   sqlite3_close(db_);
 }
 
@@ -226,6 +235,42 @@ std::vector<ScoreRow> SqliteStorage::TopScores(int limit) {
   top_scores_->Bind(1, limit < 0 ? 0 : limit);
   while (top_scores_->Step())
     rows.push_back({.Id = top_scores_->Int(0), .Name = top_scores_->Text(1), .Score = static_cast<int32_t>(top_scores_->Int(2))});
+  return rows;
+}
+
+bool SqliteStorage::StoreAnalyticsBatch(std::string_view batch_id, const std::vector<AnalyticsEventRow>& events, int64_t received_at_micros) {
+  std::lock_guard lock(mutex_);
+  Exec("BEGIN IMMEDIATE");
+  try {
+    batch_stored_->Bind(1, batch_id);
+    const bool stored = batch_stored_->Step();
+    batch_stored_->Reset();
+    if (!stored)
+      for (std::size_t i = 0; i < events.size(); ++i) {
+        const AnalyticsEventRow& e = events[i];
+        insert_event_->Bind(1, batch_id).Bind(2, static_cast<int64_t>(i)).Bind(3, received_at_micros).Bind(4, e.Time).Bind(5, e.Name).Bind(6, e.Params).Run();
+      }
+    Exec("COMMIT");
+    return !stored;
+  } catch (...) {
+    batch_stored_->Reset();
+    insert_event_->Reset();
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+std::vector<AnalyticsEventRow> SqliteStorage::AnalyticsEvents(int limit) {
+  std::lock_guard lock(mutex_);
+  ResetOnExit reset{[&] { analytics_events_->Reset(); }};
+  std::vector<AnalyticsEventRow> rows;
+  analytics_events_->Bind(1, limit < 0 ? 0 : limit);
+  while (analytics_events_->Step())
+    rows.push_back({.BatchId = analytics_events_->Text(0),
+                    .Seq = static_cast<int32_t>(analytics_events_->Int(1)),
+                    .Time = analytics_events_->Text(2),
+                    .Name = analytics_events_->Text(3),
+                    .Params = analytics_events_->Text(4)});
   return rows;
 }
 

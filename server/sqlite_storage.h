@@ -32,6 +32,8 @@ class SqliteStorage final : public Storage {
   bool SetName(int64_t id, std::string_view name) override;
   bool SetHighScore(int64_t id, int32_t score, int64_t reached_at_micros) override;
   std::vector<ScoreRow> TopScores(int limit) override;
+  bool StoreAnalyticsBatch(std::string_view batch_id, const std::vector<AnalyticsEventRow>& events, int64_t received_at_micros) override;
+  std::vector<AnalyticsEventRow> AnalyticsEvents(int limit) override;
   uint64_t TableGeneration() override { return generation_.load(std::memory_order_acquire); }
   int SchemaVersion() override { return schema_version_; }
 
@@ -45,7 +47,7 @@ class SqliteStorage final : public Storage {
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
-  std::unique_ptr<Statement> next_id_, insert_account_, find_secret_, set_name_, set_score_, top_scores_;
+  std::unique_ptr<Statement> next_id_, insert_account_, find_secret_, set_name_, set_score_, top_scores_, batch_stored_, insert_event_, analytics_events_;
   std::atomic<uint64_t> generation_{1};
   int schema_version_ = 0;
 };

@@ -79,4 +79,9 @@ std::vector<std::string> StorageSchemes() {
   return out;
 }
 
+bool Storage::StoreAnalyticsBatch(std::string_view, const std::vector<AnalyticsEventRow>&, int64_t) {
+  throw StorageError("this storage keeps no analytics");
+}
+std::vector<AnalyticsEventRow> Storage::AnalyticsEvents(int) { throw StorageError("this storage keeps no analytics"); }
+
 }  // namespace Brannoc::Server

@@ -51,6 +51,17 @@ struct ScoreRow {
   bool operator==(const ScoreRow&) const = default;
 };
 
+// One stored analytics event: its place in the batch the game posted, and the event as sent.
+struct AnalyticsEventRow {
+  std::string BatchId;
+  int32_t Seq = 0;          // 0, 1, ... within the batch
+  std::string Time;         // the game's ISO 8601 text
+  std::string Name;
+  std::string Params;       // the parameters as a JSON object, in the game's order
+
+  bool operator==(const AnalyticsEventRow&) const = default;
+};
+
 class Storage {
  public:
   virtual ~Storage() = default;
@@ -85,6 +96,15 @@ class Storage {
   // learns of other instances' writes in the background (within one second) and answers from
   // memory. It may change more often than needed; it never stays the same across a change.
   virtual uint64_t TableGeneration() = 0;
+
+  // Stores the events of one posted batch (their BatchId is batch_id, Seq 0, 1, ...) with the
+  // moment it arrived. A batch id is stored once: false, storing nothing, when events of this id
+  // are already there (the game sent the batch again after losing the answer). The back ends of
+  // this server override it; the default refuses with StorageError.
+  virtual bool StoreAnalyticsBatch(std::string_view batch_id, const std::vector<AnalyticsEventRow>& events, int64_t received_at_micros);
+
+  // At most limit stored events, in the order they arrived (batch by batch, each batch in order).
+  virtual std::vector<AnalyticsEventRow> AnalyticsEvents(int limit);
 
   // The schema version the database is at after opening (the number of the last migration run).
   virtual int SchemaVersion() = 0;

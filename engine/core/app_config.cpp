@@ -15,6 +15,7 @@ const char* AppConfig::Usage() {
          "  --server URL            the game server's base address\n"
          "  --server-ca FILE        trust this certificate authority (PEM) for a development\n"
          "                          server on this machine\n"
+         "  --collector URL         the analytics collector's base address (default: --server)\n"
          "  --lang ru|en            the interface language (default: the system's)\n"
          "  --seed N                fix the random source\n"
          "  --screenshot FILE       write a PNG of the frame given by --at-frame; without\n"
@@ -108,6 +109,10 @@ AppConfig AppConfig::Parse(int argc, const char* const* argv, std::string& error
       const char* v = value("a certificate file");
       if (!v) break;
       c.ServerCa = v;
+    } else if (a == "--collector") {
+      const char* v = value("an address");
+      if (!v) break;
+      c.Collector = v;
     } else if (a == "--lang") {
       const char* v = value("ru or en");
       if (!v) break;

@@ -17,6 +17,7 @@ struct AppConfig {
   std::string DataDir{};           // moves the data, config and cache folders under it
   std::string Server{};             // the game server's base address
   std::string ServerCa{};           // an extra certificate authority (PEM) for a development server
+  std::string Collector{};          // where analytics batches go (default: Server)
   std::string Lang{};               // "ru" or "en", overriding the system language
   std::optional<uint64_t> Seed{};   // fixes the random source
   std::string Screenshot{};         // PNG written at frame `screenshot_frame`

@@ -260,8 +260,14 @@ bool RunProgram(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // Its own complaints (no daemon on the bus) stay out of the run's output, which says it once.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return false;
@@ -270,8 +276,13 @@ bool RunProgram(const std::vector<std::string>& args) {
 
 }  // namespace
 
-NotificationPresenter DesktopNotificationPresenter(std::string icon_folder) {
-  return [icon_folder](const Notification& n, const NotificationChannel* channel) {
+NotificationPresenter DesktopNotificationPresenter(std::string icon_folder, std::vector<Notification>* not_shown) {
+  auto failed = std::make_shared<bool>(false);
+  return [icon_folder, not_shown, failed](const Notification& n, const NotificationChannel* channel) {
+    if (*failed) {  // no daemon: not asked again for each of the rest
+      if (not_shown) not_shown->push_back(n);
+      return;
+    }
     std::vector<std::string> args = {"notify-send", "--app-name=Brannoc"};
     args.push_back("--urgency=" + std::string(channel && channel->HighPriority ? "normal" : "low"));
     std::error_code ec;
@@ -285,8 +296,10 @@ NotificationPresenter DesktopNotificationPresenter(std::string icon_folder) {
     args.push_back("--");  // a title that begins with "-" stays a title
     args.push_back(n.Title);
     args.push_back(n.Body);
-    if (!RunProgram(args)) std::printf("%s\n%s\n\n", n.Title.c_str(), n.Body.c_str());
-    std::fflush(stdout);
+    // notify-send fails when it is not installed or no notification daemon answers on the bus.
+    if (RunProgram(args)) return;
+    *failed = true;
+    if (not_shown) not_shown->push_back(n);
   };
 }
 
@@ -319,9 +332,22 @@ int RunNotificationDelivery(const AppConfig& config) {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   AppFolders folders = ResolveAppFolders(config, ProcessEnvironment(), ec ? std::string() : exe.string());
-  int shown = DeliverDueNotifications(folders.Data + "/notifications.json", SystemWallClock(),
-                                      DesktopNotificationPresenter(folders.Package + "/icons"));
-  return shown < 0 ? 1 : 0;
+  const std::string path = folders.Data + "/notifications.json";
+  std::vector<Notification> not_shown;
+  const int shown = DeliverDueNotifications(path, SystemWallClock(), DesktopNotificationPresenter(folders.Package + "/icons", &not_shown));
+  if (shown < 0) return 1;
+  if (not_shown.empty()) return 0;
+  // Back to the pending list, for a run when the desktop can show them (unless the game has
+  // scheduled a new one under the same id since).
+  FileNotificationService(path).Update([&](NotificationSchedule& s) {
+    for (const Notification& n : not_shown) {
+      std::erase_if(s.Shown, [&](const Notification& m) { return m.Id == n.Id; });
+      if (std::none_of(s.Pending.begin(), s.Pending.end(), [&](const Notification& m) { return m.Id == n.Id; })) s.Schedule(n);
+    }
+  });
+  std::fprintf(stderr, "brannoc: no desktop notification service is running (notify-send could not show a reminder); %zu due reminder%s kept for the next run\n",
+               not_shown.size(), not_shown.size() == 1 ? "" : "s");
+  return 2;
 }
 
 // ---- the running app's service ----------------------------------------------------------------

@@ -18,9 +18,11 @@
 // replaced atomically on every change, and read-modify-written under a lock so that the game and a
 // delivery run (`brannoc --deliver-notifications`, from the user's timer or cron) never lose each
 // other's changes. DeliverDueNotifications shows the due ones through the desktop's notification
-// service (notify-send, started without a shell) or, without one, prints them, and moves them from
-// the pending to the shown list. Dismissing removes a shown one from that list (the desktop takes
-// its bubble away by itself). MemoryNotificationService keeps everything in memory, for tests.
+// service (notify-send, started without a shell) and moves them from the pending to the shown
+// list; under --deliver-notifications the ones the desktop could not show (no daemon) go back to
+// the pending list, and the run says so in one line on standard error and exits with 2.
+// Dismissing removes a shown one from that list (the desktop takes its bubble away by itself).
+// MemoryNotificationService keeps everything in memory, for tests.
 #pragma once
 
 #include <functional>
@@ -148,14 +150,16 @@ class FileNotificationService : public NotificationService {
 
 // Shows one notification to the player.
 using NotificationPresenter = std::function<void(const Notification&, const NotificationChannel*)>;
-// notify-send when it can be started, else a line on standard output.
-NotificationPresenter DesktopNotificationPresenter(std::string icon_folder);
+// Through notify-send (the desktop's notification daemon); a notification it could not show (not
+// installed, no daemon on the session bus) is added to *not_shown.
+NotificationPresenter DesktopNotificationPresenter(std::string icon_folder, std::vector<Notification>* not_shown = nullptr);
 
 // Shows the notifications of the schedule file that are due at the clock's time, and moves them to
 // the shown list. Returns how many were shown, or -1 when the schedule could not be written.
 int DeliverDueNotifications(const std::string& schedule_path, const WallClock& clock, const NotificationPresenter& present);
 // For the game's main under --deliver-notifications: delivers from the app's schedule file with
-// the system clock and the desktop presenter; returns the process exit code.
+// the system clock and the desktop presenter; returns the process exit code (0; 1 when the
+// schedule could not be written; 2 when no notification daemon showed the due reminders).
 int RunNotificationDelivery(const AppConfig& config);
 // The schedule file of the app's data folder.
 std::string NotificationSchedulePath(const AppConfig& config);

@@ -7,12 +7,7 @@ namespace Brannoc {
 
 BRANNOC_REGISTER_COMPONENT(MetricsComp) {}
 
-// No analytics service is part of this build, so there is no reporter to take: said once here,
-// rather than as an error at every event of every level.
-void MetricsComp::Init() {
-  has_reporter_ = false;
-  engine::Log::Info("No analytics service in this build; events are kept in memory only");
-}
+void MetricsComp::Init() { _metricsReporter = &engine::Analytics::Service(); }
 
 void MetricsComp::LevelStart(int world, int level) {
   SendCustomEvent({"level_start", {{"level", level}, {"world", world}}, true});
@@ -41,6 +36,17 @@ void MetricsComp::VideoAdWatched(const std::string& adType, const std::string& r
 void MetricsComp::RateUs(int rateResult) { SendCustomEvent({"rate_us", {{"rate_result", rateResult}}, false}); }
 
 void MetricsComp::SendCustomEvent(AnalyticsEvent event) {
+  if (!_metricsReporter) {
+    engine::Log::Error("[ERROR] The analytics SDK instance is missing; \"" + event.Name + "\" dropped");
+    return;
+  }
+  engine::AnalyticsParameters parameters;
+  for (const auto& [key, value] : event.Parameters) {
+    if (const auto* text = std::get_if<std::string>(&value)) parameters.emplace_back(key, *text);
+    else parameters.emplace_back(key, static_cast<int32_t>(std::get<int>(value)));
+  }
+  _metricsReporter->Report(event.Name, std::move(parameters));
+  if (event.Flushed) _metricsReporter->Flush();
   events_.push_back(std::move(event));
 }
 

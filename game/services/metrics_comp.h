@@ -1,6 +1,6 @@
-// MetricsComp: builds each analytics event's parameters and hands the event to the analytics
-// sink. This build has no analytics service, so there is no reporter: Init says so once, and the
-// events go nowhere but Events(), which keeps every event built, in order (for tests).
+// MetricsComp: builds each analytics event's parameters and hands the event to the engine's
+// analytics service (engine/platform/analytics.h), asking it to write out its buffer after the
+// events that call for it. Events() also keeps every event handed over, in order.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/platform/analytics.h"
 #include "engine/scene/component.h"
 
 namespace Brannoc {
@@ -23,7 +24,7 @@ class MetricsComp : public engine::Component {
   BRANNOC_COMPONENT(MetricsComp)
  public:
   void Init();
-  bool HasReporter() const { return has_reporter_; }
+  bool HasReporter() const { return _metricsReporter != nullptr; }
 
   void LevelStart(int world, int level);
   void LevelFinish(int world, int level, const std::string& Result, int TimeSec, int progress);
@@ -36,7 +37,7 @@ class MetricsComp : public engine::Component {
 
  private:
   void SendCustomEvent(AnalyticsEvent event);
-  bool has_reporter_ = false;
+  engine::AnalyticsService* _metricsReporter = nullptr;
   std::vector<AnalyticsEvent> events_;
 };
 

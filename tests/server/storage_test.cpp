@@ -92,7 +92,7 @@ TEST_F(SqliteStorageTest, ADatabaseFromANewerServerIsRefused) {
     SqliteStorage s(file);
     FAIL() << "opened";
   } catch (const StorageError& e) {
-    EXPECT_EQ(std::string(e.what()), file.string() + ": the database is at schema version 99, newer than this server knows (1)");
+    EXPECT_EQ(std::string(e.what()), file.string() + ": the database is at schema version 99, newer than this server knows (" + std::to_string(Migrations().back().Number) + ")");
   }
 }
 

@@ -210,6 +210,48 @@ TEST_F(FileNotificationsTest, DeliveryRunShowsDueRemindersThroughNotifySend) {
   EXPECT_EQ(Ids(game.Pending()), std::vector<int>{2});
 }
 
+// Without a notification daemon (notify-send fails, or is not there at all) the run says so in one
+// line, exits non-zero, and keeps the due reminders for a run that can show them.
+TEST_F(FileNotificationsTest, WithoutADaemonTheDeliveryRunSaysSoAndKeepsTheReminders) {
+  AppConfig config;
+  config.DataDir = dir_;
+  config.DeliverNotifications = true;
+  FileNotificationService game(path_);
+  game.RegisterChannel(GameChannel());
+  game.Schedule(Reminder(1, {2000, 1, 1, 9, 0, 0}));
+  game.Schedule(Reminder(2, {2000, 1, 2, 9, 0, 0}));
+
+  const std::string bin = dir_ + "/bin";
+  ASSERT_TRUE(MakeDirectories(bin));
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  auto run = [&](const std::string& notify_send) {
+    fs::remove(bin + "/notify-send");
+    if (!notify_send.empty()) {
+      std::ofstream(bin + "/notify-send") << notify_send;
+      fs::permissions(bin + "/notify-send", fs::perms::owner_all);
+    }
+    // Only the test's folder on the path: no notify-send of the machine's is found.
+    setenv("PATH", bin.c_str(), 1);
+    testing::internal::CaptureStderr();
+    const int code = RunNotificationDelivery(config);
+    const std::string err = testing::internal::GetCapturedStderr();
+    setenv("PATH", old_path.c_str(), 1);
+    return std::pair{code, err};
+  };
+  const std::string said =
+      "brannoc: no desktop notification service is running (notify-send could not show a reminder); 2 due reminders kept for the next run\n";
+  // What notify-send does when no daemon answers on the session bus.
+  EXPECT_EQ(run("#!/bin/sh\necho 'GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown' >&2\nexit 1\n"), (std::pair{2, said}));
+  EXPECT_EQ(Ids(game.Pending()), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(game.Shown().empty());
+  EXPECT_EQ(run(""), (std::pair{2, said}));  // not installed
+  EXPECT_EQ(Ids(game.Pending()), (std::vector<int>{1, 2}));
+  // A later run with a daemon shows them.
+  EXPECT_EQ(run("#!/bin/sh\nexit 0\n"), (std::pair{0, std::string()}));
+  EXPECT_TRUE(game.Pending().empty());
+  EXPECT_EQ(Ids(game.Shown()), (std::vector<int>{1, 2}));
+}
+
 TEST(NotificationSystem, TheServiceIsToldWhenTheAppGoesToTheBackgroundAndBack) {
   HeadlessRunner run;
   Notifications::SetService(std::make_unique<MemoryNotificationService>());
