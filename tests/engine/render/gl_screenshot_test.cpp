@@ -310,8 +310,10 @@ struct RunResult {
 };
 
 // A run that does not end on its own is stopped after two minutes and reads as exit status 124.
+// The runs take pictures and need no sound: with SDL's dummy audio driver no audio library is
+// loaded and unloaded again, whose allocations the leak check could not name once it is gone.
 RunResult RunSample(const std::string& args, const std::string& env = "") {
-  std::string cmd = env + " timeout 120 " BRANNOC_SCENE3D_EXE " " + args + " 2>&1";
+  std::string cmd = "SDL_AUDIODRIVER=dummy " + env + " timeout 120 " BRANNOC_SCENE3D_EXE " " + args + " 2>&1";
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
