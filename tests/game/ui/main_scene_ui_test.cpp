@@ -5,6 +5,7 @@
 
 #include "engine/ui/rect_transform.h"
 #include "game/core/game.h"
+#include "game/level/hero_move_handler.h"
 #include "game/level/level_controller.h"
 #include "game/ui/level_packs_collection_ui.h"
 #include "game/ui/ui_manager.h"
@@ -68,6 +69,14 @@ TEST_F(MainSceneUiTest, TheStartScreenShowsThePackagedPackAndEscapeAsksWhetherTo
   EXPECT_FALSE(browser->GetObject().ActiveInHierarchy()) << "the browser hides in a level";
   Back();
   EXPECT_NE(Top().find("ExitPanel"), std::string::npos) << Top();
+  // Closed again, it leaves nothing that holds the hero (the terms panel of the first start went
+  // with the loading scene).
+  AdvanceSeconds(0.4f);
+  Back();
+  AdvanceSeconds(0.4f);
+  EXPECT_FALSE(Ui().IsSomePanelOpened());
+  ASSERT_NE(level->HeroMoveHandler.Get(), nullptr);
+  EXPECT_FALSE(level->HeroMoveHandler->IsBlockByUI()) << "a closed panel left the hero blocked";
 }
 
 }  // namespace
