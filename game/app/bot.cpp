@@ -12,6 +12,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/rect_transform.h"
 #include "game/core/game.h"
 #include "game/course/path_sweep.h"
 #include "game/level/hero_collision_handler.h"
@@ -23,6 +24,7 @@
 #include "game/ui/game_over_panel.h"
 #include "game/ui/game_ui.h"
 #include "game/ui/loader_between.h"
+#include "game/ui/terms_panel.h"
 #include "game/ui/ui_manager.h"
 
 namespace Brannoc::Bot {
@@ -51,26 +53,60 @@ class BotSystem : public engine::System {
     if (!enabled_) return;
     const uint64_t frame = engine::Time::Current().FrameCount + 1;  // the frame about to run
     if (finger_down_) {
-      engine::Input::State().PointerUp(kPointer, Centre());
+      engine::Input::State().PointerUp(kPointer, tap_at_);
       finger_down_ = false;
       next_tap_frame_ = frame + kTapGapFrames;
       return;
     }
+    // A panel over the screen takes the next tap: the terms of a first start are accepted, any
+    // other stacked panel (the rate-us request after a won level) is closed, once it is read.
+    if (frame >= next_tap_frame_ && !Covered()) {
+      if (engine::Button* button = PanelButtonToTap()) {
+        if (++panel_read_frames_ >= kPanelTapDelayFrames) {
+          panel_read_frames_ = 0;
+          Tap(frame, ButtonCentre(*button));
+        }
+        return;
+      }
+    }
+    panel_read_frames_ = 0;
     LevelController* level = Game::Exist() ? Game::Instance()->LevelController.Get() : nullptr;
     if (!level) return;
     Follow(*level);
     if (frame < next_tap_frame_ || Covered()) return;
-    if (WantsTap(*level)) Tap(frame);
+    if (WantsTap(*level)) Tap(frame, Centre());
   }
 
  private:
   static engine::Vector2 Centre() { return {engine::Screen::Width() / 2.0f, engine::Screen::Height() / 2.0f}; }
 
-  void Tap(uint64_t frame) {
-    engine::Input::State().PointerDown(kPointer, Centre());
+  void Tap(uint64_t frame, engine::Vector2 at) {
+    tap_at_ = at;
+    engine::Input::State().PointerDown(kPointer, at);
     finger_down_ = true;
     next_tap_frame_ = frame + 1;
     ++g_tally.Taps;
+  }
+
+  static engine::Vector2 ButtonCentre(const engine::Button& button) {
+    const auto* rect = button.GetObject().GetComponent<engine::RectTransform>();
+    if (!rect) return Centre();
+    const engine::Rect r = rect->ScreenRect();
+    return {r.x + r.width / 2, r.y + r.height / 2};
+  }
+
+  // The button of the panel on top that the bot taps: the terms panel's accept button while the
+  // start-up waits for it (in the loading scene, before there is a level to follow), else
+  // the close button of the interface manager's top stacked panel; null when none is faded in.
+  static engine::Button* PanelButtonToTap() {
+    UIManager* ui = Game::Exist() ? Game::Instance()->UI.Get() : nullptr;
+    if (!ui || ui->Panels.empty()) return nullptr;
+    BasePanel* top = ui->Panels.back().Get();
+    if (!top || top->IsClosing || top->IsShowingAnim) return nullptr;
+    engine::Button* button = nullptr;
+    if (auto* terms = dynamic_cast<TermsPanel*>(top)) button = terms->AcceptButton.Get();
+    else button = top->CloseButton.Get();
+    return Shown(top->PanelCanvasGroup.Get(), button) ? button : nullptr;
   }
 
   // The loading cover is in front of everything while it is up.
@@ -180,6 +216,8 @@ class BotSystem : public engine::System {
 
   bool enabled_ = false;
   bool finger_down_ = false;
+  engine::Vector2 tap_at_;
+  int panel_read_frames_ = 0;  // frames a stacked panel has been read before its tap
   uint64_t next_tap_frame_ = 0;
   engine::Ref<LevelController> followed_;
   int pack_ = 0, level_ = 0;

@@ -7,7 +7,10 @@
 //     (they hold still during a dash), is clear; after kPatienceSeconds of game time (slow motion
 //     slows the obstacles and the wait alike) of a blocked path before one dash it taps anyway, as
 //     a person would;
-//   - on the game-over and the level-complete panels, once they have faded in.
+//   - on the game-over and the level-complete panels, once they have faded in;
+// and, before all of these, on a stacked panel over the screen once it has faded in and been read
+// (kPanelTapDelayFrames): the terms panel of a first start on its accept button, any other (the
+// rate-us request after a won level) on its close button.
 // It never calls game code that moves the hero. It writes one plain log line for each finished
 // level, each crash and each game over:
 //   "bot: level finished pack 1 level 3 points 55 frame 1234"

@@ -160,7 +160,7 @@ bool SoundManager::IntervalPassed(const engine::AudioClip& clip) const {
   auto last = SoundDelayTable->find(clip.Name());
   if (last == SoundDelayTable->end()) return true;
   const float interval = GlobalSoundDelayValue > 0 ? GlobalSoundDelayValue : clip.Length();
-  return last->second + interval < engine::Time::TimeSinceLevelLoad();
+  return last->second + interval < engine::Time::TimeSinceStart();
 }
 
 bool SoundManager::PlaySound(SoundType type, int index) {
@@ -176,7 +176,9 @@ bool SoundManager::PlaySound(SoundType type, int index) {
     else if (static_cast<size_t>(index) < clips.size()) clip = clips[static_cast<size_t>(index)];
   }
   if (!clip || !IntervalPassed(*clip)) return false;
-  if (SoundDelayTable) (*SoundDelayTable)[clip->Name()] = engine::Time::TimeSinceLevelLoad();
+  // On the game clock, which a scene load does not restart: a clip played late in the loading scene
+  // must not stay silent for as long early in "Main".
+  if (SoundDelayTable) (*SoundDelayTable)[clip->Name()] = engine::Time::TimeSinceStart();
   else engine::Log::Error("[ERROR] SoundManager Error! SoundDelayTable is nt initilized!", Name());
   sfx->PlayOneShot(clip);
   return true;

@@ -76,7 +76,11 @@ float UIManager::GetSafeAreaHeight() {
   return rect->Height() * scale;
 }
 
-bool UIManager::IsSomePanelOpened() const { return !Panels.empty(); }
+// A panel destroyed with its scene (the terms panel still fading out when "Loading" ends) leaves an
+// empty reference behind; it is not open, and counted it would keep the hero blocked for good.
+bool UIManager::IsSomePanelOpened() const {
+  return std::any_of(Panels.begin(), Panels.end(), [](const engine::Ref<BasePanel>& p) { return bool(p); });
+}
 
 void UIManager::CloseTopPanel() {
   // Panels destroyed from outside leave empty references behind; they are no longer open.
@@ -86,6 +90,7 @@ void UIManager::CloseTopPanel() {
 }
 
 void UIManager::AddPanel(BasePanel* P) {
+  std::erase_if(Panels, [](const engine::Ref<BasePanel>& p) { return !p; });  // destroyed from outside
   Panels.emplace_back(P);
   OnPanelShownEvent.Invoke(int(Panels.size()));
 }
@@ -93,6 +98,7 @@ void UIManager::AddPanel(BasePanel* P) {
 void UIManager::OnPanelClosingFinish(BasePanel* P) {
   auto it = std::find_if(Panels.begin(), Panels.end(), [P](const engine::Ref<BasePanel>& r) { return r.Get() == P; });
   if (it != Panels.end()) Panels.erase(it);
+  std::erase_if(Panels, [](const engine::Ref<BasePanel>& p) { return !p; });  // destroyed from outside
   if (P) engine::Destroy(&P->GetObject());
   OnPanelHiddenEvent.Invoke(int(Panels.size()));
 }

@@ -5,10 +5,14 @@
 
 #include "engine/core/app_config.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/rect_transform.h"
 #include "game/core/constants.h"
 #include "game/core/game.h"
 #include "game/notifications/game_notifications_manager.h"
 #include "game/scenes/loading_scene.h"
+#include "game/ui/terms_panel.h"
 
 namespace Brannoc {
 
@@ -90,10 +94,26 @@ void GameFixture::RestartApp() {
 
 bool GameFixture::AcceptTermsIfAsked() {
   if (!runtime_) return false;
-  GameStarter* starter = Find<GameStarter>();
-  if (!starter || !starter->WaitingForTerms()) return false;
-  starter->InitAfterAcceptTermsPolicy();
-  return true;
+  auto waiting = [this] {
+    GameStarter* starter = Find<GameStarter>();
+    return starter && starter->WaitingForTerms();
+  };
+  if (!waiting()) return false;
+  // As a player accepts them: a tap on the panel's accept button once the panel has faded in and
+  // takes taps. The panel closes itself, so nothing of it stays stacked over the next scene.
+  auto accept_button = [this]() -> engine::Button* {
+    TermsPanel* panel = Find<TermsPanel>();
+    engine::Button* button = panel ? panel->AcceptButton.Get() : nullptr;
+    if (!button || !button->GetObject().ActiveInHierarchy() || !button->IsInteractable()) return nullptr;
+    const engine::CanvasGroup* group = panel->PanelCanvasGroup.Get();
+    if (group && (!group->Interactable() || group->Alpha() < 0.999f)) return nullptr;
+    return button;
+  };
+  if (!StepUntil([&] { return accept_button() != nullptr; }, 120)) return false;
+  const engine::Rect r = accept_button()->GetObject().GetComponent<engine::RectTransform>()->ScreenRect();
+  Tap(r.x + r.width / 2, r.y + r.height / 2);
+  Step();
+  return StepUntil([&] { return !waiting(); }, 10);
 }
 
 std::string GameFixture::ActiveSceneName() const {

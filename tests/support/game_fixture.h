@@ -36,8 +36,8 @@ struct GameOptions {
   std::string lang = "en";
   std::string server;      // empty: no game server
   std::string server_ca;   // --server-ca: the development server's certificate authority
-  // A first start shows the terms panel; StartGame and RunStartUp accept the terms (the panel's
-  // accept callback) unless this is false.
+  // A first start shows the terms panel; StartGame and RunStartUp accept the terms (a tap on the
+  // panel's accept button) unless this is false.
   bool accept_terms = true;
   bool bot = false;
   std::string script;      // --script: input played from a file
@@ -75,7 +75,8 @@ class GameFixture : public ::testing::Test {
   }
   // Steps as many frames as `seconds` of unscaled time take; returns the frames run.
   int AdvanceSeconds(float seconds);
-  // Accepts the terms when the start-up waits for them; true when it did.
+  // Accepts the terms when the start-up waits for them, as a player does: waits for the panel to
+  // fade in, taps its accept button and steps until the start-up goes on; true when it did.
   bool AcceptTermsIfAsked();
   // Frames run since the app started.
   int64_t Frame() const { return frame_; }

@@ -1,11 +1,13 @@
 // The program's --bot on the real game, headless: it plays through the real input path from the
 // start screen through the last levels of the last pack into random levels, writing one line for each
-// finished level, and after a restart of the app it goes on from where it stopped.
+// finished level, and after a restart of the app it goes on from where it stopped; on a first start
+// it accepts the terms on their panel.
 #include <string>
 #include <vector>
 
 #include "game/content/config_manager.h"
 #include "game/core/game.h"
+#include "game/ui/ui_manager.h"
 #include "tests/support/game_fixture.h"
 
 namespace Brannoc {
@@ -50,6 +52,18 @@ TEST_F(BotTest, PlaysTheLastPackIntoRandomLevelsAndGoesOnAfterARestart) {
   RestartApp();
   ASSERT_TRUE(StepUntil([&] { return Finished(random + "4"); }, 12000));
   EXPECT_EQ(Game::Instance()->User->LevelTotal, 4);
+}
+
+// On a fresh data folder the start-up waits for the terms: the bot accepts them on the panel, as
+// a player does, and plays the first level.
+TEST_F(BotTest, OnAFirstStartItAcceptsTheTermsOnTheirPanelAndPlays) {
+  GameOptions options = WithBot();
+  options.accept_terms = false;  // nobody but the bot taps
+  StartGame(options);
+  EXPECT_FALSE(Log().Contains("The terms panel template \"ui_TermsPanel\" is missing; starting without it"));
+  ASSERT_TRUE(Game::Instance()->User);
+  EXPECT_FALSE(Game::Instance()->UI->IsSomePanelOpened()) << "the terms panel stayed open";
+  ASSERT_TRUE(StepUntil([&] { return Finished("1 level 1"); }, 6000));
 }
 
 }  // namespace

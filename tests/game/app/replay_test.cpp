@@ -72,6 +72,7 @@ TEST_F(ReplayTest, ARecordedBotRunReplaysFrameForFrame) {
   GameOptions replay;
   replay.seed = 99;  // the recording's seed is the one that counts
   replay.script = recording;
+  replay.accept_terms = false;  // the recording has the tap that accepted them
   StartGame(replay);
   ASSERT_NO_FATAL_FAILURE(Watch());
   while (Frame() < frames) Step();
@@ -115,6 +116,7 @@ TEST_F(ReplayTest, ARunWithCrashesAndRestartsReplaysFrameForFrame) {
   trace_.clear();
   GameOptions replay;
   replay.script = recording;
+  replay.accept_terms = false;  // the recording has the tap that accepted them
   StartGame(replay);
   ASSERT_NO_FATAL_FAILURE(Watch());
   while (Frame() < 3000) Step();

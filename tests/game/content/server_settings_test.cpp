@@ -1,5 +1,6 @@
 // Settings, level packs and translations from the real game server on loopback: what a start that
 // may download fetches, stores in the settings folder and uses, and what the next start prefers.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,7 @@ class ServerSettingsTest : public GameFixture {
     auto index = BinarySerializer::FromByteArray<ResourcesSettingsMd5Info>(*bytes);
     if (index && index->LevelSettings)
       for (const auto& meta : *index->LevelSettings) nums.push_back(meta->Num);
+    std::sort(nums.begin(), nums.end());
     return nums;
   }
   std::vector<std::string> PackFiles() const {
@@ -81,6 +83,16 @@ class ServerSettingsTest : public GameFixture {
   std::vector<int> LevelCounts() const {
     std::vector<int> counts;
     for (const auto& pack : Game::Instance()->ConfigManager->AllLevelPacks) counts.push_back(pack->Levels ? pack->Levels->Count() : -1);
+    return counts;
+  }
+  // Levels of each pack the package ships, pack 0 first (the package's files, not the game's view).
+  static std::vector<int> ShippedLevelCounts() {
+    std::vector<int> counts;
+    const fs::path resources = BuildDir() / "share/brannoc/resources";
+    for (int n = 0; fs::exists(resources / ("LevelPack_" + std::to_string(n) + ".bytes")); ++n) {
+      auto pack = BinarySerializer::FromByteArray<LevelPack>(ReadBytes(resources / ("LevelPack_" + std::to_string(n) + ".bytes")));
+      counts.push_back(pack && pack->Levels ? pack->Levels->Count() : -1);
+    }
     return counts;
   }
   int LinesWith(const std::string& text) const {
@@ -146,44 +158,58 @@ TEST_F(ServerSettingsTest, AnotherVersionsDownloadsAreRemovedUnreadAndThisStarts
   EXPECT_EQ(version_folders, std::vector<std::string>{"v" + std::string(engine::Application::Version())});
 }
 
-// The packaged pack 0 is current everywhere; the device downloaded the packs in `device` earlier,
-// and the server lists the packs in `served` (its pack n has n + 2 levels, like the device's).
+// The shipped packs 0 .. P-1 are current everywhere (the server serves a copy of the package); the
+// device downloaded the packs P + `device` earlier, and the server also lists the packs P + `served`
+// (its pack n has n + 2 levels, like the device's). Numbers below are counted from P.
 TEST_F(ServerSettingsTest, OnlyPacksThatDifferAreFetchedAndTheyJoinThePacksInUseOnlyWithoutAGap) {
+  const std::vector<int> shipped = ShippedLevelCounts();
+  ASSERT_FALSE(shipped.empty());
+  const int p = static_cast<int>(shipped.size());
   struct Case {
     const char* what;
-    std::vector<int> device, served;
-    std::vector<int> levels_in_use;           // levels of each pack in use, pack 0 first
-    std::vector<std::string> files;           // pack files of the settings folder afterwards
-    std::vector<int> index;                   // packs the device index lists afterwards
-    std::vector<int> levels_next_start;       // offline, at the next start
+    std::vector<int> device, served;  // past the shipped packs
+    std::vector<int> in_use;          // packs in use past the shipped ones (pack n has n + 2 levels)
+    std::vector<int> files;           // pack files of the settings folder afterwards
+    std::vector<int> index;           // packs the device index lists afterwards
+    std::vector<int> in_use_next;     // past the shipped ones, offline, at the next start
   } cases[] = {
-      {"no pack 2: pack 3 is not used and not kept", {1}, {0, 1, 3}, {-1, 3}, {"LevelPack_1.bytes"}, {1}, {-1, 3}},
-      {"pack 2 held but not listed", {1, 2}, {0, 1, 3}, {-1, 3, 4, 5}, {"LevelPack_1.bytes", "LevelPack_2.bytes", "LevelPack_3.bytes"}, {1, 3}, {-1, 3}},
-      {"pack 2 held and listed", {1, 2}, {0, 1, 2, 3}, {-1, 3, 4, 5}, {"LevelPack_1.bytes", "LevelPack_2.bytes", "LevelPack_3.bytes"}, {1, 2, 3}, {-1, 3, 4, 5}},
+      {"no pack P+1: pack P+2 is not used and not kept", {0}, {0, 2}, {0}, {0}, {0}, {0}},
+      {"pack P+1 held but not listed", {0, 1}, {0, 2}, {0, 1, 2}, {0, 1, 2}, {0, 2}, {0}},
+      {"pack P+1 held and listed", {0, 1}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}},
+  };
+  auto past = [p](const std::vector<int>& offsets) {
+    std::vector<int> nums;
+    for (int offset : offsets) nums.push_back(p + offset);
+    return nums;
+  };
+  auto levels = [&](const std::vector<int>& offsets) {
+    std::vector<int> counts = shipped;
+    for (int n : past(offsets)) counts.push_back(n + 2);
+    return counts;
+  };
+  auto file_names = [&](const std::vector<int>& offsets) {
+    std::vector<std::string> names;
+    for (int n : past(offsets)) names.push_back("LevelPack_" + std::to_string(n) + ".bytes");
+    std::sort(names.begin(), names.end());
+    return names;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ContentServer server;
-    for (int n : c.served)
-      if (n > 0) server.WriteFile("LevelPack_" + std::to_string(n), BinarySerializer::ToByteArray(MakePack(n, n + 2)));
+    for (int n : past(c.served)) server.WriteFile("LevelPack_" + std::to_string(n), BinarySerializer::ToByteArray(MakePack(n, n + 2)));
     server.Reindex();
     server.Reload();
-    WriteDevicePacks(c.device);
+    WriteDevicePacks(past(c.device));
     StartGame(server.Options());
-    std::vector<int> levels = c.levels_in_use;
-    const int packaged_levels = LevelCounts().empty() ? 0 : LevelCounts()[0];
-    levels[0] = packaged_levels;
-    EXPECT_EQ(LevelCounts(), levels);
-    EXPECT_EQ(server.Requests("GET /api/LevelPack/3 200"), 1);
-    for (int n : {0, 1, 2}) EXPECT_EQ(server.Requests("GET /api/LevelPack/" + std::to_string(n) + " "), 0) << n;
-    EXPECT_EQ(PackFiles(), c.files);
-    EXPECT_EQ(DeviceIndexNums(), c.index);
+    EXPECT_EQ(LevelCounts(), levels(c.in_use));
+    EXPECT_EQ(server.Requests("GET /api/LevelPack/" + std::to_string(p + 2) + " 200"), 1);
+    for (int n = 0; n < p + 2; ++n) EXPECT_EQ(server.Requests("GET /api/LevelPack/" + std::to_string(n) + " "), 0) << n;
+    EXPECT_EQ(PackFiles(), file_names(c.files));
+    EXPECT_EQ(DeviceIndexNums(), past(c.index));
 
     server.Stop();
     RestartApp();
-    levels = c.levels_next_start;
-    levels[0] = packaged_levels;
-    EXPECT_EQ(LevelCounts(), levels);
+    EXPECT_EQ(LevelCounts(), levels(c.in_use_next));
     StopApp();
     fs::remove_all(SettingsFolder());
   }
@@ -348,6 +374,9 @@ TEST_F(ServerSettingsTest, AFaultyServerFileNeitherReplacesNorDamagesTheCopiesHe
         {"Locale/en", {200, Base64::Encode(locale_bytes).substr(0, 10)}}},
        "Failed to deserialize. Reason: "},
   };
+  std::vector<int> held_levels = ShippedLevelCounts();
+  ASSERT_GE(held_levels.size(), 2u);
+  held_levels[1] = 3;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto earlier = std::make_shared<GeneralSettings>(*packaged);
@@ -372,8 +401,7 @@ TEST_F(ServerSettingsTest, AFaultyServerFileNeitherReplacesNorDamagesTheCopiesHe
     StartGame(options);  // fails the test when Main is not reached
 
     EXPECT_EQ(Game::Instance()->ConfigManager->GeneralSettings->Name.ValueOr(""), "Earlier");
-    EXPECT_EQ(LevelCounts().size(), 2u);
-    EXPECT_EQ(LevelCounts().back(), 3);
+    EXPECT_EQ(LevelCounts(), held_levels) << "the shipped packs, with the device's pack 1 of 3 levels in place of the shipped one";
     EXPECT_NE(Game::Instance()->LocaleManager->Get("SID_SOUND"), "Noise");
     EXPECT_NE(Game::Instance()->LocaleManager->Get("SID_SOUND"), "SID_SOUND") << "the package's translation stays";
     std::map<std::string, std::vector<uint8_t>> now;

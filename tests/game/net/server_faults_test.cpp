@@ -1,8 +1,10 @@
 // A start against a game server that fails: dead (connection refused), hanging, one byte a second,
 // 500 on every call, garbage bodies, a certificate for another host, an expired certificate. In
-// each the start reaches a playable "Main" after at most one request time-out and the cover's fade
-// (3.57 s of the game's clock when the server never answers), a run starts, the saved state is what it was, and the log names the fault
-// in one line per failed request (a server that did not answer is not asked again meanwhile).
+// each the start reaches a playable "Main" within one request time-out and the cover's fade (3.5 s)
+// after the loading screen's minimum show, the one time-out of the version check running during that
+// show; a run starts, the saved state is what it was, and the log names the fault in one line per
+// failed request (a server that did not answer is not asked again meanwhile).
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,12 +13,15 @@
 
 #include "engine/platform/credential_store.h"
 #include "game/content/save_manager.h"
+#include "game/core/constants.h"
 #include "game/core/game.h"
 #include "game/level/level_controller.h"
 #include "game/net/server_manager.h"
+#include "game/scenes/loading_scene.h"
 #include "game/ui/click_to_start_overlay.h"
 #include "game/ui/game_ui.h"
 #include "game/ui/loader_between.h"
+#include "game/ui/start_loader_walk.h"
 #include "game/ui/ui_manager.h"
 #include "tests/support/fault_server.h"
 #include "tests/support/game_fixture.h"
@@ -107,13 +112,33 @@ TEST_P(ServerFaultTest, TheGameStartsAndPlaysOfflineAndKeepsWhatItHad) {
   }
 
   StartApp(options);
-  ASSERT_TRUE(StepUntil([this] { return Playable(); }, 60 * 6)) << "not playable after 6 s; scene \"" << ActiveSceneName() << "\"";
-  // This loading scene has no minimum show (no walk loader): the time counts from the start. What
-  // may cost time is one request time-out (later requests are not sent to a server that did not
-  // answer), the cover's fade before the start screen and a few frames between the steps.
+  // When the loading screen's minimum show ends, on the game's clock: the start-up's start plus the
+  // walk's least time (read while the loading scene is up; the starter goes with it).
+  double start_up_at = -1, min_show_end = -1;
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        const GameStarter* starter = Find<GameStarter>();
+        if (starter && ActiveSceneName() == Constants::Scenes::LoadingScene) {
+          start_up_at = GetRuntime().GetClock().SceneLoadTime + starter->StartTime;
+          const StartLoaderWalk* walk = starter->WalkLoader.Get();
+          min_show_end = start_up_at + (walk ? walk->MinWalkTime : 0.0);
+        }
+        return Playable();
+      },
+      60 * 6))
+      << "not playable after 6 s; scene \"" << ActiveSceneName() << "\"";
+  ASSERT_GE(start_up_at, 0) << "the loading scene's starter was never seen";
   const double playable_at = GetRuntime().GetClock().UnscaledTime;
-  EXPECT_LE(playable_at, ServerManager::WaitSeconds + LoaderBetween::DEFAULT_TIME + 5.0 / 60)
-      << "playable only after " << playable_at << " s of the game's clock";
+  const double frames = 5.0 / 60;  // a few frames between the steps
+  // The promise: playable within one request time-out and the cover's fade after the minimum show.
+  EXPECT_LE(playable_at - min_show_end, ServerManager::WaitSeconds + LoaderBetween::DEFAULT_TIME + frames)
+      << "playable " << playable_at - min_show_end << " s after the minimum show ended at " << min_show_end << " s";
+  // And what it rests on: the only time-out is the version check's, which runs during the show
+  // (later requests are not sent to a server that did not answer; with an account, nothing is
+  // awaited after the show but the cover's fade).
+  EXPECT_LE(playable_at, std::max(min_show_end, start_up_at + ServerManager::WaitSeconds) + LoaderBetween::DEFAULT_TIME + frames)
+      << "playable only after " << playable_at << " s of the game's clock (the start-up began at " << start_up_at
+      << " s, the minimum show ended at " << min_show_end << " s)";
 
   game = Game::Instance();
   EXPECT_EQ(game->User->ToJson(), profile);
@@ -141,8 +166,10 @@ TEST_P(ServerFaultTest, TheGameStartsAndPlaysOfflineAndKeepsWhatItHad) {
   // Nothing stored was replaced: the settings files are byte for byte the same, the profile, its
   // password and the best score are those of before.
   EXPECT_EQ(FilesUnder(DataDir()), settings_before);
-  StartApp();
-  ASSERT_TRUE(StepUntil([] { return Game::Exist() && Game::Instance()->User; }, 600));
+  // The best score is read with the points once the loading screen's minimum show is over, so the
+  // start-up runs to its end (the saves read, the reminders set up) before it is compared.
+  RunStartUp();
+  ASSERT_TRUE(Game::Exist() && Game::Instance()->User);
   EXPECT_EQ(Game::Instance()->User->ToJson(), profile);
   EXPECT_EQ(Game::Instance()->MaxPoints(), best);
   EXPECT_EQ(engine::Credentials::Load(SaveManager::PASSWORD_CREDENTIAL), "pw-seven");

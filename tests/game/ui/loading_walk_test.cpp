@@ -7,6 +7,7 @@
 #include "engine/time/time.h"
 #include "game/core/constants.h"
 #include "game/core/game.h"
+#include "game/scenes/loading_scene.h"
 #include "game/ui/loading_screen.h"
 #include "game/ui/start_loader_walk.h"
 #include "game/ui/ui_manager.h"
@@ -43,8 +44,23 @@ TEST_F(LoadingWalkTest, TheWalkFollowsTheStartUpAndTheScreenStaysItsMinimumTime)
   EXPECT_EQ(ActiveSceneName(), Constants::Scenes::LoadingScene);
   EXPECT_LT(DistanceX(*walk->Walker, aim), 1.0f);
 
+  // A first start asks for the terms once the screen has stayed its minimum time: three seconds of
+  // the loading scene's time, to the frame (1/60 s); "Main" follows the player's acceptance.
+  auto asked = [this] {
+    GameStarter* starter = Find<GameStarter>();
+    return starter && starter->WaitingForTerms();
+  };
+  ASSERT_TRUE(StepUntil([&] { return asked() || ActiveSceneName() == Constants::Scenes::MainScene; }, 600));
+  ASSERT_TRUE(asked()) << "a first start went on without the terms";
+  EXPECT_GE(Frame(), 180);
+  EXPECT_LE(Frame(), 184);
+  ASSERT_TRUE(AcceptTermsIfAsked());
   ASSERT_TRUE(StepUntil([this] { return ActiveSceneName() == Constants::Scenes::MainScene; }, 600));
-  // Three seconds of the loading scene's time, to the frame (1/60 s).
+
+  // A later start has no terms to wait for: "Main" after the same three seconds.
+  StopApp();
+  StartApp();
+  ASSERT_TRUE(StepUntil([this] { return ActiveSceneName() == Constants::Scenes::MainScene; }, 600));
   EXPECT_GE(Frame(), 180);
   EXPECT_LE(Frame(), 184);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/ui/rect_transform.h"
 #include "game/core/game.h"
+#include "game/level/hero_move_handler.h"
 #include "game/level/level_controller.h"
 #include "game/ui/level_packs_collection_ui.h"
 #include "game/ui/ui_manager.h"
@@ -33,20 +34,26 @@ TEST_F(MainSceneUiTest, TheStartScreenShowsThePackagedPackAndEscapeAsksWhetherTo
   AdvanceSeconds(1);
   auto* browser = Find<LevelPacksCollectionUI>();
   ASSERT_NE(browser, nullptr);
-  // The packaged content has one pack: it, the random levels, the coming-soon and the empty icon.
-  ASSERT_EQ(browser->ViewList.size(), 4u);
+  // The packaged content has five packs of twenty levels: they, the random levels, the coming-soon
+  // and the empty icon.
+  constexpr size_t kPacks = 5;
+  ASSERT_EQ(browser->ViewList.size(), kPacks + 3);
   EXPECT_EQ(browser->CurrentLevelPackShown, 0);
-  EXPECT_EQ(browser->ViewList[0]->NumLabel->GetText(), "1/3");
-  EXPECT_FALSE(browser->ViewList[1]->IsAvailable);
+  EXPECT_EQ(browser->ViewList[0]->NumLabel->GetText(), "1/20");
+  EXPECT_TRUE(browser->ViewList[0]->IsAvailable);
+  for (size_t locked = 1; locked <= kPacks; ++locked) EXPECT_FALSE(browser->ViewList[locked]->IsAvailable) << locked;
 
-  // The random levels are locked for a new player: the tap neither chooses them nor starts the run.
+  // The second pack and the random levels are locked for a new player: a tap neither chooses them
+  // nor starts the run.
   LevelController* level = Game::Instance()->LevelController.Get();
   ASSERT_NE(level, nullptr);
   const GameState before = level->CurrentGameState;
-  TapOn(*browser->ViewList[1].Get());
-  AdvanceSeconds(1);
-  EXPECT_EQ(Game::Instance()->CurrentLevelPackPlaying(), 0);
-  EXPECT_EQ(level->CurrentGameState, before);
+  for (size_t locked : {size_t(1), kPacks}) {
+    TapOn(*browser->ViewList[locked].Get());
+    AdvanceSeconds(1);
+    EXPECT_EQ(Game::Instance()->CurrentLevelPackPlaying(), 0) << locked;
+    EXPECT_EQ(level->CurrentGameState, before) << locked;
+  }
 
   Back();
   EXPECT_NE(Top().find("ExitPanel"), std::string::npos) << Top();
@@ -62,6 +69,14 @@ TEST_F(MainSceneUiTest, TheStartScreenShowsThePackagedPackAndEscapeAsksWhetherTo
   EXPECT_FALSE(browser->GetObject().ActiveInHierarchy()) << "the browser hides in a level";
   Back();
   EXPECT_NE(Top().find("ExitPanel"), std::string::npos) << Top();
+  // Closed again, it leaves nothing that holds the hero (the terms panel of the first start went
+  // with the loading scene).
+  AdvanceSeconds(0.4f);
+  Back();
+  AdvanceSeconds(0.4f);
+  EXPECT_FALSE(Ui().IsSomePanelOpened());
+  ASSERT_NE(level->HeroMoveHandler.Get(), nullptr);
+  EXPECT_FALSE(level->HeroMoveHandler->IsBlockByUI()) << "a closed panel left the hero blocked";
 }
 
 }  // namespace
