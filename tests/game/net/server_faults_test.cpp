@@ -50,8 +50,12 @@ std::map<std::string, std::string> FilesUnder(const std::filesystem::path& folde
     // The preferences and the credential store are rewritten on every run (checked by value).
     const std::string file = entry.path().filename().string();
     if (!entry.is_regular_file() || file == "preferences.json" || file.starts_with("credentials.")) continue;
+    // The analytics folder records every run by design (its log, its outbox, the install record
+    // marked as queued for the collector); the analytics tests check it.
+    const std::string relative = std::filesystem::relative(entry.path(), folder).generic_string();
+    if (relative.find("analytics/") != std::string::npos) continue;
     std::ifstream in(entry.path(), std::ios::binary);
-    out[std::filesystem::relative(entry.path(), folder).string()] =
+    out[relative] =
         std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   return out;
