@@ -281,8 +281,11 @@ BRANNOC_REGISTER_SYSTEM(AnalyticsSystem, 9);
 AnalyticsService& AnalyticsSystem::Service() {
   if (!service_) {
     const AppConfig& config = Host::Current().Config();
+    // The development server's authority (--server-ca) is trusted for the collector too: by default
+    // the collector is that server.
     service_ = std::make_unique<FileAnalyticsService>(Application::DataDir() + "/analytics",
-                                                      config.Collector.empty() ? config.Server : config.Collector);
+                                                      config.Collector.empty() ? config.Server : config.Collector,
+                                                      config.ServerCa);
   }
   return *service_;
 }

@@ -240,5 +240,26 @@ TEST_F(CollectorTest, TheInstallIsRecordedOnceAndSentOnceAcrossStarts) {
   EXPECT_EQ(Stored(), (std::vector<std::string>{record["id"].get<std::string>() + " install {\"application_id\":\"" + application_id + "\"}"}));
 }
 
+// The game started against a development server (--server, --server-ca) posts to it with the
+// app's own service: the server's authority is trusted for the collector as for the game's calls.
+TEST_F(CollectorTest, TheGamesOwnServicePostsToADevelopmentServerItWasGivenTheAuthorityOf) {
+  auto server = StartServer();
+  ASSERT_NE(port_, 0);
+  GameOptions options;
+  options.server = Collector(port_);
+  options.server_ca = Ca();
+  StartApp(options);
+  engine::AnalyticsService& s = engine::Analytics::Service();
+  ASSERT_TRUE(s.HasCollector());
+  s.Report("level_start", {{"level", 2}, {"world", 1}});
+  s.Flush();
+  auto& file_service = dynamic_cast<engine::FileAnalyticsService&>(s);
+  ASSERT_NO_FATAL_FAILURE(WaitForPosts(file_service));
+  EXPECT_TRUE(file_service.OutboxIds().empty());
+  bool stored = false;
+  for (const std::string& row : Stored()) stored |= row.ends_with(R"( level_start {"level":2,"world":1})");
+  EXPECT_TRUE(stored);
+}
+
 }  // namespace
 }  // namespace Brannoc
