@@ -137,7 +137,8 @@ const char* const kGameIds[] = {
     "SID_HIGH_SCORES", "SID_LOADING", "SID_HIGH_SCORES_EMPTY",
     "SID_YOUR_PLACE", "SID_TAP_TO_START", "SID_TAP_TO_JUMP",
     "SID_TAP_TO_JUMP_HINT", "SID_BEST_SCORE", "SID_FEVER",
-    "SID_FEVER_FULL", "SID_BACK", "SID_VIEW",
+    "SID_FEVER_FULL", "SID_BACK", "SID_VIEW", "SID_GAME_OVER",
+    "SID_CONTINUE_QUESTION", "SID_REVIVE", "SID_TAP_TO_TRY_AGAIN", "SID_TAP_TO_CONTINUE",
 };
 
 std::map<std::string, std::string> Texts(const std::shared_ptr<LocaleData>& locale) {
