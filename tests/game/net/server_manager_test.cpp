@@ -144,10 +144,11 @@ TEST_F(ServerClientTest, TheTokenIsReusedUntilItsEndTimeAndRenewedAfter) {
   EXPECT_EQ(server_.Requests("GET /api/UserProfile/SetHighScore/30 200 "), 1);
   EXPECT_GT(*server->TokenEndTime, ServerManager::Clock::now() + std::chrono::minutes(58));
 
-  // Every request carried the settings version, the token's too.
+  // Every request carried the settings version, the token's too (the analytics batches are the
+  // engine's collector posts, not calls of the game's request layer).
   int api_lines = 0;
   for (const std::string& line : server_.Lines()) {
-    if (line.find(" /api/") == std::string::npos) continue;
+    if (line.find(" /api/") == std::string::npos || line.find(" /api/Analytics/") != std::string::npos) continue;
     ++api_lines;
     EXPECT_NE(line.find("SettingsVersion=1"), std::string::npos) << line;
   }
