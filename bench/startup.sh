@@ -105,9 +105,11 @@ game=("$build/game/brannoc" --exit-when-playable --data-dir)
 for kind in online dead offline; do mkdir -p "$work/data-$kind"; done
 online=(--server "https://127.0.0.1:$port/api/" --server-ca "$ca")
 dead=(--server "https://127.0.0.1:$dead_port/api/" --server-ca "$ca")
-"${game[@]}" "$work/data-online" "${online[@]}" >/dev/null 2>&1  # the first start: terms, account
-"${game[@]}" "$work/data-dead" "${dead[@]}" >/dev/null 2>&1
-"${game[@]}" "$work/data-offline" >/dev/null 2>&1
+# The first start of each folder, untimed: the bot accepts the terms (and the account is made).
+first=("$build/game/brannoc" --headless --bot --frames 400 --data-dir)
+"${first[@]}" "$work/data-online" "${online[@]}" >/dev/null 2>&1
+"${first[@]}" "$work/data-dead" "${dead[@]}" >/dev/null 2>&1
+"${first[@]}" "$work/data-offline" >/dev/null 2>&1
 
 measure "bare window, first frame" "$work/first_frame"
 measure "game, local server" "${game[@]}" "$work/data-online" "${online[@]}"
