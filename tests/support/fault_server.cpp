@@ -78,30 +78,8 @@ std::string GarbageBytes() {
 
 FaultServer::FaultServer(const engine::testing::TestCertificate& certificate, ServerFault fault) : fault_(fault) {
   ::signal(SIGPIPE, SIG_IGN);
-  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-  BIO* cbio = BIO_new_mem_buf(certificate.cert_pem.data(), int(certificate.cert_pem.size()));
-  X509* cert = PEM_read_bio_X509(cbio, nullptr, nullptr, nullptr);
-  BIO_free(cbio);
-  BIO* kbio = BIO_new_mem_buf(certificate.key_pem.data(), int(certificate.key_pem.size()));
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(kbio, nullptr, nullptr, nullptr);
-  BIO_free(kbio);
-  if (!cert || !key || SSL_CTX_use_certificate(ctx, cert) != 1 || SSL_CTX_use_PrivateKey(ctx, key) != 1)
-    throw std::runtime_error("cannot load the fault server's certificate");
-  X509_free(cert);
-  EVP_PKEY_free(key);
-  ctx_ = ctx;
-
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int one = 1;
-  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 32) != 0)
-    throw std::runtime_error("cannot listen on 127.0.0.1");
-  socklen_t len = sizeof addr;
-  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  ctx_ = engine::testing::NewTlsServerContext(certificate);
+  listen_fd_ = engine::testing::ListenLoopback(port_, 32);
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 

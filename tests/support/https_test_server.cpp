@@ -96,21 +96,6 @@ std::string Pem(EVP_PKEY* key) {
   return out;
 }
 
-int ListenLoopback(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0)
-    throw std::runtime_error("cannot listen on 127.0.0.1");
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  port = ntohs(addr.sin_port);
-  return fd;
-}
 
 bool WriteAll(SSL* ssl, const std::string& data) {
   size_t at = 0;
@@ -159,9 +144,7 @@ TestCertificate TestCa::Issue(const std::vector<std::string>& names, long valid_
 
 // ---- server -----------------------------------------------------------------------------------
 
-HttpsTestServer::HttpsTestServer(const TestCertificate& certificate) {
-  // A client that goes away mid-answer must not kill the test with SIGPIPE.
-  ::signal(SIGPIPE, SIG_IGN);
+void* NewTlsServerContext(const TestCertificate& certificate) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   BIO* cbio = BIO_new_mem_buf(certificate.cert_pem.data(), int(certificate.cert_pem.size()));
   X509* cert = PEM_read_bio_X509(cbio, nullptr, nullptr, nullptr);
@@ -170,10 +153,32 @@ HttpsTestServer::HttpsTestServer(const TestCertificate& certificate) {
   EVP_PKEY* key = PEM_read_bio_PrivateKey(kbio, nullptr, nullptr, nullptr);
   BIO_free(kbio);
   if (!cert || !key || SSL_CTX_use_certificate(ctx, cert) != 1 || SSL_CTX_use_PrivateKey(ctx, key) != 1)
-    throw std::runtime_error("cannot load the test server's certificate");
+    throw std::runtime_error("cannot load a test server's certificate");
   X509_free(cert);
   EVP_PKEY_free(key);
-  ctx_ = ctx;
+  return ctx;
+}
+
+int ListenLoopback(int& port, int backlog) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, backlog) != 0)
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+HttpsTestServer::HttpsTestServer(const TestCertificate& certificate) {
+  // A client that goes away mid-answer must not kill the test with SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  ctx_ = NewTlsServerContext(certificate);
   listen_fd_ = ListenLoopback(port_);
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }

@@ -51,6 +51,12 @@ class TestCa {
   std::string dir_, pem_file_;
 };
 
+// The pieces every loopback TLS server of the tests is made of: a server context holding
+// `certificate` (an SSL_CTX*, freed with SSL_CTX_free; throws when the certificate does not load),
+// and a socket listening on 127.0.0.1 at a free port, written to `port`.
+void* NewTlsServerContext(const TestCertificate& certificate);
+int ListenLoopback(int& port, int backlog = 16);
+
 class HttpsTestServer {
  public:
   explicit HttpsTestServer(const TestCertificate& certificate);
