@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/allocation_counter.h"
+#include "bench/heaviest_level.h"
 #include "engine/app/runtime.h"
 #include "engine/core/app_config.h"
 #include "engine/core/log.h"
@@ -39,22 +40,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// The packaged level with the most obstacles: (pack, level).
-std::pair<int, int> HeaviestLevel() {
-  auto* config = Brannoc::Game::Instance()->ConfigManager.Get();
-  std::pair<int, int> best{0, 0};
-  int most = -1;
-  for (size_t p = 0; config && p < config->AllLevelPacks.size(); ++p) {
-    const auto& pack = config->AllLevelPacks[p];
-    if (!pack || !pack->Levels) continue;
-    for (int l = 0; l < pack->Levels->Count(); ++l) {
-      const auto& level = (*pack->Levels)[l];
-      const int n = level && level->ObstacleList ? level->ObstacleList->Count() : 0;
-      if (n > most) most = n, best = {int(p), l};
-    }
-  }
-  return best;
-}
+using Brannoc::Bench::HeaviestLevel;
 
 void FeverFrames(benchmark::State& state, bool finish) {
   std::string pattern = (std::filesystem::temp_directory_path() / "brannoc-effects-bench-XXXXXX").string();

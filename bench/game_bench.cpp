@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/heaviest_level.h"
 #include "engine/app/runtime.h"
 #include "engine/core/app_config.h"
 #include "engine/core/log.h"
@@ -60,22 +61,7 @@ class HeadlessGame {
   std::unique_ptr<engine::Runtime> runtime_;
 };
 
-// The packaged level with the most obstacles: (pack, level).
-std::pair<int, int> HeaviestLevel() {
-  auto* config = Brannoc::Game::Instance()->ConfigManager.Get();
-  std::pair<int, int> best{0, 0};
-  int most = -1;
-  for (size_t p = 0; config && p < config->AllLevelPacks.size(); ++p) {
-    const auto& pack = config->AllLevelPacks[p];
-    if (!pack || !pack->Levels) continue;
-    for (int l = 0; l < pack->Levels->Count(); ++l) {
-      const auto& level = (*pack->Levels)[l];
-      const int n = level && level->ObstacleList ? level->ObstacleList->Count() : 0;
-      if (n > most) most = n, best = {int(p), l};
-    }
-  }
-  return best;
-}
+using Brannoc::Bench::HeaviestLevel;
 
 void BM_HeaviestLevelFrame(benchmark::State& state) {
   HeadlessGame game(/*bot=*/true);
