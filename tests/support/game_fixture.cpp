@@ -4,12 +4,17 @@
 #include <filesystem>
 
 #include "engine/core/app_config.h"
+#include "engine/physics/collider.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"
 #include "game/core/constants.h"
 #include "game/core/game.h"
+#include "game/course/path_sweep.h"
+#include "game/level/hero_collision_handler.h"
+#include "game/level/hero_move_handler.h"
+#include "game/level/level_controller.h"
 #include "game/notifications/game_notifications_manager.h"
 #include "game/scenes/loading_scene.h"
 #include "game/ui/terms_panel.h"
@@ -90,6 +95,20 @@ void GameFixture::RestartApp() {
   GameOptions options = options_;
   StopApp();
   StartGame(options);
+}
+
+bool GameFixture::HeroTakesTaps() const {
+  LevelController* level = Game::Exist() ? Game::Instance()->LevelController.Get() : nullptr;
+  HeroMoveHandler* hero = level ? level->HeroMoveHandler.Get() : nullptr;
+  return hero && hero->IsActiveAndEnabled() && !hero->IsBlockInput() && !hero->IsBlockByUI() && !hero->IsMoving;
+}
+
+bool GameFixture::HeroPathClear() const {
+  LevelController* level = Game::Exist() ? Game::Instance()->LevelController.Get() : nullptr;
+  HeroMoveHandler* hero = level ? level->HeroMoveHandler.Get() : nullptr;
+  if (!hero || !level->HeroCollisionHandler) return false;
+  auto* body = static_cast<engine::Collider*>(level->HeroCollisionHandler->Body.Get());
+  return body && IsPathClear(*body, engine::Vector3::Forward(), hero->MoveByZ);
 }
 
 bool GameFixture::AcceptTermsIfAsked() {

@@ -78,6 +78,11 @@ class GameFixture : public ::testing::Test {
   // Accepts the terms when the start-up waits for them, as a player does: waits for the panel to
   // fade in, taps its accept button and steps until the start-up goes on; true when it did.
   bool AcceptTermsIfAsked();
+  // The current level's hero takes a tap now: active, its input blocked neither by the game nor by
+  // a panel, and not in the middle of a dash.
+  bool HeroTakesTaps() const;
+  // The hero's next dash would pass clear of every obstacle (the sweep the bot uses).
+  bool HeroPathClear() const;
   // Frames run since the app started.
   int64_t Frame() const { return frame_; }
 

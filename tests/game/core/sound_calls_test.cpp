@@ -28,14 +28,6 @@ class SoundCallsTest : public GameFixture {
     ASSERT_TRUE(level_);
   }
   HeroMoveHandler* Hero() const { return level_->HeroMoveHandler.Get(); }
-  bool Ready() const {
-    HeroMoveHandler* hero = Hero();
-    return hero && hero->IsActiveAndEnabled() && !hero->IsBlockInput() && !hero->IsBlockByUI() && !hero->IsMoving;
-  }
-  bool Clear() const {
-    auto* body = static_cast<engine::Collider*>(level_->HeroCollisionHandler->Body.Get());
-    return IsPathClear(*body, engine::Vector3::Forward(), Hero()->MoveByZ);
-  }
   bool StartOverlayUp() const {
     UIManager* ui = Game::Instance()->UI.Get();
     LoaderBetween* loader = ui ? ui->LoaderBetween.Get() : nullptr;
@@ -54,7 +46,7 @@ class SoundCallsTest : public GameFixture {
   }
   // Waits until the hero may dash and the path is clear (or blocked), then taps.
   void TapWhen(bool clear) {
-    ASSERT_TRUE(StepUntil([&] { return Ready() && Clear() == clear; }, 1200));
+    ASSERT_TRUE(StepUntil([&] { return HeroTakesTaps() && HeroPathClear() == clear; }, 1200));
     TapCentre();
     Step();
     ASSERT_TRUE(Hero()->IsMoving);
@@ -68,7 +60,7 @@ TEST_F(SoundCallsTest, TheStartADashAndItsLandingAndACrashSoundInOrder) {
   Heard();
   TapCentre();
   ASSERT_TRUE(StepUntil([this] { return level_->CurrentGameState == GameState::GAME; }, 3));
-  ASSERT_TRUE(StepUntil([this] { return Ready(); }, 600));
+  ASSERT_TRUE(StepUntil([this] { return HeroTakesTaps(); }, 600));
   // The start overlay starts the run (the hero's take-off), then clicks.
   EXPECT_EQ(Heard(), (std::vector<std::string>{"JumpStart", "SUIClick"}));
   // The tap-to-jump hint takes the first tap and clicks.

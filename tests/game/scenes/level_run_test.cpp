@@ -46,15 +46,6 @@ class LevelRunTest : public GameFixture {
   ObstaclesController* Course() const { return level_->ObstaclesController.Get(); }
   Fever* Gauge() const { return level_->Fever.Get(); }
 
-  bool Ready() const {
-    HeroMoveHandler* hero = Hero();
-    return hero && hero->IsActiveAndEnabled() && !hero->IsBlockInput() && !hero->IsBlockByUI() && !hero->IsMoving;
-  }
-  bool Clear() const {
-    auto* body = static_cast<engine::Collider*>(level_->HeroCollisionHandler->Body.Get());
-    return IsPathClear(*body, engine::Vector3::Forward(), Hero()->MoveByZ);
-  }
-
   // From the start screen to a run whose first dash may be given (the hint tapped away).
   void BeginRun() {
     ASSERT_EQ(level_->CurrentGameState, GameState::START);
@@ -63,7 +54,7 @@ class LevelRunTest : public GameFixture {
   // The same from the start overlay of any level (the first or the next one).
   void BeginRunFromOverlay() {
     ASSERT_NO_FATAL_FAILURE(TapStartOverlay());
-    ASSERT_TRUE(StepUntil([this] { return Ready(); }, 600)) << "input stayed blocked after the start";
+    ASSERT_TRUE(StepUntil([this] { return HeroTakesTaps(); }, 600)) << "input stayed blocked after the start";
     ClickToJumpOverlay* hint = level_->GameUI->ClickToJumpOverlay.Get();
     ASSERT_TRUE(StepUntil([hint] { return hint->GetObject().ActiveInHierarchy() && hint->PanelCG->Alpha() >= 1; }, 60));
     TapCentre();  // the hint takes this tap; the hero does not move
@@ -87,7 +78,7 @@ class LevelRunTest : public GameFixture {
   }
   // Waits for the way to be clear (or blocked), then taps; true when a dash started in that frame.
   bool DashWhen(bool clear) {
-    if (!StepUntil([this, clear] { return Ready() && Clear() == clear; }, 1200)) return false;
+    if (!StepUntil([this, clear] { return HeroTakesTaps() && HeroPathClear() == clear; }, 1200)) return false;
     TapCentre();
     Step();
     return Hero()->IsMoving;
@@ -137,7 +128,7 @@ TEST_F(LevelRunTest, TheStartScreenLeadsIntoARunAndACrashThroughTheGameOverPanel
   EXPECT_EQ(Course()->CurrentObstacleIndex, 0);
   EXPECT_TRUE(level_->ShowRevive());
   EXPECT_NEAR(Hero()->GetTransform().Position().z, 0, 1e-3);
-  ASSERT_TRUE(StepUntil([this] { return Ready(); }, 600)) << "a restarted run takes taps again";
+  ASSERT_TRUE(StepUntil([this] { return HeroTakesTaps(); }, 600)) << "a restarted run takes taps again";
 }
 
 TEST_F(LevelRunTest, AClearTapPassesTheObstacleAndABlockedOneCrashes) {
@@ -161,7 +152,7 @@ TEST_F(LevelRunTest, AClearTapPassesTheObstacleAndABlockedOneCrashes) {
 TEST_F(LevelRunTest, ATapDeliveredInAFrameStartsTheDashInThatFrame) {
   Start();
   ASSERT_NO_FATAL_FAILURE(BeginRun());
-  ASSERT_TRUE(StepUntil([this] { return Ready() && Clear(); }, 1200));
+  ASSERT_TRUE(StepUntil([this] { return HeroTakesTaps() && HeroPathClear(); }, 1200));
   const float z = Hero()->GetTransform().Position().z;
   const int64_t frame = Frame();
   TapCentre();

@@ -67,14 +67,6 @@ class AnalyticsTest : public GameFixture {
 
   LevelController* Level() const { return Game::Instance()->LevelController.Get(); }
   HeroMoveHandler* Hero() const { return Level()->HeroMoveHandler.Get(); }
-  bool Ready() const {
-    HeroMoveHandler* hero = Hero();
-    return hero && hero->IsActiveAndEnabled() && !hero->IsBlockInput() && !hero->IsBlockByUI() && !hero->IsMoving;
-  }
-  bool Clear() const {
-    auto* body = static_cast<engine::Collider*>(Level()->HeroCollisionHandler->Body.Get());
-    return IsPathClear(*body, engine::Vector3::Forward(), Hero()->MoveByZ);
-  }
   void BeginRun() {
     UIManager* ui = Game::Instance()->UI.Get();
     ASSERT_TRUE(StepUntil([&] {
@@ -85,7 +77,7 @@ class AnalyticsTest : public GameFixture {
     }, 600));
     TapCentre();
     ASSERT_TRUE(StepUntil([this] { return Level()->CurrentGameState == GameState::GAME; }, 3));
-    ASSERT_TRUE(StepUntil([this] { return Ready(); }, 600));
+    ASSERT_TRUE(StepUntil([this] { return HeroTakesTaps(); }, 600));
     ClickToJumpOverlay* hint = Level()->GameUI->ClickToJumpOverlay.Get();
     ASSERT_TRUE(StepUntil([hint] { return hint->GetObject().ActiveInHierarchy() && hint->PanelCG->Alpha() >= 1; }, 60));
     TapCentre();
@@ -93,7 +85,7 @@ class AnalyticsTest : public GameFixture {
   }
   // Waits for the way ahead to be clear (or blocked) and taps.
   void DashWhen(bool clear) {
-    ASSERT_TRUE(StepUntil([this, clear] { return Ready() && Clear() == clear; }, 1200));
+    ASSERT_TRUE(StepUntil([this, clear] { return HeroTakesTaps() && HeroPathClear() == clear; }, 1200));
     TapCentre();
     Step();
     ASSERT_TRUE(StepUntil([this] { return !Hero()->IsMoving; }, 2000));
@@ -107,7 +99,7 @@ TEST_F(AnalyticsTest, AGameOverThenARevivedFinishReportsOneFailedLevelFinish) {
 
   // One obstacle passed, then a blocked tap: the crash.
   ASSERT_NO_FATAL_FAILURE(DashWhen(true));
-  ASSERT_TRUE(StepUntil([this] { return Ready() && !Clear(); }, 1200));
+  ASSERT_TRUE(StepUntil([this] { return HeroTakesTaps() && !HeroPathClear(); }, 1200));
   TapCentre();
   ASSERT_TRUE(StepUntil([this] { return Level()->CurrentGameState == GameState::GAME_OVER; }, 120));
   ASSERT_TRUE(StepUntil([] { return engine::FindObjectOfType<GameOverPanel>() != nullptr; }, 600));

@@ -30,14 +30,6 @@ class GameOverReviveTest : public GameFixture {
     ASSERT_NE(level_, nullptr);
   }
   HeroMoveHandler* Hero() const { return level_->HeroMoveHandler.Get(); }
-  bool Ready() const {
-    HeroMoveHandler* hero = Hero();
-    return hero && hero->IsActiveAndEnabled() && !hero->IsBlockInput() && !hero->IsBlockByUI() && !hero->IsMoving;
-  }
-  bool Clear() const {
-    auto* body = static_cast<engine::Collider*>(level_->HeroCollisionHandler->Body.Get());
-    return IsPathClear(*body, engine::Vector3::Forward(), Hero()->MoveByZ);
-  }
   void StartRun() {
     UIManager* ui = Game::Instance()->UI.Get();
     ASSERT_TRUE(StepUntil([&] {
@@ -49,7 +41,7 @@ class GameOverReviveTest : public GameFixture {
     TapCentre();
     ASSERT_TRUE(StepUntil([this] { return level_->CurrentGameState == GameState::GAME; }, 3));
     // The hint that comes up with the run takes the next tap.
-    ASSERT_TRUE(StepUntil([this] { return Ready(); }, 600));
+    ASSERT_TRUE(StepUntil([this] { return HeroTakesTaps(); }, 600));
     ClickToJumpOverlay* hint = level_->GameUI->ClickToJumpOverlay.Get();
     ASSERT_TRUE(StepUntil([hint] { return hint->GetObject().ActiveInHierarchy() && hint->PanelCG->Alpha() >= 1; }, 60));
     TapCentre();
@@ -82,7 +74,7 @@ TEST_F(GameOverReviveTest, ReviveIsOfferedOnlyWhileTheLevelControllerShowsIt) {
 
   // The crash: with no ad system no rewarded ad is ready, so the level controller stops showing
   // the revive and the game-over panel it opens offers none.
-  ASSERT_TRUE(StepUntil([this] { return Ready() && !Clear(); }, 1200));
+  ASSERT_TRUE(StepUntil([this] { return HeroTakesTaps() && !HeroPathClear(); }, 1200));
   TapCentre();
   ASSERT_TRUE(StepUntil([this] { return level_->CurrentGameState == GameState::GAME_OVER; }, 120));
   ASSERT_TRUE(StepUntil([] { return engine::FindObjectOfType<GameOverPanel>() != nullptr; }, 600));

@@ -26,7 +26,7 @@ TEST_F(CrashCrackTest, TheRagdollCracksTheScreenInView) {
   ASSERT_NO_FATAL_FAILURE(BeginRun());
   // Dashes into a blocked way until one hits.
   for (int i = 0; i < 20 && level_->CurrentGameState == GameState::GAME; ++i) {
-    if (!StepUntil([this] { return (Ready() && !Clear()) || level_->CurrentGameState != GameState::GAME; }, 1200)) break;
+    if (!StepUntil([this] { return (HeroTakesTaps() && !HeroPathClear()) || level_->CurrentGameState != GameState::GAME; }, 1200)) break;
     if (level_->CurrentGameState != GameState::GAME) break;
     TapCentre();
     Step();

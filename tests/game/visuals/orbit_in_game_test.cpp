@@ -64,7 +64,7 @@ TEST_F(OrbitInGameTest, APinchZoomsAndIsNoDash) {
   ASSERT_NO_FATAL_FAILURE(StartLevel());
   ASSERT_NO_FATAL_FAILURE(BeginRun());
   ASSERT_TRUE(ClearDash());
-  ASSERT_TRUE(StepUntil([this] { return Ready(); }, 600));
+  ASSERT_TRUE(StepUntil([this] { return HeroTakesTaps(); }, 600));
   engine::Transform& camera = Zoom()->_camera->GetTransform();
   const float before = engine::Vector3::Distance(camera.LocalPosition(), Zoom()->ZoomIntersectionPLocal);
   const float z = Hero()->GetTransform().Position().z;

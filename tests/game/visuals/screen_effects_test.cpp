@@ -147,7 +147,7 @@ TEST_F(FeverEffectsTest, TheFeverSwitchesTheVolumesEffectsOnAndOff) {
   EXPECT_TRUE(pp->IsRunning(PPEffectEnum::VIGNETTE));
   EXPECT_TRUE(StepUntil([] { return engine::GatherPostEffects().Vignette; }, 30)) << "no vignette in fever";
   EXPECT_TRUE(StepUntil([] { return !engine::GatherPostEffects().Vignette; }, 300)) << "the vignette stayed";
-  ASSERT_TRUE(StepUntil([this] { return Ready() && Clear(); }, 1200));
+  ASSERT_TRUE(StepUntil([this] { return HeroTakesTaps() && HeroPathClear(); }, 1200));
   TapCentre();
   EXPECT_TRUE(StepUntil([] { return engine::GatherPostEffects().Lens; }, 30)) << "no lens punch on a fever dash";
   EXPECT_TRUE(StepUntil([] { return !engine::GatherPostEffects().Any(); }, 3000)) << "the effects stayed on";

@@ -25,14 +25,6 @@ class VisualsGameTest : public GameFixture {
     ASSERT_NE(level_, nullptr);
   }
   HeroMoveHandler* Hero() const { return level_->HeroMoveHandler.Get(); }
-  bool Ready() const {
-    HeroMoveHandler* hero = Hero();
-    return hero && hero->IsActiveAndEnabled() && !hero->IsBlockInput() && !hero->IsBlockByUI() && !hero->IsMoving;
-  }
-  bool Clear() const {
-    auto* body = static_cast<engine::Collider*>(level_->HeroCollisionHandler->Body.Get());
-    return IsPathClear(*body, engine::Vector3::Forward(), Hero()->MoveByZ);
-  }
   // From the start screen to a run whose first dash may be given.
   void BeginRun() {
     ASSERT_TRUE(StepUntil([this] {
@@ -44,7 +36,7 @@ class VisualsGameTest : public GameFixture {
     }, 600));
     TapCentre();
     ASSERT_TRUE(StepUntil([this] { return level_->CurrentGameState == GameState::GAME; }, 3));
-    ASSERT_TRUE(StepUntil([this] { return Ready(); }, 600)) << "input stayed blocked after the start";
+    ASSERT_TRUE(StepUntil([this] { return HeroTakesTaps(); }, 600)) << "input stayed blocked after the start";
     ClickToJumpOverlay* hint = level_->GameUI->ClickToJumpOverlay.Get();
     ASSERT_TRUE(StepUntil([hint] { return hint->GetObject().ActiveInHierarchy() && hint->PanelCG->Alpha() >= 1; }, 60));
     TapCentre();  // the hint takes this tap
@@ -53,7 +45,7 @@ class VisualsGameTest : public GameFixture {
   }
   // Waits for a clear way, dashes and lands; false when the way never cleared or no dash started.
   bool ClearDash() {
-    if (!StepUntil([this] { return Ready() && Clear(); }, 1200)) return false;
+    if (!StepUntil([this] { return HeroTakesTaps() && HeroPathClear(); }, 1200)) return false;
     TapCentre();
     Step();
     if (!Hero()->IsMoving) return false;
