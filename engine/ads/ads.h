@@ -85,6 +85,11 @@ class AdService {
   // A full-screen ad is on the screen (the game below takes no input meanwhile).
   virtual bool IsShowingFullScreenAd() const = 0;
 
+  // Runs the service's clock and raises what it has queued; the running app (AdSystem) calls it
+  // every frame with the frame's unscaled seconds, so slow motion slows neither loading nor a
+  // countdown.
+  virtual void Advance(float unscaled_seconds) {}
+
   Event<> Initialized;
 
   Event<const AdInfo&> InterstitialLoaded;

@@ -39,8 +39,10 @@ const std::map<std::string, int> kLayers = {
     {"window", 5},
     {"ui", 5},
     {"assets", 5},
+    // The ad service draws house ads with the interface toolkit and names the app's facts.
+    {"ads", 6},
     // The app drives everything through the frame; nothing includes it.
-    {"app", 6},
+    {"app", 7},
 };
 
 struct SourceFile {
@@ -154,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"SceneIncludingTheApp",
                   {"engine/scene/object.cpp", "#include \"engine/scene/object.h\"\n\n#include \"engine/app/runtime.h\"\n"},
                   {"engine/scene/object.cpp:3: includes engine/app/runtime.h: scene (layer 3) may include only lower layers, "
-                   "and app is layer 6"}},
+                   "and app is layer 7"}},
         CheckCase{"CoreIncludingAnything",
                   {"engine/core/log.cpp", "#include <cstdio>\n#include <engine/event/event.h>\n"},
                   {"engine/core/log.cpp:2: includes engine/event/event.h: core (layer 0) may include only lower layers, "
