@@ -207,14 +207,31 @@ bool HouseAdService::CanClose() const {
 }
 
 void HouseAdService::Close() {
-  if (!CanClose()) return;
+  if (CanClose()) TakeDown();
+}
+
+void HouseAdService::TakeDown() {
   const AdInfo info = showing_->Info;
   showing_.reset();
+  hide_pending_ = true;
   if (Object* canvas = canvas_.Get()) canvas->SetActive(false);
   Queue([this, info] {
+    hide_pending_ = false;
     if (info.Format == AdFormat::REWARDED) RewardedHidden.Invoke(info);
     else InterstitialHidden.Invoke(info);
   });
+}
+
+std::optional<Rect> HouseAdService::CloseButtonScreenRect() const {
+  const Button* b = close_button_.Get();
+  if (!CanClose() || !b || !b->IsInteractable()) return std::nullopt;
+  return b->GetObject().GetComponent<RectTransform>()->ScreenRect();
+}
+
+std::optional<Rect> HouseAdService::BannerScreenRect() const {
+  const Object* o = banner_strip_.Get();
+  if (!banner_shown_ || !o || !o->ActiveInHierarchy()) return std::nullopt;
+  return o->GetComponent<RectTransform>()->ScreenRect();
 }
 
 void HouseAdService::OnCardClicked() {
@@ -257,12 +274,7 @@ void HouseAdService::Advance(float unscaled_seconds) {
   if (showing_ && canvas_.Expired()) {
     // Something destroyed the panel under the ad: it is gone from the screen, so the game hears
     // that it was closed rather than waiting for it forever.
-    const AdInfo info = showing_->Info;
-    showing_.reset();
-    Queue([this, info] {
-      if (info.Format == AdFormat::REWARDED) RewardedHidden.Invoke(info);
-      else InterstitialHidden.Invoke(info);
-    });
+    TakeDown();
   }
   if (showing_) {
     const bool was_running = showing_->Left > 0;

@@ -97,7 +97,8 @@ class HouseAdService final : public AdService {
   void HideBanner(const std::string& ad_unit) override;
 
   void SetCreatives(std::vector<AdCreative> creatives) override;
-  bool IsShowingFullScreenAd() const override { return showing_.has_value(); }
+  // From the Show* call that put it up until its Hidden notification has been raised.
+  bool IsShowingFullScreenAd() const override { return showing_.has_value() || hide_pending_; }
 
   void Advance(float unscaled_seconds) override;
 
@@ -107,6 +108,10 @@ class HouseAdService final : public AdService {
   float SecondsLeft() const { return showing_ ? showing_->Left : 0; }
   bool CanClose() const;
   bool IsBannerShown() const { return banner_shown_; }
+  // Screen rectangles (pixels from the bottom-left): the close button while it takes a tap, the
+  // banner while it shows.
+  std::optional<Rect> CloseButtonScreenRect() const;
+  std::optional<Rect> BannerScreenRect() const;
   // The card the next full-screen ad shows (a default card made from the application's facts when
   // no creatives were given).
   AdCreative NextCreative() const;
@@ -139,6 +144,7 @@ class HouseAdService final : public AdService {
   bool IsReady(AdFormat format, const std::string& ad_unit) const;
   void Show(AdFormat format, const std::string& ad_unit);
   void QueueDisplayFailed(const AdInfo& info, int code, std::string message);
+  void TakeDown();
   void Queue(std::function<void()> notification) { queued_.push_back(std::move(notification)); }
 
   // The interface, made when first needed (and again if something destroyed it).
@@ -156,6 +162,7 @@ class HouseAdService final : public AdService {
   double initialized_at_ = 0;
   Slot interstitial_, rewarded_;
   std::optional<Showing> showing_;
+  bool hide_pending_ = false;
   std::vector<std::function<void()>> queued_;
 
   std::vector<AdCreative> creatives_;

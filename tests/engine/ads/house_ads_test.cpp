@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/scene/field_codec.h"
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -21,6 +23,24 @@ namespace engine::testing {
 namespace {
 
 using Names = std::vector<std::string>;
+
+// Stands for the game's components: each Update it answers the back key as the game's handler does
+// (only while no full-screen ad is up) and notes a frame in which no ad was reported up although
+// the last one's Hidden had not been raised yet.
+class GameWatcher : public Component {
+  BRANNOC_COMPONENT(GameWatcher)
+
+ public:
+  int Backs = 0;
+  int Gaps = 0;
+  bool AwaitingHidden = false;
+  void Update() override {
+    const bool up = Ads::Service().IsShowingFullScreenAd();
+    if (!up && AwaitingHidden) ++Gaps;
+    if (!up && Input::GetKeyDown(KeyCode::ESCAPE)) ++Backs;
+  }
+};
+BRANNOC_REGISTER_COMPONENT(GameWatcher) {}
 
 // ---- the failure modes ---------------------------------------------------------------------
 
@@ -265,6 +285,7 @@ TEST_F(HouseAdPanel, InterstitialClosesOnlyAfterItsCountdown) {
   EXPECT_EQ(CloseLabel(), "5");
   ASSERT_NE(CloseButton(), nullptr);
   EXPECT_FALSE(CloseButton()->IsInteractable());
+  EXPECT_FALSE(f_.Ads().CloseButtonScreenRect().has_value());
   f_.Run().AdvanceSeconds(2.0f);
   EXPECT_EQ(CloseLabel(), "3");
   // Neither a tap on the button nor the back key closes it yet.
@@ -276,16 +297,45 @@ TEST_F(HouseAdPanel, InterstitialClosesOnlyAfterItsCountdown) {
   EXPECT_TRUE(CloseButton()->IsInteractable());
   EXPECT_EQ(CloseLabel(), "\xC3\x97");
   EXPECT_EQ(f_.Take(), Names{"InterstitialDisplayed"});
-  f_.TapClose();
+  // The rectangle a bot taps: the button's, in the top-right corner.
+  const std::optional<Rect> rect = f_.Ads().CloseButtonScreenRect();
+  ASSERT_TRUE(rect.has_value());
+  EXPECT_EQ(*rect, CloseButton()->GetObject().GetComponent<RectTransform>()->ScreenRect());
+  EXPECT_GT(rect->x, 540 / 2);
+  EXPECT_GT(rect->y, 960 / 2);
+  f_.Tap({rect->x + rect->width / 2, rect->y + rect->height / 2});
   EXPECT_EQ(f_.Take(), Names{"InterstitialHidden"});
 }
 
-TEST_F(HouseAdPanel, TheBackKeyClosesAnAdThatMayBeClosed) {
-  f_.Call([](HouseAdService& a) { a.ShowRewarded(kRewardedUnit); });
+TEST_F(HouseAdPanel, TheBackKeyClosesAnAdThatMayBeClosedAndNeverReachesTheGame) {
+  auto* game = Object::Create("Game")->AddComponent<GameWatcher>();
+  f_.Ads().InterstitialDisplayed.Add([game](const AdInfo&) { game->AwaitingHidden = true; });
+  f_.Ads().InterstitialHidden.Add([game](const AdInfo&) { game->AwaitingHidden = false; });
+  f_.Call([](HouseAdService& a) { a.ShowInterstitial(kInterUnit); });
   f_.Run().Step();
+  // During the countdown the key is swallowed: the ad stays and the game does not hear it.
   f_.Run().PressKey(KeyCode::ESCAPE);
-  f_.Run().Step();
-  EXPECT_EQ(f_.Take(), (Names{"RewardedDisplayed", "RewardedHidden"}));
+  f_.Run().Step(2);
+  EXPECT_TRUE(f_.Ads().IsShowingFullScreenAd());
+  f_.Run().AdvanceSeconds(HouseAdService::kInterstitialSeconds);
+  f_.Run().PressKey(KeyCode::ESCAPE);
+  f_.Run().Step(2);
+  EXPECT_EQ(f_.Take(), (Names{"InterstitialDisplayed", "InterstitialHidden"}));
+  EXPECT_EQ(game->Backs, 0) << "the back key that closed the ad reached the game";
+  f_.Run().PressKey(KeyCode::ESCAPE);
+  f_.Run().Step(2);
+  EXPECT_EQ(game->Backs, 1) << "the game hears the back key again once the ad is gone";
+
+  // The close button: the game never sees the ad gone before its Hidden has been raised.
+  f_.Call([](HouseAdService& a) { a.LoadInterstitial(kInterUnit); });
+  f_.Run().AdvanceSeconds(HouseAdService::kLoadSeconds + 0.1f);
+  f_.Call([](HouseAdService& a) { a.ShowInterstitial(kInterUnit); });
+  f_.Run().AdvanceSeconds(HouseAdService::kInterstitialSeconds + 0.1f);
+  f_.TapClose();
+  f_.Run().Step(2);
+  EXPECT_EQ(f_.Take(), (Names{"InterstitialLoaded", "InterstitialDisplayed", "InterstitialHidden"}));
+  EXPECT_EQ(game->Gaps, 0);
+  EXPECT_FALSE(f_.Ads().IsShowingFullScreenAd());
 }
 
 TEST_F(HouseAdPanel, CoversTheScreenAboveEveryGameCanvasAndTakesItsTaps) {
@@ -393,6 +443,7 @@ TEST_P(HouseAdBanner, SitsAtTheBottomOfTheSafeAreaTheFullWidth) {
   EXPECT_NEAR(r.x, safe.x, 0.5f);
   EXPECT_NEAR(r.width, safe.width, 0.5f);
   EXPECT_EQ(banner->GetComponent<Image>()->GetColor(), Color(1, 1, 1, 0));
+  EXPECT_EQ(f.Ads().BannerScreenRect(), std::optional<Rect>(r));
   // Over the game's canvases, under a full-screen ad.
   auto* canvas = Object::Find(HouseAdService::kBannerCanvas)->GetComponent<Canvas>();
   EXPECT_GT(canvas->SortingOrder(), 1000);
@@ -404,6 +455,7 @@ TEST_P(HouseAdBanner, SitsAtTheBottomOfTheSafeAreaTheFullWidth) {
   f.Run().Step();
   EXPECT_FALSE(f.Ads().IsBannerShown());
   EXPECT_EQ(Object::Find(HouseAdService::kBanner), nullptr);
+  EXPECT_FALSE(f.Ads().BannerScreenRect().has_value());
   EXPECT_TRUE(f.Take().empty());
 }
 
