@@ -90,13 +90,28 @@ Text* AddText(Object* o, int size, FontStyle style, TextAnchor alignment, Color 
   return t;
 }
 
+// Portrait screens scale with their width, as the game's canvases do; a landscape window scales
+// with its height, so the card and the strip keep their proportions there too.
+void FitScaler(Object* root) {
+  if (!root) return;
+  auto* scaler = root->GetComponent<CanvasScaler>();
+  const float match = Screen::Width() > Screen::Height() ? 1.0f : 0.0f;
+  if (scaler && scaler->MatchWidthOrHeight() != match) scaler->SetMatchWidthOrHeight(match);
+}
+
+// White on a dark card, a dark ink on a light one.
+Color InkOn(Color card) {
+  const float luminance = 0.299f * card.r + 0.587f * card.g + 0.114f * card.b;
+  return luminance > 0.68f ? Color(0.09f, 0.10f, 0.13f, 1) : Color::White();
+}
+
 Object* MakeRootCanvas(const char* name, int order) {
   Object* root = Object::Create(name);
   auto* canvas = root->AddComponent<Canvas>();
   canvas->SetSortingOrder(order);
   auto* scaler = root->AddComponent<CanvasScaler>();
   scaler->SetReferenceResolution({1080, 1920});
-  scaler->SetMatchWidthOrHeight(0);
+  FitScaler(root);
   DontDestroyOnLoad(root);
   return root;
 }
@@ -298,6 +313,9 @@ void HouseAdService::Advance(float unscaled_seconds) {
       RefreshBanner();
     }
   }
+  FitScaler(canvas_.Get());
+  FitScaler(banner_canvas_.Get());
+
   // Raised last, from a list of their own: a listener that loads or shows again queues what that
   // brings for the next frame, never inside its own call.
   std::vector<std::function<void()>> due;
@@ -424,13 +442,27 @@ void HouseAdService::EnsureFullScreen() {
 }
 
 void HouseAdService::FillCard(const AdCreative& creative, bool clickable) {
-  if (Image* img = card_image_.Get()) img->SetColor(Color(creative.Colour.r, creative.Colour.g, creative.Colour.b, 1));
-  if (Text* t = title_.Get()) t->SetText(creative.Title);
-  if (Text* t = body_.Get()) t->SetText(creative.Text);
-  if (Text* t = play_mark_.Get()) t->SetColor(Color(creative.Colour.r, creative.Colour.g, creative.Colour.b, 1));
+  const Color colour(creative.Colour.r, creative.Colour.g, creative.Colour.b, 1), ink = InkOn(colour);
+  if (Image* img = card_image_.Get()) img->SetColor(colour);
+  if (Text* t = title_.Get()) {
+    t->SetText(creative.Title);
+    t->SetColor(ink);
+  }
+  if (Text* t = body_.Get()) {
+    t->SetText(creative.Text);
+    t->SetColor(Color(ink.r, ink.g, ink.b, 0.92f));
+  }
+  // The pill is white on a dark card and the ink's colour on a light one; its triangle is the card's.
+  if (Text* t = play_mark_.Get()) {
+    t->SetColor(ink == Color::White() ? colour : Color::White());
+    if (auto* pill = t->GetObject().GetTransform().Parent()->GetObject().GetComponent<Image>()) pill->SetColor(ink);
+  }
   if (Object* canvas = canvas_.Get())
     if (Transform* letter = canvas->GetTransform().Find("HouseAdSafeArea/HouseAdCard/HouseAdEmblem/HouseAdEmblemLetter"))
-      if (auto* t = letter->GetObject().GetComponent<Text>()) t->SetText(FirstLetter(creative.Title));
+      if (auto* t = letter->GetObject().GetComponent<Text>()) {
+        t->SetText(FirstLetter(creative.Title));
+        t->SetColor(ink);
+      }
   if (Button* b = card_button_.Get()) b->SetInteractable(clickable);
 }
 
@@ -530,8 +562,12 @@ void HouseAdService::EnsureBanner() {
 void HouseAdService::RefreshBanner() {
   if (!banner_canvas_) return;
   const AdCreative c = creatives_.empty() ? NextCreative() : creatives_[banner_creative_ % creatives_.size()];
-  if (Image* img = banner_card_.Get()) img->SetColor(Color(c.Colour.r, c.Colour.g, c.Colour.b, 1));
-  if (Text* t = banner_text_.Get()) t->SetText(c.Text.empty() ? c.Title : c.Title + "  \xC2\xB7  " + c.Text);
+  const Color colour(c.Colour.r, c.Colour.g, c.Colour.b, 1);
+  if (Image* img = banner_card_.Get()) img->SetColor(colour);
+  if (Text* t = banner_text_.Get()) {
+    t->SetText(c.Text.empty() ? c.Title : c.Title + "  \xC2\xB7  " + c.Text);
+    t->SetColor(InkOn(colour));
+  }
 }
 
 void HouseAdService::PlaceBanner() {

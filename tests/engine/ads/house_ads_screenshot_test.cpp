@@ -1,13 +1,15 @@
 // The house ads drawn in a real window (Xvfb under scripts/test) over a stand-in game screen: the
 // interstitial while it counts down, the rewarded ad, and the banner above a simulated bottom
 // inset. Each shows its card in the creative's colour and its controls. With
-// BRANNOC_TEST_ARTIFACTS set, each capture is written there as "house_ad_<what>.png".
+// BRANNOC_TEST_ARTIFACTS set, each capture is written there as "house_ad_<what>_<W>x<H>.png";
+// BRANNOC_SHOT_SIZE ("1280x720") draws at another window size.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -31,18 +33,33 @@ constexpr const char* kRewarded = "fedcba9876543210";
 constexpr const char* kBanner = "00112233aabbccdd";
 const Color kForest = Color::FromBytes(0x2E, 0xA0, 0x6B);
 const Color kDesert = Color::FromBytes(0xE0, 0x7A, 0x2E);
+const Color kSnow = Color::FromBytes(0xE4, 0xEE, 0xF6);
+const Color kGround = Color::FromBytes(0x3C, 0x5A, 0x3A);
+constexpr float kBottomInset = 34, kTopInset = 46;  // a home bar and a notch
+
+struct Size {
+  int Width = 540, Height = 960;
+};
+Size ShotSize() {
+  Size s;
+  if (const char* env = std::getenv("BRANNOC_SHOT_SIZE"))
+    if (std::sscanf(env, "%dx%d", &s.Width, &s.Height) != 2 || s.Width < 100 || s.Height < 100) s = Size{};
+  return s;
+}
 
 class HouseAdScreenshots : public ::testing::Test {
  protected:
   void SetUp() override {
     // A notch at the top and a home bar at the bottom, as on a phone.
-    setenv("BRANNOC_SAFE_AREA", "0,34,540,880", 1);
+    const std::string safe = "0," + std::to_string(int(kBottomInset)) + "," + std::to_string(size_.Width) + "," +
+                             std::to_string(size_.Height - int(kBottomInset + kTopInset));
+    setenv("BRANNOC_SAFE_AREA", safe.c_str(), 1);
     data_dir_ = (std::filesystem::temp_directory_path() / ("brannoc-house-ads-shot-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(data_dir_);
     AppConfig config;
     config.Headless = false;
-    config.Width = 540;
-    config.Height = 960;
+    config.Width = size_.Width;
+    config.Height = size_.Height;
     config.DataDir = data_dir_;
     runtime_ = std::make_unique<Runtime>(config);
     ASSERT_TRUE(runtime_->GetSystem<RenderSystem>()->DrawsWithGpu())
@@ -51,7 +68,8 @@ class HouseAdScreenshots : public ::testing::Test {
     Ads::SetService(std::make_unique<HouseAdService>());
     ads_ = static_cast<HouseAdService*>(&Ads::Service());
     ads_->SetCreatives({{"Forest Pack", "Twelve new levels among the pines", kForest},
-                        {"Desert Pack", "Dunes, ruins and a sandstorm", kDesert}});
+                        {"Desert Pack", "Dunes, ruins and a sandstorm", kDesert},
+                        {"Snow Pack", "Ice, wind and a frozen lake", kSnow}});
     ads_->Initialize("key");
     ads_->LoadInterstitial(kInter);
     ads_->LoadRewarded(kRewarded);
@@ -79,7 +97,7 @@ class HouseAdScreenshots : public ::testing::Test {
     t->SetAlignment(TextAnchor::MIDDLE_CENTER);
     Object* ground = Object::Create("Ground", &root->GetTransform());
     ground->AddComponent<RectTransform>()->Set({0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 500});
-    ground->AddComponent<Image>()->SetColor(Color::FromBytes(0x3C, 0x5A, 0x3A));
+    ground->AddComponent<Image>()->SetColor(kGround);
   }
 
   void Step(int frames = 1) {
@@ -91,7 +109,8 @@ class HouseAdScreenshots : public ::testing::Test {
     Step();
     EXPECT_TRUE(render->HasCapture());
     if (const char* dir = std::getenv("BRANNOC_TEST_ARTIFACTS"); dir && *dir) {
-      auto written = WritePng(std::string(dir) + "/house_ad_" + what + ".png", render->Capture());
+      const std::string name = "house_ad_" + what + "_" + std::to_string(size_.Width) + "x" + std::to_string(size_.Height);
+      auto written = WritePng(std::string(dir) + "/" + name + ".png", render->Capture());
       if (!written) ADD_FAILURE() << written.Error();
     }
     return render->Capture();
@@ -121,6 +140,7 @@ class HouseAdScreenshots : public ::testing::Test {
     return n;
   }
 
+  Size size_ = ShotSize();
   std::string data_dir_;
   std::unique_ptr<Runtime> runtime_;
   HouseAdService* ads_ = nullptr;
@@ -152,8 +172,30 @@ TEST_F(HouseAdScreenshots, FullScreenAdsShowTheirCardAndControlsAndTheBannerItsS
     EXPECT_GT(White(img, RectOf(HouseAdService::kCloseButton)), 50) << "no cross on the close button";
     EXPECT_GT(White(img, RectOf(HouseAdService::kCountdown)), 50) << "no count in the countdown";
     // Both controls are inside the safe area, clear of the notch.
-    EXPECT_LE(RectOf(HouseAdService::kCloseButton).y + RectOf(HouseAdService::kCloseButton).height, 914.5f);
+    EXPECT_LE(RectOf(HouseAdService::kCloseButton).y + RectOf(HouseAdService::kCloseButton).height,
+              float(size_.Height) - kTopInset + 0.5f);
   }
+  ads_->Close();
+  Step(2);
+
+  // A light card takes dark ink.
+  ads_->LoadInterstitial(kInter);
+  Step(120);
+  ads_->ShowInterstitial(kInter);
+  Step(10);
+  {
+    const PixelImage& img = Capture("light_card");
+    const Rect card = RectOf(HouseAdService::kCard);
+    EXPECT_LE(Distance(At(img, card.x + 40, card.y + card.height * 0.52f), kSnow), 30);
+    int dark = 0;
+    for (int y = int(card.y); y < int(card.y + card.height); y += 2)
+      for (int x = int(card.x); x < int(card.x + card.width); x += 2) {
+        const auto c = At(img, float(x), float(y));
+        dark += c[0] < 60 && c[1] < 60 && c[2] < 60;
+      }
+    EXPECT_GT(dark, 300) << "no dark title on the light card";
+  }
+  Step(5 * 60);
   ads_->Close();
   Step(2);
 
@@ -164,10 +206,10 @@ TEST_F(HouseAdScreenshots, FullScreenAdsShowTheirCardAndControlsAndTheBannerItsS
   {
     const PixelImage& img = Capture("banner");
     const Rect strip = RectOf(HouseAdService::kBanner);
-    EXPECT_NEAR(strip.y, 34, 0.5f);
+    EXPECT_NEAR(strip.y, kBottomInset, 0.5f);
     EXPECT_GT(White(img, strip), 100) << "no text on the banner";
     // The game shows around it: the ground below the strip, in the home bar's inset.
-    EXPECT_LE(Distance(At(img, 270, 10), Color::FromBytes(0x3C, 0x5A, 0x3A)), 30);
+    EXPECT_LE(Distance(At(img, float(size_.Width) / 2, kBottomInset / 3), kGround), 30);
   }
 }
 
