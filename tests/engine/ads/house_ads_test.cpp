@@ -412,6 +412,7 @@ struct BannerCase {
   const char* Name;
   const char* SafeArea;  // BRANNOC_SAFE_AREA, or null
   Rect Safe;             // the safe area it gives on a 540 x 960 screen
+  BannerPosition Position = BannerPosition::BOTTOM_CENTER;
 };
 
 void PrintTo(const BannerCase& c, std::ostream* os) { *os << c.Name; }
@@ -424,11 +425,12 @@ class HouseAdBanner : public ::testing::TestWithParam<BannerCase> {
   void TearDown() override { unsetenv("BRANNOC_SAFE_AREA"); }
 };
 
-TEST_P(HouseAdBanner, SitsAtTheBottomOfTheSafeAreaTheFullWidth) {
+TEST_P(HouseAdBanner, SitsAtTheEdgeOfTheSafeAreaTheFullWidth) {
   const Rect safe = GetParam().Safe;
   AdsFixture f;
-  f.Call([](HouseAdService& a) {
-    a.CreateBanner(kBannerUnit, BannerPosition::BOTTOM_CENTER);
+  const BannerPosition position = GetParam().Position;
+  f.Call([position](HouseAdService& a) {
+    a.CreateBanner(kBannerUnit, position);
     a.SetBannerBackgroundColor(kBannerUnit, {1, 1, 1, 0});
     a.ShowBanner(kBannerUnit);
   });
@@ -439,7 +441,8 @@ TEST_P(HouseAdBanner, SitsAtTheBottomOfTheSafeAreaTheFullWidth) {
   const Rect r = banner->GetComponent<RectTransform>()->ScreenRect();
   // 132 units of a 1080-wide reference on a 540-wide screen.
   EXPECT_NEAR(r.height, HouseAdService::kBannerHeight * 540 / 1080, 0.5f);
-  EXPECT_NEAR(r.y, safe.y, 0.5f);
+  if (position == BannerPosition::TOP_CENTER) EXPECT_NEAR(r.y + r.height, safe.y + safe.height, 0.5f);
+  else EXPECT_NEAR(r.y, safe.y, 0.5f);
   EXPECT_NEAR(r.x, safe.x, 0.5f);
   EXPECT_NEAR(r.width, safe.width, 0.5f);
   EXPECT_EQ(banner->GetComponent<Image>()->GetColor(), Color(1, 1, 1, 0));
@@ -463,7 +466,8 @@ INSTANTIATE_TEST_SUITE_P(Table, HouseAdBanner,
                          ::testing::Values(BannerCase{"WholeScreen", nullptr, {0, 0, 540, 960}},
                                            // A notch at the top and a 34-pixel home bar at the bottom.
                                            BannerCase{"NotchAndBottomInset", "0,34,540,880", {0, 34, 540, 880}},
-                                           BannerCase{"SideInsets", "30,20,480,920", {30, 20, 480, 920}}),
+                                           BannerCase{"SideInsets", "30,20,480,920", {30, 20, 480, 920}},
+                                           BannerCase{"TopBelowTheNotch", "0,34,540,880", {0, 34, 540, 880}, BannerPosition::TOP_CENTER}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(HouseAdBannerUse, ShowingABannerThatWasNeverCreatedShowsNothing) {
