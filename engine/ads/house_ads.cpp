@@ -59,6 +59,14 @@ std::shared_ptr<Sprite> RoundSprite(const std::shared_ptr<Texture>& disc, float 
 
 Object* Child(const char* name, Object* parent) { return Object::Create(name, &parent->GetTransform()); }
 
+// A holder fitted to the safe area, filling the canvas otherwise.
+Object* SafeAreaOf(Object* root, const char* name) {
+  Object* safe = Child(name, root);
+  safe->AddComponent<RectTransform>()->Stretch();
+  safe->AddComponent<SafeAreaFitter>();
+  return safe;
+}
+
 RectTransform* Anchored(Object* o, Vector2 anchor_min, Vector2 anchor_max) {
   auto* rt = o->AddComponent<RectTransform>();
   rt->Set(anchor_min, anchor_max, {0.5f, 0.5f}, {0, 0}, {0, 0});
@@ -344,22 +352,24 @@ AdCreative HouseAdService::NextCreative() const {
 
 // ---- the full-screen panel -----------------------------------------------------------------
 
-void HouseAdService::EnsureFullScreen() {
-  if (canvas_) return;
+void HouseAdService::MakeShapes() {
+  if (round_) return;
   auto disc = DiscTexture();
   round_ = std::make_shared<Sprite>(Sprite::FromTexture(disc));
   card_shape_ = RoundSprite(disc, 56);
   pill_ = RoundSprite(disc, 36);
+}
 
+void HouseAdService::EnsureFullScreen() {
+  if (canvas_) return;
+  MakeShapes();
   Object* root = MakeRootCanvas(kCanvas, kFullScreenSortingOrder);
   canvas_ = root;
   Object* backdrop = Child("HouseAdBackdrop", root);
   backdrop->AddComponent<RectTransform>()->Stretch();
   AddImage(backdrop, nullptr, ImageType::SIMPLE, kBackdrop, true);  // takes every tap
 
-  Object* safe = Child("HouseAdSafeArea", root);
-  safe->AddComponent<RectTransform>()->Stretch();
-  safe->AddComponent<SafeAreaFitter>();
+  Object* safe = SafeAreaOf(root, "HouseAdSafeArea");
 
   Object* card = Child(kCard, safe);
   Anchored(card, {0.07f, 0.13f}, {0.93f, 0.85f});
@@ -521,17 +531,10 @@ void HouseAdService::HideBanner(const std::string& ad_unit) {
 
 void HouseAdService::EnsureBanner() {
   if (banner_canvas_) return;
-  if (!pill_) {
-    auto disc = DiscTexture();
-    round_ = std::make_shared<Sprite>(Sprite::FromTexture(disc));
-    card_shape_ = RoundSprite(disc, 56);
-    pill_ = RoundSprite(disc, 36);
-  }
+  MakeShapes();
   Object* root = MakeRootCanvas(kBannerCanvas, kBannerSortingOrder);
   banner_canvas_ = root;
-  Object* safe = Child("HouseAdBannerSafeArea", root);
-  safe->AddComponent<RectTransform>()->Stretch();
-  safe->AddComponent<SafeAreaFitter>();
+  Object* safe = SafeAreaOf(root, "HouseAdBannerSafeArea");
 
   Object* banner = Child(kBanner, safe);
   banner_strip_ = banner;

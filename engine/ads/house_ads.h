@@ -148,6 +148,7 @@ class HouseAdService final : public AdService {
   void Queue(std::function<void()> notification) { queued_.push_back(std::move(notification)); }
 
   // The interface, made when first needed (and again if something destroyed it).
+  void MakeShapes();
   void EnsureFullScreen();
   void EnsureBanner();
   void FillCard(const AdCreative& creative, bool clickable);
