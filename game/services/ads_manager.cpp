@@ -48,6 +48,8 @@ void AdsManager::InitAdNetwork() {
 
 void AdsManager::OnSceneLoaded(const std::string& scene) {
   if (scene != Constants::Scenes::MainScene) return;
+  // By now the packs and the translations are loaded: the house ads show them.
+  if (AdNetwork) AdNetwork->UpdateCreatives();
   ShowBanner();
   if (Game::Exist() && Game::Instance()->ConfigManager) {
     auto settings = Game::Instance()->ConfigManager->GetAdSettings();

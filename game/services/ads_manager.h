@@ -3,8 +3,9 @@
 //
 //   bool shown = Game::Instance()->AdsManager->PlayRewardedAd(has_internet, AdsManager::REVIVE);
 //
-// With no ad service in this build, AdIsReady is always false (and reported as "not_available"),
-// so PlayRewardedAd and PlayRestartInters answer false and the flow goes on without an ad.
+// When no ad is ready (the service is still loading, failed, or is off), AdIsReady reports
+// "not_available" and answers false, so PlayRewardedAd and PlayRestartInters answer false and the
+// flow goes on without an ad.
 #pragma once
 
 #include <cstdint>
