@@ -22,6 +22,7 @@
 #include "game/level/hero_collision_handler.h"
 #include "game/level/hero_move_handler.h"
 #include "game/net/server_manager.h"
+#include "game/services/ad_network_comp.h"
 #include "game/services/ads_manager.h"
 #include "game/services/analytics_manager.h"
 #include "game/ui/added_ui.h"
@@ -82,12 +83,6 @@ AdsManager* Ads() {
   return game ? game->AdsManager.Get() : nullptr;
 }
 
-// The analytics manager hears of the state changes once it offers the subscription.
-template <class A>
-void SubscribeAnalytics(A* analytics, LevelController* level, bool subscribe) {
-  if constexpr (requires { analytics->SubscribeToEvents(level, subscribe); }) analytics->SubscribeToEvents(level, subscribe);
-}
-
 UIManager* UI() {
   Game* game = TheGame();
   return game ? game->UI.Get() : nullptr;
@@ -132,7 +127,7 @@ void LevelController::Init() {
       ads_subscribed_ = true;
     }
     if (AnalyticsManager* analytics = game->AnalyticsManager.Get()) {
-      SubscribeAnalytics(analytics, this, true);
+      analytics->SubscribeToEvents(this, true);
       analytics_subscribed_ = true;
     }
   }
@@ -155,7 +150,7 @@ void LevelController::OnDestroy() {
   if (ads_subscribed_)
     if (AdsManager* ads = Ads()) ads->SubscribeToEvents(nullptr, nullptr, nullptr, false);
   if (analytics_subscribed_)
-    if (AnalyticsManager* analytics = Analytics()) SubscribeAnalytics(analytics, this, false);
+    if (AnalyticsManager* analytics = Analytics()) analytics->SubscribeToEvents(this, false);
   if (Game* game = TheGame())
     if (game->LevelController.Get() == this) game->LevelController.Reset();
 }
@@ -189,6 +184,7 @@ void LevelController::SetCurrentGameState(GameState state) {
       if (course) course->StopMovingObstacles(false);
       if (AnalyticsManager* analytics = Analytics()) analytics->StartLevel();
       show_revive_ = true;
+      revive_ad_open_ = false;
       break;
     case GameState::GAME_OVER:
       LastScore = game ? game->CurrentPoints() : 0;
@@ -460,11 +456,14 @@ void LevelController::AnimatePhysicalObjects() {
 void LevelController::OnDeadComplete() {
   if (Brannoc::CameraCTR* camera = CameraCTR.Get()) camera->OnDeadCompleteEvent();
   Brannoc::HeroMoveHandler* hero = HeroMoveHandler.Get();
-  const float progress = hero ? hero->GetPositionProgress() : 0.0f;
+  game_over_progress_ = hero ? hero->GetPositionProgress() : 0.0f;
   CheckAds(AdsManager::REWARDED, AdsManager::REVIVE);
+  ShowGameOverPanel(kGameOverPanelDelay);
+}
+
+void LevelController::ShowGameOverPanel(float delay) {
   if (UIManager* ui = UI())
-    StartRoutine(ui->ShowGameOverPanel(progress, [this] { OnGameOverOverlayClick(); }, [this] { OnReviveClick(); },
-                                       kGameOverPanelDelay));
+    StartRoutine(ui->ShowGameOverPanel(game_over_progress_, [this] { OnGameOverOverlayClick(); }, [this] { OnReviveClick(); }, delay));
 }
 
 // ---- ads, revive, restart ----------------------------------------------------------------------
@@ -497,14 +496,31 @@ void LevelController::OnInterDismissed() { RestartLevel(); }
 
 void LevelController::OnDismissedRewardedAds(const std::string& placement) {
   if (placement == AdsManager::NEXT_LEVEL) LoadNextLevel();
+  else if (placement == AdsManager::REVIVE && revive_ad_open_) ReviveDeclined();
 }
 
 void LevelController::OnRewardedAdFinished(const std::string& placement) {
-  if (placement == AdsManager::REVIVE) ReviveCharacter();
+  if (placement != AdsManager::REVIVE) return;
+  revive_ad_open_ = false;
+  ReviveCharacter();
 }
 
 void LevelController::OnReviveClick() {
-  if (AdsManager* ads = Ads()) ads->ShowRewardedAd(AdsManager::REVIVE, HasInternet);
+  AdsManager* ads = Ads();
+  AdNetworkComp* network = ads ? ads->AdNetwork.Get() : nullptr;
+  // The panel hid itself on the tap; an ad that is not there (any more) cannot bring it back.
+  const bool ready = network && network->IsReady(AdsManager::REWARDED);
+  if (ads) ads->ShowRewardedAd(AdsManager::REVIVE, HasInternet);
+  if (ready) revive_ad_open_ = true;
+  else ReviveDeclined();
+}
+
+// The revive ad closed without its reward (closed early, or it did not display): the game-over
+// panel comes back without the revive offer, and its tap restarts as usual.
+void LevelController::ReviveDeclined() {
+  revive_ad_open_ = false;
+  show_revive_ = false;
+  if (CurrentGameState == GameState::GAME_OVER) ShowGameOverPanel(0);
 }
 
 void LevelController::ReviveCharacter() {

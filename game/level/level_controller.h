@@ -142,6 +142,8 @@ class LevelController : public engine::Component {
   void OnRewardedAdFinished(const std::string& placement);
   void OnGameOverOverlayClick();
   void OnReviveClick();
+  void ReviveDeclined();
+  void ShowGameOverPanel(float delay);
   void ReviveCharacter();
   void RestartLevel();
   void OnFinishPanelClick();
@@ -152,6 +154,8 @@ class LevelController : public engine::Component {
   Brannoc::LoaderBetween* Loader() const;
 
   bool show_revive_ = true;
+  bool revive_ad_open_ = false;     // the revive ad is up and has not granted its reward yet
+  float game_over_progress_ = 0;    // how far the run that ended got (for the game-over panel)
   bool initialized_ = false;
   bool ads_subscribed_ = false;
   bool analytics_subscribed_ = false;

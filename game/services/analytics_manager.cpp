@@ -5,6 +5,7 @@
 #include "engine/scene/object.h"
 #include "engine/time/time.h"
 #include "game/core/game.h"
+#include "game/level/level_controller.h"
 
 namespace Brannoc {
 
@@ -20,6 +21,12 @@ void AnalyticsManager::InitMetrics() {
   AttributionComp = GetComponent<Brannoc::AttributionComp>();
   if (MetricsComp) MetricsComp->Init();
   else engine::Log::Error("The analytics sender is not initialised: no MetricsComp on " + GetObject().Name());
+}
+
+void AnalyticsManager::SubscribeToEvents(LevelController* level, bool IsSubscribe) {
+  if (!level) return;
+  if (IsSubscribe) level->OnGameStateChange.Add(this, &AnalyticsManager::OnGameStateChange);
+  else level->OnGameStateChange.Remove(this, &AnalyticsManager::OnGameStateChange);
 }
 
 void AnalyticsManager::StartLevel() {

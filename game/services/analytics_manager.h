@@ -9,6 +9,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
+#include "game/level/game_state.h"
 #include "game/services/attribution_comp.h"
 #include "game/services/metrics_comp.h"
 
@@ -25,12 +26,18 @@ class AnalyticsManager : public engine::Component {
 
   void Awake() override;
   void InitMetrics();
+  // Adds (IsSubscribe) or removes its listener to the level controller's state changes. The
+  // listener does nothing: the level controller calls StartLevel and EndLevel itself.
+  void SubscribeToEvents(LevelController* level, bool IsSubscribe);
   void StartLevel();
   void EndLevel(bool Finished, bool Left, int Progress);
   void AdAvailable(const std::string& adType, const std::string& result, const std::string& placement, bool connection);
   void AdStarted(const std::string& adType, const std::string& placement, bool connection);
   void VideoAdWatched(const std::string& adType, const std::string& result, const std::string& placement, bool connection);
   void RateUs(int rateResult);
+
+ private:
+  void OnGameStateChange(GameState state) {}
 };
 
 }  // namespace Brannoc
