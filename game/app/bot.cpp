@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/ads/house_ads.h"
 #include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
@@ -58,6 +59,13 @@ class BotSystem : public engine::System {
       next_tap_frame_ = frame + kTapGapFrames;
       return;
     }
+    // A full-screen ad takes every tap: it is watched to its end and closed.
+    if (engine::Ads::Service().IsShowingFullScreenAd()) {
+      if (frame >= next_tap_frame_) WatchAd(frame);
+      return;
+    }
+    ad_read_frames_ = 0;
+    ad_seen_ = false;
     // A panel over the screen takes the next tap: the terms of a first start are accepted, any
     // other stacked panel (the rate-us request after a won level) is closed, once it is read.
     if (frame >= next_tap_frame_ && !Covered()) {
@@ -93,6 +101,27 @@ class BotSystem : public engine::System {
     if (!rect) return Centre();
     const engine::Rect r = rect->ScreenRect();
     return {r.x + r.width / 2, r.y + r.height / 2};
+  }
+
+  // A house ad: once its countdown has run out (a rewarded ad has then granted its reward) and its
+  // close button has been on the screen for a moment, a tap on that button. Another service's ad
+  // closes itself or not; the bot waits.
+  void WatchAd(uint64_t frame) {
+    auto* house = dynamic_cast<engine::HouseAdService*>(&engine::Ads::Service());
+    if (!house) return;
+    const bool rewarded = house->ShowingFormat() == engine::AdFormat::REWARDED;
+    if (!ad_seen_) {
+      ad_seen_ = true;
+      Write(rewarded ? "rewarded ad" : "interstitial", 0, frame, false);
+    }
+    if (!house->CanClose() || house->SecondsLeft() > 0) return;
+    if (++ad_read_frames_ < kPanelTapDelayFrames) return;
+    engine::Object* close = engine::Object::Find(engine::HouseAdService::kCloseButton);
+    const auto* rect = close ? close->GetComponent<engine::RectTransform>() : nullptr;
+    if (!rect) return;
+    const engine::Rect r = rect->ScreenRect();
+    ad_read_frames_ = 0;
+    Tap(frame, {r.x + r.width / 2, r.y + r.height / 2});
   }
 
   // The button of the panel on top that the bot taps: the terms panel's accept button while the
@@ -150,10 +179,10 @@ class BotSystem : public engine::System {
     }
   }
 
-  void Write(const char* what, int points, uint64_t frame) const {
+  void Write(const char* what, int points, uint64_t frame, bool with_points = true) const {
     engine::Log::Info(std::string("bot: ") + what + " pack " + std::to_string(pack_ + 1) + " level " +
-                      (random_ ? "random " : "") + std::to_string(level_ + 1) + " points " + std::to_string(points) +
-                      " frame " + std::to_string(frame));
+                      (random_ ? "random " : "") + std::to_string(level_ + 1) +
+                      (with_points ? " points " + std::to_string(points) : std::string()) + " frame " + std::to_string(frame));
   }
 
   bool WantsTap(LevelController& level) {
@@ -226,6 +255,8 @@ class BotSystem : public engine::System {
   bool panel_seen_ = false;
   int panel_poll_ = 0;
   int shown_frames_ = 0;
+  bool ad_seen_ = false;      // the full-screen ad on the screen has been logged
+  int ad_read_frames_ = 0;    // frames the ad's close button has been active before its tap
 };
 
 }  // namespace

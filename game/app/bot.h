@@ -10,12 +10,15 @@
 //   - on the game-over and the level-complete panels, once they have faded in;
 // and, before all of these, on a stacked panel over the screen once it has faded in and been read
 // (kPanelTapDelayFrames): the terms panel of a first start on its accept button, any other (the
-// rate-us request after a won level) on its close button.
+// rate-us request after a won level) on its close button. A full-screen house ad over everything
+// is watched until its countdown has run out (a rewarded ad's reward) and closed with a tap on its
+// close button. The bot restarts from the game-over panel; it does not take the revive offer.
 // It never calls game code that moves the hero. It writes one plain log line for each finished
 // level, each crash and each game over:
 //   "bot: level finished pack 1 level 3 points 55 frame 1234"
 //   "bot: crash pack 1 level 4 points 12 frame 1500"
 //   "bot: game over pack 1 level 4 points 12 frame 1590"
+//   "bot: interstitial pack 1 level 4 frame 1700"      (a full-screen ad came up; or "rewarded ad")
 // (pack and level counted from 1 in the playing position of the run; a random level after the
 // last pack is "random N", N counting all the levels the player has completed before it, plus one).
 //

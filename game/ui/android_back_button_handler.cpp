@@ -3,6 +3,7 @@
 #include "engine/input/input.h"
 #include "engine/scene/field_codec.h"
 #include "game/core/game.h"
+#include "game/services/ad_network_comp.h"
 #include "game/ui/ui_manager.h"
 
 namespace Brannoc {
@@ -11,6 +12,8 @@ BRANNOC_REGISTER_COMPONENT(AndroidBackButtonHandler) {}
 
 void AndroidBackButtonHandler::Update() {
   if (!engine::Input::GetKeyDown(engine::KeyCode::ESCAPE) || !Game::Exist()) return;
+  // A full-screen ad takes the back key itself.
+  if (AdNetworkComp::FullScreenAdShowing()) return;
   if (!UIManager) UIManager = Game::Instance()->UI.Get();
   Brannoc::UIManager* ui = UIManager.Get();
   if (!ui) return;

@@ -1,6 +1,7 @@
 // AndroidBackButtonHandler: the back key (Android's back, Escape on the desktop). With a panel
 // open it closes the top one (which may refuse, e.g. during its fade-in); with none it asks
-// whether to quit (the exit question).
+// whether to quit (the exit question). While a full-screen ad is up it does nothing: the ad
+// takes the back key.
 //
 //   Object::Create("BackButton")->AddComponent<AndroidBackButtonHandler>();   // one per scene
 //
