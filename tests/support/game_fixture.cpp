@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/ads/house_ads.h"
 #include "engine/core/app_config.h"
 #include "engine/physics/collider.h"
 #include "engine/scene/scene.h"
@@ -54,6 +55,8 @@ void GameFixture::StartApp(GameOptions options) {
   if (!options.application_id.empty()) config.ApplicationId = options.application_id;
   config.StartScene = Constants::Scenes::LoadingScene;
   runtime_ = std::make_unique<engine::Runtime>(config);
+  // Before the game's ad wrapper starts the service (it does so when the game manager wakes).
+  engine::Ads::SetService(std::make_unique<engine::HouseAdService>(options.ads));
   frame_ = 0;
   runtime_->LoadSceneNow(Constants::Scenes::LoadingScene);
 }

@@ -13,7 +13,8 @@
 //
 // Files a test wants the game to find (damaged preferences, a settings folder) are written under
 // DataDir() before StartGame: <DataDir>/data, /config and /cache are the app's folders.
-// Headless frames are 1/60 s; the seed is fixed (1 unless the options say otherwise).
+// Headless frames are 1/60 s; the seed is fixed (1 unless the options say otherwise). Ads are off
+// (AdFailureMode::NONE) unless the options name a mode of the house-ad service.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ads/ads.h"
 #include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
@@ -44,6 +46,9 @@ struct GameOptions {
   std::string record;      // --record: the run's input written to a file
   std::string application_id;  // empty: the app config's default
   int max_loading_frames = 600;  // StartGame fails the test when "Main" is not reached in these
+  // The house-ad service the app starts with. The game's tests play without ads (no ad is ever
+  // ready, no banner) unless they ask for a mode; the environment's BRANNOC_ADS is not read.
+  engine::AdFailureMode ads = engine::AdFailureMode::NONE;
 };
 
 class GameFixture : public ::testing::Test {
