@@ -175,6 +175,14 @@ TEST_F(HouseAdScreenshots, FullScreenAdsShowTheirCardAndControlsAndTheBannerItsS
     EXPECT_LE(RectOf(HouseAdService::kCloseButton).y + RectOf(HouseAdService::kCloseButton).height,
               float(size_.Height) - kTopInset + 0.5f);
   }
+  Step(7 * 60 + 10);
+  {
+    // Watched to the end: the ring is full and green.
+    const PixelImage& img = Capture("rewarded_done");
+    const Rect ring = RectOf(HouseAdService::kCountdown);
+    EXPECT_LE(Distance(At(img, ring.x + ring.width / 2, ring.y + ring.height - 2.5f), Color(0.36f, 0.86f, 0.45f)), 40);
+    EXPECT_LE(Distance(At(img, ring.x + ring.width / 2, ring.y + 2.5f), Color(0.36f, 0.86f, 0.45f)), 40);
+  }
   ads_->Close();
   Step(2);
 
