@@ -1,5 +1,6 @@
 #include "game/app/bot.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/ads/house_ads.h"
@@ -116,10 +117,9 @@ class BotSystem : public engine::System {
     }
     if (!house->CanClose() || house->SecondsLeft() > 0) return;
     if (++ad_read_frames_ < kPanelTapDelayFrames) return;
-    engine::Object* close = engine::Object::Find(engine::HouseAdService::kCloseButton);
-    const auto* rect = close ? close->GetComponent<engine::RectTransform>() : nullptr;
-    if (!rect) return;
-    const engine::Rect r = rect->ScreenRect();
+    const std::optional<engine::Rect> close = house->CloseButtonScreenRect();
+    if (!close) return;
+    const engine::Rect r = *close;
     ad_read_frames_ = 0;
     Tap(frame, {r.x + r.width / 2, r.y + r.height / 2});
   }
