@@ -16,6 +16,7 @@
 #include "game/content/data/records/camera_zoom_rotation.h"
 #include "game/content/data/records/general_settings.h"
 #include "game/core/game.h"
+#include "game/services/ad_network_comp.h"
 #include "game/visuals/reset_camera_button.h"
 
 namespace Brannoc {
@@ -136,7 +137,8 @@ void CameraZoomRotate::OnDestroy() {
 
 void CameraZoomRotate::Update() {
   if (is_turned_off_) return;
-  if (!IsBlock && !IsBlockZoom) Pinch();
+  // A full-screen ad takes the fingers (the pinch reads them directly, past the interface).
+  if (!IsBlock && !IsBlockZoom && !AdNetworkComp::FullScreenAdShowing()) Pinch();
   is_changing_ = IsZooming || IsRotating;
 }
 
