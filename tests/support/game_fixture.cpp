@@ -41,7 +41,7 @@ void GameFixture::StartApp(GameOptions options) {
   ASSERT_FALSE(runtime_) << "the app is running already";
   options_ = options;
   engine::AppConfig config;
-  config.Headless = true;
+  config.Headless = !options.windowed;
   config.DataDir = data_dir_;
   config.Seed = options.seed;
   config.Width = options.width;

@@ -49,6 +49,8 @@ struct GameOptions {
   // The house-ad service the app starts with. The game's tests play without ads (no ad is ever
   // ready, no banner) unless they ask for a mode; the environment's BRANNOC_ADS is not read.
   engine::AdFailureMode ads = engine::AdFailureMode::NONE;
+  // A real window (under Xvfb in the tests) for screenshots; the frames stay fixed 1/60 s.
+  bool windowed = false;
 };
 
 class GameFixture : public ::testing::Test {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -56,6 +58,11 @@ class AdsFixture : public GameFixture {
   void StartWithAds(AdFailureMode mode, AdsSetup setup = {}) {
     GameOptions options;
     options.ads = mode;
+    options.windowed = windowed_;
+    if (const char* size = std::getenv("BRANNOC_SHOT_SIZE"); windowed_ && size) {
+      int w = 0, h = 0;
+      if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w >= 100 && h >= 100) options.width = w, options.height = h;
+    }
     ASSERT_NO_FATAL_FAILURE(StartApp(options));
     UserProfile profile;
     profile.Name = "Player";
@@ -201,6 +208,7 @@ class AdsFixture : public GameFixture {
   }
 
   std::vector<GameState> states_;
+  bool windowed_ = false;  // StartWithAds opens a real window
 };
 
 }  // namespace Brannoc::Testing
