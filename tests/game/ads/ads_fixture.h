@@ -59,6 +59,7 @@ class AdsFixture : public GameFixture {
     GameOptions options;
     options.ads = mode;
     options.windowed = windowed_;
+    options.lang = lang_;
     if (const char* size = std::getenv("BRANNOC_SHOT_SIZE"); windowed_ && size) {
       int w = 0, h = 0;
       if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w >= 100 && h >= 100) options.width = w, options.height = h;
@@ -209,6 +210,7 @@ class AdsFixture : public GameFixture {
 
   std::vector<GameState> states_;
   bool windowed_ = false;  // StartWithAds opens a real window
+  std::string lang_ = "en";
 };
 
 }  // namespace Brannoc::Testing

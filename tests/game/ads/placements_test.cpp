@@ -53,12 +53,15 @@ TEST_F(PlacementsTest, TheRestartInterstitialShowsAfterAGameOverAndTheLevelResta
   EXPECT_EQ(Find<ExitPanel>(), nullptr);
   EXPECT_EQ(Level()->CurrentGameState, GameState::GAME_OVER);
 
+  // Once it may be closed, the back key closes it (as its close button would), and only it: the
+  // game's back handler, later in that frame, still leaves the key alone.
   ASSERT_TRUE(StepUntil([] { return House().CanClose(); }, int(60 * HouseAdService::kInterstitialSeconds) + 10));
-  ASSERT_NO_FATAL_FAILURE(TapAdClose());
+  PressKey(engine::KeyCode::ESCAPE);
   ASSERT_TRUE(StepUntil([this] { return Restarted() && Level()->CurrentGameState == GameState::GAME; }, 300))
       << "the level did not restart after the interstitial closed";
   EXPECT_FALSE(House().IsShowingFullScreenAd());
   EXPECT_EQ(Find<ExitPanel>(), nullptr);
+  EXPECT_FALSE(Game::Instance()->UI->IsSomePanelOpened());
 
   // The second game over within the 15 s: the level restarts without an ad (and without asking).
   states_.clear();

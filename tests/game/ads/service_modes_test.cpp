@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/time/time.h"
+#include "game/content/locale_manager.h"
+#include "game/visuals/color_parser.h"
 #include "tests/game/ads/ads_fixture.h"
 
 namespace Brannoc {
@@ -82,6 +84,32 @@ TEST_F(ServiceModesTest, WhileAdsLoadSlowlyTheFlowsGoOnWithoutThem) {
   ASSERT_NO_FATAL_FAILURE(CrashIntoGameOverPanel());
   EXPECT_TRUE(ReviveOffered());
 }
+
+// The house ads promote the packs: the first card is the first pack's, in the player's language
+// and the colour of its obstacles.
+struct CreativesCase {
+  const char* lang;
+  const char* title;
+};
+
+class CreativesTest : public AdsFixture, public ::testing::WithParamInterface<CreativesCase> {};
+
+TEST_P(CreativesTest, TheFirstCardIsTheFirstPackInThePlayersLanguage) {
+  lang_ = GetParam().lang;
+  ASSERT_NO_FATAL_FAILURE(StartWithAds(AdFailureMode::NORMAL));
+  const engine::AdCreative card = House().NextCreative();
+  EXPECT_EQ(card.Title, GetParam().title);
+  EXPECT_EQ(card.Text, Game::Instance()->LocaleManager->Get("SID_PACK_0_TEXT"));
+  EXPECT_NE(card.Text, "SID_PACK_0_TEXT");
+  const engine::Color want = ColorParser::Parse(Game::Instance()->ConfigManager->AllLevelPacks.at(0)->WorldColorScheme->ObstaclesColor);
+  EXPECT_NEAR(card.Colour.r, want.r, 1e-3);
+  EXPECT_NEAR(card.Colour.g, want.g, 1e-3);
+  EXPECT_NEAR(card.Colour.b, want.b, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ads, CreativesTest,
+                         ::testing::Values(CreativesCase{"en", "Meadow Run"}, CreativesCase{"ru", "Луговой забег"}),
+                         [](const auto& info) { return std::string(info.param.lang); });
 
 struct BannerCase {
   const char* name;
