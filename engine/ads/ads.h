@@ -17,10 +17,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/screen.h"
 #include "engine/core/system.h"
 #include "engine/event/event.h"
 
@@ -84,6 +86,9 @@ class AdService {
   virtual void SetCreatives(std::vector<AdCreative> creatives) = 0;
   // A full-screen ad is on the screen (the game below takes no input meanwhile).
   virtual bool IsShowingFullScreenAd() const = 0;
+  // Where the banner covers the screen (pixels from the bottom-left) while it shows, so that the
+  // game can keep its controls clear of it; nothing while it is hidden or unknown.
+  virtual std::optional<Rect> BannerScreenRect() const { return std::nullopt; }
 
   // Runs the service's clock and raises what it has queued; the running app (AdSystem) calls it
   // every frame with the frame's unscaled seconds, so slow motion slows neither loading nor a

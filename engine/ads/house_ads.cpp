@@ -107,10 +107,20 @@ void FitScaler(Object* root) {
   if (scaler && scaler->MatchWidthOrHeight() != match) scaler->SetMatchWidthOrHeight(match);
 }
 
+constexpr Color kDarkInk{0.09f, 0.10f, 0.13f, 1};
+
 // White on a dark card, a dark ink on a light one.
 Color InkOn(Color card) {
   const float luminance = 0.299f * card.r + 0.587f * card.g + 0.114f * card.b;
-  return luminance > 0.68f ? Color(0.09f, 0.10f, 0.13f, 1) : Color::White();
+  return luminance > 0.68f ? kDarkInk : Color::White();
+}
+
+// The "AD" pill on a strip of `strip`'s colour: yellow with dark letters, or dark with yellow
+// letters where yellow would not stand out (a light or yellowish strip).
+std::pair<Color, Color> MarkOn(Color strip) {
+  const float distance = std::abs(strip.r - kMarkColour.r) + std::abs(strip.g - kMarkColour.g) + std::abs(strip.b - kMarkColour.b);
+  if (InkOn(strip) == kDarkInk || distance < 0.5f) return {kDarkInk, kMarkColour};
+  return {kMarkColour, kMarkText};
 }
 
 Object* MakeRootCanvas(const char* name, int order) {
@@ -548,10 +558,11 @@ void HouseAdService::EnsureBanner() {
 
   Object* mark = Child("HouseAdBannerMark", strip);
   Placed(mark, {0, 0.5f}, {0, 0.5f}, {18, 0}, {84, 52});
-  AddImage(mark, pill_, ImageType::SLICED, kMarkColour, false);
+  banner_mark_ = AddImage(mark, pill_, ImageType::SLICED, kMarkColour, false);
   Object* mark_text = Child("HouseAdBannerMarkText", mark);
   mark_text->AddComponent<RectTransform>()->Stretch();
-  AddText(mark_text, 30, FontStyle::BOLD, TextAnchor::MIDDLE_CENTER, kMarkText)->SetText("AD");
+  banner_mark_text_ = AddText(mark_text, 30, FontStyle::BOLD, TextAnchor::MIDDLE_CENTER, kMarkText);
+  banner_mark_text_->SetText("AD");
 
   Object* text = Child(kBannerText, strip);
   Anchored(text, {0, 0}, {1, 1})->Set({0, 0}, {1, 1}, {0.5f, 0.5f}, {40, 0}, {-160, -16});
@@ -567,6 +578,9 @@ void HouseAdService::RefreshBanner() {
   const AdCreative c = creatives_.empty() ? NextCreative() : creatives_[banner_creative_ % creatives_.size()];
   const Color colour(c.Colour.r, c.Colour.g, c.Colour.b, 1);
   if (Image* img = banner_card_.Get()) img->SetColor(colour);
+  const auto [pill, letters] = MarkOn(colour);
+  if (Image* img = banner_mark_.Get()) img->SetColor(pill);
+  if (Text* t = banner_mark_text_.Get()) t->SetColor(letters);
   if (Text* t = banner_text_.Get()) {
     t->SetText(c.Text.empty() ? c.Title : c.Title + "  \xC2\xB7  " + c.Text);
     t->SetColor(InkOn(colour));

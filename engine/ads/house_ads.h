@@ -108,10 +108,9 @@ class HouseAdService final : public AdService {
   float SecondsLeft() const { return showing_ ? showing_->Left : 0; }
   bool CanClose() const;
   bool IsBannerShown() const { return banner_shown_; }
-  // Screen rectangles (pixels from the bottom-left): the close button while it takes a tap, the
-  // banner while it shows.
+  // The close button's screen rectangle (pixels from the bottom-left) while it takes a tap.
   std::optional<Rect> CloseButtonScreenRect() const;
-  std::optional<Rect> BannerScreenRect() const;
+  std::optional<Rect> BannerScreenRect() const override;
   // The card the next full-screen ad shows (a default card made from the application's facts when
   // no creatives were given).
   AdCreative NextCreative() const;
@@ -180,8 +179,8 @@ class HouseAdService final : public AdService {
   std::shared_ptr<Sprite> round_, card_shape_, pill_;
 
   Ref<Object> canvas_, banner_canvas_;
-  Ref<Image> card_image_, close_image_, countdown_ring_, banner_background_, banner_card_;
-  Ref<Text> title_, body_, play_mark_, countdown_text_, close_text_, banner_text_;
+  Ref<Image> card_image_, close_image_, countdown_ring_, banner_background_, banner_card_, banner_mark_;
+  Ref<Text> title_, body_, play_mark_, countdown_text_, close_text_, banner_text_, banner_mark_text_;
   Ref<Button> card_button_, close_button_;
   Ref<Object> countdown_, banner_strip_;
 };

@@ -219,6 +219,17 @@ TEST_F(HouseAdScreenshots, FullScreenAdsShowTheirCardAndControlsAndTheBannerItsS
     // The game shows around it: the ground below the strip, in the home bar's inset.
     EXPECT_LE(Distance(At(img, float(size_.Width) / 2, kBottomInset / 3), kGround), 30);
   }
+  // On a yellow strip the "AD" pill turns dark, so that it still stands out.
+  const Color yellow = Color::FromBytes(0xFF, 0xD9, 0x3D);
+  ads_->SetCreatives({{"Harbour Gates", "Cranes and tides", yellow}});
+  Step(2);
+  {
+    const PixelImage& img = Capture("banner_yellow");
+    const Rect strip = RectOf(HouseAdService::kBanner), mark = RectOf("HouseAdBannerMark");
+    EXPECT_LE(Distance(At(img, strip.x + strip.width - 20, strip.y + strip.height / 2), yellow), 30);
+    const auto pill = At(img, mark.x + 4, mark.y + mark.height / 2);
+    EXPECT_LT(pill[0] + pill[1] + pill[2], 150) << "the AD pill is lost in the yellow strip";
+  }
 }
 
 }  // namespace

@@ -446,7 +446,9 @@ TEST_P(HouseAdBanner, SitsAtTheEdgeOfTheSafeAreaTheFullWidth) {
   EXPECT_NEAR(r.x, safe.x, 0.5f);
   EXPECT_NEAR(r.width, safe.width, 0.5f);
   EXPECT_EQ(banner->GetComponent<Image>()->GetColor(), Color(1, 1, 1, 0));
-  EXPECT_EQ(f.Ads().BannerScreenRect(), std::optional<Rect>(r));
+  // Asked through the interface, as the game keeps its controls clear of it.
+  const AdService& service = Ads::Service();
+  EXPECT_EQ(service.BannerScreenRect(), std::optional<Rect>(r));
   // Over the game's canvases, under a full-screen ad.
   auto* canvas = Object::Find(HouseAdService::kBannerCanvas)->GetComponent<Canvas>();
   EXPECT_GT(canvas->SortingOrder(), 1000);
