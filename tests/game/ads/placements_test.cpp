@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "game/visuals/camera_zoom_rotate.h"
 #include "engine/time/time.h"
 #include "game/ui/exit_panel.h"
 #include "tests/game/ads/ads_fixture.h"
@@ -173,6 +175,41 @@ TEST_F(PlacementsTest, AReviveAdClosedBeforeItsRewardBringsTheGameOverPanelBackW
   EXPECT_EQ(engine::FindObjectsOfType<GameOverPanel>().size(), 1u);
   TapCentre();
   ASSERT_TRUE(StepUntil([this] { return Restarted() && Level()->CurrentGameState == GameState::GAME; }, 300));
+}
+
+// Two fingers on a full-screen ad pinch nothing behind it (the zoom reads the fingers directly,
+// past the interface); the same pinch during a run zooms (and remembers the view).
+TEST_F(PlacementsTest, APinchOnAFullScreenAdLeavesTheCameraAlone) {
+  ASSERT_NO_FATAL_FAILURE(StartWithAds(AdFailureMode::NORMAL));
+  ASSERT_NO_FATAL_FAILURE(WaitForAds());
+  ASSERT_NO_FATAL_FAILURE(BeginRun());
+  CameraZoomRotate* zoom = Level()->CameraZoomRotate.Get();
+  ASSERT_NE(zoom, nullptr);
+  auto pinch = [this](float from) {
+    engine::InputState& input = GetRuntime().GetInput();
+    float half = from;
+    input.PointerDown(0, {270 - half, 480});
+    input.PointerDown(1, {270 + half, 480});
+    Step();
+    for (int i = 0; i < 20; ++i) {
+      half += 5;
+      input.PointerMove(0, {270 - half, 480});
+      input.PointerMove(1, {270 + half, 480});
+      Step();
+    }
+    input.PointerUp(0, {270 - half, 480});
+    input.PointerUp(1, {270 + half, 480});
+    Step(2);
+  };
+  ASSERT_FALSE(zoom->LastCameraPos);
+  pinch(100);
+  ASSERT_TRUE(zoom->LastCameraPos) << "the pinch zooms nothing without an ad";
+  const engine::Vector3 zoomed = *zoom->LastCameraPos;
+  Ads()->ShowRewardedAd(AdsManager::NEXT_LEVEL, false);
+  ASSERT_TRUE(AdUp(AdFormat::REWARDED));
+  pinch(20);
+  ASSERT_TRUE(zoom->LastCameraPos);
+  EXPECT_LT((*zoom->LastCameraPos - zoomed).Magnitude(), 1e-4f) << "a pinch on the ad zoomed the camera";
 }
 
 // Ads that fail to display after they were reported ready: each waiting flow goes on as if the ad
