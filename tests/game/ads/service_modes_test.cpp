@@ -2,6 +2,7 @@
 // 3 s, each failure warned of), no service at all, slow loading; and the banner, shown once when
 // "Main" loads and the player's level has reached the free amount.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,23 @@ TEST_P(BannerTest, ShowsWhenMainLoadsAtTheFreeLevel) {
   EXPECT_EQ(Ads()->BannerExists, c.shown);
   engine::Object* banner = engine::Object::Find(HouseAdService::kBanner);
   EXPECT_EQ(banner != nullptr && banner->ActiveInHierarchy(), c.shown);
+
+  // The strip swallows taps on itself, so the start screen's buttons rise above it while it shows:
+  // a tap low on each button still opens its panel.
+  const std::optional<engine::Rect> strip = House().BannerScreenRect();
+  GameUI* hud = Level()->GameUI.Get();
+  UIManager* ui = Game::Instance()->UI.Get();
+  for (engine::Button* button : {hud->SettingsButton.Get(), hud->HighScoreButton.Get()}) {
+    const engine::Rect r = button->GetComponent<engine::RectTransform>()->ScreenRect();
+    if (strip) {
+      EXPECT_GE(r.y, strip->y + strip->height) << button->GetObject().Name() << " under the banner";
+    }
+    Tap(r.x + r.width / 2, r.y + r.height * 0.15f);
+    Step(2);
+    EXPECT_TRUE(ui->IsSomePanelOpened()) << "a tap low on " << button->GetObject().Name() << " opened nothing";
+    ui->CloseTopPanel();
+    AdvanceSeconds(1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ads, BannerTest,
