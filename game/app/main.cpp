@@ -17,14 +17,13 @@
 #include "game/level/level_controller.h"
 #include "game/ui/click_to_start_overlay.h"
 #include "game/ui/game_ui.h"
-#include "game/ui/loader_between.h"
-#include "game/ui/ui_manager.h"
 
 namespace {
 
 // --exit-when-playable: at the end of the first frame in which the start screen takes a tap (the
-// "Main" scene on its start state, the cover gone, the start overlay interactable), logs
-// "startup: playable after S s" (the run's unscaled clock) and quits.
+// "Main" scene on its start state, and a tap on the start overlay would reach its button; the
+// cover may still be fading out, letting taps through), logs "startup: playable after S s" (the
+// run's unscaled clock) and quits.
 class PlayableExit : public engine::System {
  public:
   void OnStart() override { enabled_ = engine::Host::Current().Config().ExitWhenPlayable; }
@@ -43,11 +42,8 @@ class PlayableExit : public engine::System {
     if (engine::SceneManager::ActiveSceneName() != Constants::Scenes::MainScene || !Game::Exist()) return false;
     LevelController* level = Game::Instance()->LevelController.Get();
     if (!level || level->CurrentGameState != GameState::START || !level->GameUI) return false;
-    UIManager* ui = Game::Instance()->UI.Get();
-    LoaderBetween* cover = ui ? ui->LoaderBetween.Get() : nullptr;
     ClickToStartOverlay* overlay = level->GameUI->ClickToStartOverlay.Get();
-    return (!cover || !cover->GetObject().ActiveInHierarchy()) && overlay && overlay->GetObject().ActiveInHierarchy() &&
-           overlay->OverlayButton && overlay->OverlayButton->IsInteractable();
+    return overlay && overlay->TakesTap();
   }
   bool enabled_ = false;
   bool done_ = false;
