@@ -138,18 +138,27 @@ engine::Routine GameStarter::StartUpRoutine() {
   if (StartLoaderWalk* walk = WalkLoader.Get()) {
     if (game->SoundManager) (void)game->SoundManager->PlaySound(SoundType::LOADING_FINISH, -1);
     walk->SetProgress(1);
-    const float elapsed = engine::Time::TimeSinceLevelLoad() - StartTime;
-    if (walk->MinWalkTime > elapsed) co_await engine::Seconds(walk->MinWalkTime - elapsed);
+    show_ends_ = StartTime + walk->MinWalkTime;
   }
+  // A later start goes on at once: the second routine waits for the rest of the minimum time
+  // before the switch, so that its requests run while the loading screen stays anyway.
   if (game->User) {
     second_started_ = true;
     co_await SecondRoutine();
-  } else if (ShowTermsPanel()) {
+    co_return;
+  }
+  co_await RestOfMinimumShow();
+  if (ShowTermsPanel()) {
     waiting_for_terms_ = true;  // InitAfterAcceptTermsPolicy goes on
   } else {
     second_started_ = true;
     co_await SecondRoutine();
   }
+}
+
+engine::Routine GameStarter::RestOfMinimumShow() {
+  const float rest = show_ends_ - engine::Time::TimeSinceLevelLoad();
+  if (rest > 0) co_await engine::Seconds(rest);
 }
 
 bool GameStarter::ShowTermsPanel() {
@@ -211,6 +220,7 @@ engine::Routine GameStarter::SecondRoutine() {
   }
   game->SetupLevelVariables();
   if (game->NotificationsManager && !game->NotificationsManager->Initialized) game->NotificationsManager->Initialize();
+  co_await RestOfMinimumShow();
   Brannoc::LoaderBetween* cover = LoaderBetween.Get();
   if (!cover && game->UI) cover = game->UI->LoaderBetween.Get();
   if (cover) co_await cover->Show();
