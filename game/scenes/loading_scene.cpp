@@ -19,6 +19,7 @@
 #include "game/core/sound_manager.h"
 #include "game/net/server_manager.h"
 #include "game/notifications/game_notifications_manager.h"
+#include "game/scenes/main_scene.h"
 #include "game/services/ads_manager.h"
 #include "game/services/analytics_manager.h"
 #include "game/services/attribution_comp.h"
@@ -220,6 +221,7 @@ engine::Routine GameStarter::SecondRoutine() {
   }
   game->SetupLevelVariables();
   if (game->NotificationsManager && !game->NotificationsManager->Initialized) game->NotificationsManager->Initialize();
+  PrepareMainScene();
   co_await RestOfMinimumShow();
   Brannoc::LoaderBetween* cover = LoaderBetween.Get();
   if (!cover && game->UI) cover = game->UI->LoaderBetween.Get();
