@@ -5,8 +5,9 @@
 // loads "Main".
 //
 // The loading screen stays at least its walk's minimum time. At a later start the rest of the
-// start-up (saves, account, best score, reminders) runs during that time, and "Main" is loaded when
-// both are over; a first start asks for the terms only once the time is over.
+// start-up (saves, account, best score, reminders, and making the templates "Main" is built from)
+// runs during that time, and "Main" is loaded when both are over; a first start asks for the
+// terms only once the time is over.
 //
 // The terms panel is the UI manager's "TermsPanel". A build whose general bundle has no such
 // template logs the error "The terms panel template \"ui_TermsPanel\" is missing; starting without

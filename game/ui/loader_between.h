@@ -29,9 +29,9 @@ class LoaderBetween : public engine::Component {
   engine::Ref<engine::Image> LoaderBcgrImage;
 
   engine::Routine Show();
-  // let_taps_through: from the start of the fade the cover no longer holds taps back, so the
-  // screen it uncovers takes them at once. A Show started meanwhile makes it hold them again and
-  // keeps the cover up (this Hide then leaves it active).
+  // Fades the cover out, then deactivates it, unless a Show began meanwhile (the cover is shown
+  // again and stays). let_taps_through: from the start of the fade the cover no longer holds taps
+  // back, so the screen it uncovers takes them at once (until the next Show).
   engine::Routine Hide(bool let_taps_through = false);
   engine::Routine ShowHideOverlay(std::function<void()> ActionBetween);
 
