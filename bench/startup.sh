@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Start-up benchmark (not a test): the release game from its launch to a playable start screen
 # (brannoc --exit-when-playable), against a bare SDL2 window with an OpenGL ES 3 context that
-# clears and presents its first frame (built by this script from the source below), each over RUNS runs (default
-# 10), timed per run with /usr/bin/time. The game runs three ways: against a local development
-# server (brannoc-server --dev), against a dead server (a closed port), and without any server.
-# Each game run is a later start (the data folder of a first, untimed start), so the terms panel
-# and the account creation of a very first start are not in it.
+# clears and presents its first frame (built by this script from the source below). The game runs
+# three ways: against a local development server (brannoc-server --dev), against a dead server (a
+# closed port), and without any server. Each game run is a later start (the data folder of a
+# first, untimed start), so the terms panel and the account creation of a very first start are
+# not in it.
+#
+# Each way runs RUNS times (default 10), each game run followed by a run of the bare window, both
+# timed as whole processes (launch to exit, on bash's microsecond clock), so that the machine's
+# drift reaches both alike. Printed per way: the medians of the walls; "beyond the show", the
+# game's wall less the loading screen's minimum time (the least time the design keeps the loading
+# screen up, as the game logs it; a start-up whose work does not fit in it shows the excess
+# here); and that against the bare window's wall, pair by pair (median, min, max). "Playable" is
+# the first frame in which a tap on the start overlay would reach it, which is while the cover
+# that hid the scene switch is still fading out (it lets taps through as it goes).
 #
 # Needs the release build: cmake --preset release && cmake --build --preset release. Uses the
 # display in DISPLAY, else starts a virtual one (Xvfb); the software renderer, like the tests.
 #   bench/startup.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
+LC_NUMERIC=C  # $EPOCHREALTIME with a decimal point
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 runs="${2:-10}"
@@ -81,23 +91,40 @@ port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.ou
 ca="$work/server/brannoc-dev-ca.pem"
 dead_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
-# Prints the mean and the spread of the wall times of RUNS runs of the command.
+# The wall time of one run of the command, in seconds (its output in $work/out).
+wall() {
+  local start=$EPOCHREALTIME
+  "$@" >"$work/out" 2>&1 || return 1
+  local end=$EPOCHREALTIME
+  python3 -c "print(f'{$end - $start:.6f}')"
+}
+
+# RUNS runs of the game command, each followed by one of the bare window; prints the medians.
 measure() {
   local name="$1"; shift
-  local times=()
+  local pairs=() game bare
   for _ in $(seq 1 "$runs"); do
-    /usr/bin/time -f "%e" -o "$work/time" "$@" >"$work/out" 2>&1 || { echo "$name: failed"; tail -5 "$work/out"; return 1; }
-    times+=("$(cat "$work/time")")
+    game=$(wall "$@") || { echo "$name: failed"; tail -5 "$work/out"; return 1; }
+    cp "$work/out" "$work/game.out"
+    bare=$(wall "$work/first_frame") || { echo "$name: the bare window failed"; tail -5 "$work/out"; return 1; }
+    pairs+=("$game,$bare")
   done
-  local clock
-  clock=$(sed -n 's/.*startup: playable after \([0-9.]*\) s.*/\1/p' "$work/out" | tail -1)
-  python3 - "$name" "${clock:-}" "${times[@]}" <<'EOF'
+  local clock show
+  clock=$(sed -n 's/.*startup: playable after \([0-9.]*\) s.*/\1/p' "$work/game.out" | tail -1)
+  show=$(sed -n "s/.*the loading screen's minimum time \([0-9.]*\) s.*/\1/p" "$work/game.out" | tail -1)
+  if [ -z "$clock" ] || [ -z "$show" ]; then echo "$name: the game logged no start-up line"; tail -5 "$work/game.out"; return 1; fi
+  python3 - "$name" "$clock" "$show" "${pairs[@]}" <<'EOF'
 import statistics, sys
-name, clock, times = sys.argv[1], sys.argv[2], [float(t) for t in sys.argv[3:]]
-line = f"{name:28s} wall mean {statistics.mean(times):.3f} s  min {min(times):.3f}  max {max(times):.3f}  (n={len(times)})"
-if clock:
-    line += f"  game clock to playable {clock} s"
-print(line)
+name, clock, show = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+pairs = [tuple(float(x) for x in p.split(",")) for p in sys.argv[4:]]
+game = [g for g, _ in pairs]
+bare = [b for _, b in pairs]
+ratio = [(g - show) / b for g, b in pairs]
+med = statistics.median
+print(f"{name:20s} wall median {med(game):.3f} s (min {min(game):.3f}, max {max(game):.3f}); "
+      f"bare window {med(bare):.3f} s (min {min(bare):.3f}, max {max(bare):.3f}); n={len(pairs)}")
+print(f"{'':20s} beyond the show ({show:.3f} s): median {med(game) - show:.3f} s, {med(ratio):.2f} x the bare window "
+      f"pair by pair (min {min(ratio):.2f}, max {max(ratio):.2f}); game clock at playable {clock:.3f} s")
 EOF
 }
 
@@ -111,7 +138,7 @@ first=("$build/game/brannoc" --headless --bot --frames 400 --data-dir)
 "${first[@]}" "$work/data-dead" "${dead[@]}" >/dev/null 2>&1
 "${first[@]}" "$work/data-offline" >/dev/null 2>&1
 
-measure "bare window, first frame" "$work/first_frame"
+uptime
 measure "game, local server" "${game[@]}" "$work/data-online" "${online[@]}"
 measure "game, dead server" "${game[@]}" "$work/data-dead" "${dead[@]}"
 measure "game, no server" "${game[@]}" "$work/data-offline"

@@ -311,7 +311,8 @@ std::shared_ptr<void> AssetBundle::Cached(std::string_view asset, std::type_inde
   return it == made_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<void> AssetBundle::MakeAsset(std::string_view asset, std::type_index type, std::string bytes, bool quiet) {
+std::shared_ptr<void> AssetBundle::MakeAsset(std::string_view asset, std::type_index type, std::string bytes, bool quiet,
+                                             bool report_refusal) {
   if (auto made = Cached(asset, type)) return made;
   AssetKind kind = KindOfAssetName(asset);
   const AssetLoader* loader = AssetLoaders::Find(kind, type);
@@ -328,8 +329,9 @@ std::shared_ptr<void> AssetBundle::MakeAsset(std::string_view asset, std::type_i
   Result<std::shared_ptr<void>> made = (*loader)(std::move(bytes), ctx);
   making_.erase(key);
   if (!made.Ok() || !made.Value()) {
-    Log::Error("Asset " + Quoted(asset) + " of bundle " + Quoted(name_) + " could not be loaded: " +
-               (made.Ok() ? std::string("its loader gave nothing") : made.Error()));
+    if (report_refusal)
+      Log::Error("Asset " + Quoted(asset) + " of bundle " + Quoted(name_) + " could not be loaded: " +
+                 (made.Ok() ? std::string("its loader gave nothing") : made.Error()));
     return nullptr;
   }
   // Named for the documents that save a reference to it; the name goes when the asset does.
@@ -344,7 +346,7 @@ std::shared_ptr<void> AssetBundle::MakeAsset(std::string_view asset, std::type_i
   return named;
 }
 
-std::shared_ptr<void> AssetBundle::Find(std::string_view asset, std::type_index type, bool quiet) {
+std::shared_ptr<void> AssetBundle::Find(std::string_view asset, std::type_index type, bool quiet, bool report_refusal) {
   if (auto made = Cached(asset, type)) return made;
   if (!AssetLoaders::Find(KindOfAssetName(asset), type)) {
     if (!quiet) MakeAsset(asset, type, {}, false);  // logs why
@@ -359,12 +361,14 @@ std::shared_ptr<void> AssetBundle::Find(std::string_view asset, std::type_index 
     }
     return nullptr;
   }
-  return MakeAsset(asset, type, std::move(*bytes), quiet);
+  return MakeAsset(asset, type, std::move(*bytes), quiet, report_refusal);
 }
 
 std::shared_ptr<void> AssetBundle::LoadErased(std::string_view asset, std::type_index type) {
   return Find(asset, type, false);
 }
+
+std::shared_ptr<void> AssetBundle::Preload(std::string_view asset, std::type_index type) { return Find(asset, type, true, false); }
 
 void AssetBundle::Unload() {
   if (archive_) {

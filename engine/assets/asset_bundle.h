@@ -94,6 +94,9 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
   // The asset made as `type`, or null (and an error line) when it is missing, has no loader for
   // that type, or its loader refuses it.
   std::shared_ptr<void> LoadErased(std::string_view asset, std::type_index type);
+  // The same, without the error line: for making an asset ahead of its use, which LoadErased then
+  // finds made (or, when it did not load, tries again and says why).
+  std::shared_ptr<void> Preload(std::string_view asset, std::type_index type);
   // The asset's bytes as stored, or nothing (and an error line).
   [[nodiscard]] std::optional<std::string> LoadBytes(std::string_view asset);
   // Same as LoadBytes, for texts.
@@ -130,9 +133,11 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
   static std::shared_ptr<AssetBundle> FromArchive(std::shared_ptr<BundleArchive> archive, std::string name);
   [[nodiscard]] static std::string HashArchive(BundleArchive& archive, std::string& error);
   [[nodiscard]] static std::optional<std::string> ReadEntry(BundleArchive& archive, std::string_view asset, std::string& error);
-  std::shared_ptr<void> MakeAsset(std::string_view asset, std::type_index type, std::string bytes, bool quiet);
+  // quiet: nothing logged but a loader's refusal; report_refusal false: not that either.
+  std::shared_ptr<void> MakeAsset(std::string_view asset, std::type_index type, std::string bytes, bool quiet,
+                                  bool report_refusal = true);
 
-  std::shared_ptr<void> Find(std::string_view asset, std::type_index type, bool quiet);
+  std::shared_ptr<void> Find(std::string_view asset, std::type_index type, bool quiet, bool report_refusal = true);
   std::shared_ptr<void> Cached(std::string_view asset, std::type_index type) const;
 
   std::string name_;

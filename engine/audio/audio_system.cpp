@@ -19,16 +19,29 @@ constexpr size_t kMaxRecords = 100000;
 AudioSystem* AudioSystem::Get() { return Host::Exists() ? Host::Current().GetSystem<AudioSystem>() : nullptr; }
 
 void AudioSystem::OnStart() {
-  if (!Host::Current().Config().Headless) {
-    std::string error;
-    backend_ = MakeSdlAudioBackend(error);
-    if (!backend_) Log::Warning("Audio: no sound device (" + error + "); the game runs silent");
-  }
-  if (!backend_) backend_ = MakeNullAudioBackend();
+  backend_ = MakeNullAudioBackend();
+  device_pending_ = !Host::Current().Config().Headless;
   ApplyListener();
 }
 
+void AudioSystem::OpenDevice() {
+  if (!device_pending_) return;
+  device_pending_ = false;
+  std::string error;
+  std::unique_ptr<AudioBackend> device = MakeSdlAudioBackend(error);
+  if (!device) {
+    Log::Warning("Audio: no sound device (" + error + "); the game runs silent");
+    return;
+  }
+  // Nothing has sounded yet (the first request opens the device before it starts), so the
+  // silent back end has no voice to hand over.
+  UseBackend(std::move(device));
+}
+
+void AudioSystem::OnEndOfFrame() { OpenDevice(); }
+
 void AudioSystem::UseBackend(std::unique_ptr<AudioBackend> backend) {
+  device_pending_ = false;
   for (AudioSource* s : sources_) {
     s->main_ = 0;
     s->one_shots_.clear();
@@ -48,6 +61,7 @@ VoiceId AudioSystem::Start(AudioSource& source, const VoiceRequest& request, boo
   if (played_.size() >= kMaxRecords) played_.erase(played_.begin(), played_.begin() + kMaxRecords / 2);
   played_.push_back(PlayRecord{request.Clip->Name(), source.GetObject().Name(), request.Volume, one_shot,
                                request.Loop, request.Music, Time::FrameCount()});
+  OpenDevice();
   VoiceId id = backend_->Start(request);
   if (id) Register(&source);
   return id;

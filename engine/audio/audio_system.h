@@ -1,6 +1,10 @@
 // The audio system: chooses the sound back end when the app starts, keeps the listener's volume,
 // and records every play request.
 //
+//   A windowed run opens the sound device at the first sound asked for, or at the end of the first
+//   frame if none is: opening it (or finding there is none) can take a tenth of a second, which
+//   then passes while the window and the first scene are already up.
+//
 //   Headless runs (and runs where no sound device opens: one warning, then silence) use the null
 //   back end, which still knows each clip's length, so sources play, finish and loop on time.
 //
@@ -43,7 +47,10 @@ class AudioSystem : public System {
   // The running app's audio system, or null outside an app.
   static AudioSystem* Get();
 
-  AudioBackend& Backend() { return *backend_; }
+  AudioBackend& Backend() {
+    OpenDevice();
+    return *backend_;
+  }
   const char* BackendName() const { return backend_->Name(); }
   // Replaces the back end (tests use it to run SDL_mixer on SDL's dummy driver); stops all sound.
   void UseBackend(std::unique_ptr<AudioBackend> backend);
@@ -59,6 +66,7 @@ class AudioSystem : public System {
 
   void OnStart() override;
   void OnUpdate(float delta_time) override;
+  void OnEndOfFrame() override;
   void OnApplicationPause(bool paused) override;
   void OnShutdown() override;
 
@@ -68,8 +76,11 @@ class AudioSystem : public System {
   void Register(AudioSource* source);
   void Unregister(AudioSource* source);
   void ApplyListener();
+  // Opens the sound device when the run is to have one and it has not been tried yet.
+  void OpenDevice();
 
   std::unique_ptr<AudioBackend> backend_;
+  bool device_pending_ = false;  // a windowed run whose device is not opened yet (silent till then)
   std::vector<PlayRecord> played_;
   std::vector<AudioSource*> sources_;  // sources with voices that may still sound
   float listener_volume_ = 1;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
@@ -27,6 +28,33 @@ static_assert(sizeof(ColoredVertex) == 9 * sizeof(float), "ColoredVertex is uplo
 
 // The vertex of uploaded meshes: position, normal, uv, colour.
 constexpr int kMeshFloats = 12;
+
+// Uploads the mipmap levels below level 0 of the bound texture, each texel the mean of the 2 x 2
+// texels above it (the last row or column of an odd size folds into its neighbour). Made here
+// rather than by glGenerateMipmap: a driver that builds them with a shader of its own (Mesa's
+// software one does) compiles that shader at its first call, a stall of tens of milliseconds in
+// the frame that first draws a mipmapped texture.
+void UploadMipLevels(const uint8_t* rgba, int width, int height) {
+  std::vector<uint8_t> above(rgba, rgba + size_t(width) * size_t(height) * 4), below;
+  for (int level = 1; width > 1 || height > 1; ++level) {
+    const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+    below.assign(size_t(w) * size_t(h) * 4, 0);
+    for (int y = 0; y < h; ++y) {
+      const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+      for (int x = 0; x < w; ++x) {
+        const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+        for (int c = 0; c < 4; ++c) {
+          auto at = [&](int xx, int yy) { return unsigned(above[(size_t(yy) * size_t(width) + size_t(xx)) * 4 + size_t(c)]); };
+          below[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] = uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+        }
+      }
+    }
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+    above.swap(below);
+    width = w;
+    height = h;
+  }
+}
 
 GLuint Compile(GLenum kind, const char* source, std::string& error) {
   GLuint s = glCreateShader(kind);
@@ -263,7 +291,7 @@ class GlRendererImpl final : public GlRenderer {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
-      if (o.Mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+      if (o.Mipmaps) UploadMipLevels(t->Pixels().data(), t->Width(), t->Height());
       g.UploadedVersion = t->Version();
       t->ClearDirty();
       return g.Name;
@@ -280,7 +308,7 @@ class GlRendererImpl final : public GlRenderer {
       } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->Width(), t->Height(), GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
       }
-      if (t->Options().Mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+      if (t->Options().Mipmaps) UploadMipLevels(t->Pixels().data(), t->Width(), t->Height());
       g.UploadedVersion = t->Version();
       t->ClearDirty();
     }

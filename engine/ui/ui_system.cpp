@@ -218,6 +218,20 @@ Graphic* UiSystem::Raycast(Vector2 screen) {
   return all.empty() ? nullptr : all.front();
 }
 
+Object* UiSystem::ClickTarget(Vector2 screen) {
+  UpdateLayout();
+  CollectItems();
+  Object* hit = HitObject(screen);
+  // As Route: the press goes to the first pointer-down handler at or above the hit, else to the
+  // click handler; the release clicks it only when that is the hit's click handler.
+  Object* press = nullptr;
+  for (Object* o = hit; o && !press; o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->GetObject() : nullptr)
+    if (!o->IsDestroyed() && o->ActiveInHierarchy() && HasHandler<IPointerDownHandler>(*o)) press = o;
+  Object* click = FindHandler<IPointerClickHandler>(hit);
+  if (!press) press = click;
+  return press && press == click ? press : nullptr;
+}
+
 Object* UiSystem::HitObject(Vector2 screen) {
   auto all = RaycastAll(screen);
   return all.empty() ? nullptr : &all.front()->GetObject();

@@ -5,6 +5,7 @@
 //   ui->SetDragThreshold(16);                 // pixels before a press becomes a drag
 //   if (ui->IsPointerOverUi(0)) return;        // finger 0 went down on the interface
 //   Graphic* top = ui->Raycast({270, 480});   // what a finger there would hit
+//   Object* button = ui->ClickTarget({270, 480});  // what a tap there would click
 //
 // Each frame: in OnInput, when pointer events or a wheel's turn arrived, it runs the layout pass
 // and routes the events in their order, then the wheel to the scroll handler under the pointer
@@ -41,6 +42,9 @@ class UiSystem : public System {
   // over nothing. RaycastAll lists every target there, topmost first.
   Graphic* Raycast(Vector2 screen);
   std::vector<Graphic*> RaycastAll(Vector2 screen);
+  // The object whose click handler a tap (down and up) at a screen point would call now, as the
+  // routing finds it; null when the tap would click nothing.
+  Object* ClickTarget(Vector2 screen);
   // True while pointer `id` is down after going down on an interface element.
   bool IsPointerOverUi(int pointer_id) const;
   // The routing state of a pointer that is down, or null.

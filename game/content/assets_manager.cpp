@@ -68,6 +68,11 @@ std::shared_ptr<engine::Template> AssetsManager::GetGeneralTemplate(const std::s
   return StreamingAssetsHandler->GetAssetFromBundle<engine::Template>(GENERAL_BUNDLE, assetName);
 }
 
+void AssetsManager::PreloadGeneralTemplates(const std::vector<std::string>& assetNames) {
+  if (!StreamingAssetsHandler) return;
+  for (const std::string& name : assetNames) StreamingAssetsHandler->PreloadFromBundle(GENERAL_BUNDLE, name, typeid(engine::Template));
+}
+
 std::shared_ptr<engine::Sprite> AssetsManager::GetSprite(const std::string& assetName) {
   if (!StreamingAssetsHandler) return nullptr;
   return StreamingAssetsHandler->GetAssetFromBundle<engine::Sprite>(GENERAL_BUNDLE, assetName);

@@ -61,6 +61,9 @@ class AssetsManager : public engine::Component {
   engine::Routine InitializeRoutine(bool IsServerAnswering = true);
 
   std::shared_ptr<engine::Template> GetGeneralTemplate(const std::string& assetName);
+  // Makes these templates of the general bundle now, quietly, so that GetGeneralTemplate later
+  // finds them made (see StreamingAssetsHandler::PreloadFromBundle).
+  void PreloadGeneralTemplates(const std::vector<std::string>& assetNames);
   std::shared_ptr<engine::Sprite> GetSprite(const std::string& assetName);
   std::shared_ptr<engine::Texture> GetHeroSkin(const std::string& Name);
   // Loads template `obID` of bundle `bundleName` asynchronously and hands it (or null) to the callback.

@@ -1,5 +1,7 @@
 #include "game/content/streaming_assets_handler.h"
 
+#include <filesystem>
+
 #include "engine/assets/asset_requests.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
@@ -103,6 +105,17 @@ std::shared_ptr<void> StreamingAssetsHandler::GetAssetErased(const std::string& 
     return nullptr;
   }
   return bundle->LoadErased(stored, type);
+}
+
+void StreamingAssetsHandler::PreloadFromBundle(const std::string& bundleName, const std::string& assetName, std::type_index type) {
+  if (assetName.empty()) return;
+  // A bundle of the package is opened as asking for the asset would open it; one that is not
+  // there is left for that to report.
+  if (!HasLoadedBundle(bundleName) && (!IsPlainName(bundleName) || !std::filesystem::exists(PackageBundlePath(bundleName)))) return;
+  std::shared_ptr<engine::AssetBundle> bundle = BundleOrLoad(bundleName);
+  if (!bundle) return;
+  const std::string stored = ResolveAssetName(*bundle, assetName);
+  if (bundle->Contains(stored)) (void)bundle->Preload(stored, type);
 }
 
 engine::Routine StreamingAssetsHandler::GetAssetFromBundleAsync(std::string bundleName, std::string assetName, std::type_index type,

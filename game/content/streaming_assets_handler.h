@@ -39,6 +39,11 @@ class StreamingAssetsHandler : public engine::Component {
   engine::Routine GetAssetFromBundleAsync(std::string bundleName, std::string assetName, std::type_index type,
                                           std::function<void(std::shared_ptr<void>)> ReturnCallback);
 
+  // Makes an asset now, so that asking for it later finds it made (opening its bundle from the
+  // package first when that is where it comes from); quietly: nothing when the bundle or the asset
+  // is missing or the asset does not load (asking for it later says why).
+  void PreloadFromBundle(const std::string& bundleName, const std::string& assetName, std::type_index type);
+
   // Adds a loaded bundle; a name loaded already is logged as an error and keeps the old bundle.
   void AddBundle(const std::string& assetName, std::shared_ptr<engine::AssetBundle> assetBundle);
   bool HasLoadedBundle(const std::string& bundleName) const;

@@ -100,7 +100,8 @@ engine::Routine LevelController::StartSequence() {
   Game* game = TheGame();
   SetLevelToPlay(game ? game->CurrentLevelPackPlaying() : 0, game ? game->CurrentLevelPlaying() : 0);
   InitializeLevelEnvironment(CurrentPack ? CurrentPack->WorldColorScheme : nullptr, CurrentInfo);
-  if (Brannoc::LoaderBetween* loader = Loader()) co_await loader->Hide();
+  // The start screen takes taps as soon as the cover begins to fade off it.
+  if (Brannoc::LoaderBetween* loader = Loader()) co_await loader->Hide(true);
 }
 
 void LevelController::Init() {

@@ -19,6 +19,7 @@
 #include "game/core/sound_manager.h"
 #include "game/net/server_manager.h"
 #include "game/notifications/game_notifications_manager.h"
+#include "game/scenes/main_scene.h"
 #include "game/services/ads_manager.h"
 #include "game/services/analytics_manager.h"
 #include "game/services/attribution_comp.h"
@@ -138,18 +139,27 @@ engine::Routine GameStarter::StartUpRoutine() {
   if (StartLoaderWalk* walk = WalkLoader.Get()) {
     if (game->SoundManager) (void)game->SoundManager->PlaySound(SoundType::LOADING_FINISH, -1);
     walk->SetProgress(1);
-    const float elapsed = engine::Time::TimeSinceLevelLoad() - StartTime;
-    if (walk->MinWalkTime > elapsed) co_await engine::Seconds(walk->MinWalkTime - elapsed);
+    show_ends_ = StartTime + walk->MinWalkTime;
   }
+  // A later start goes on at once: the second routine waits for the rest of the minimum time
+  // before the switch, so that its requests run while the loading screen stays anyway.
   if (game->User) {
     second_started_ = true;
     co_await SecondRoutine();
-  } else if (ShowTermsPanel()) {
+    co_return;
+  }
+  co_await RestOfMinimumShow();
+  if (ShowTermsPanel()) {
     waiting_for_terms_ = true;  // InitAfterAcceptTermsPolicy goes on
   } else {
     second_started_ = true;
     co_await SecondRoutine();
   }
+}
+
+engine::Routine GameStarter::RestOfMinimumShow() {
+  const float rest = show_ends_ - engine::Time::TimeSinceLevelLoad();
+  if (rest > 0) co_await engine::Seconds(rest);
 }
 
 bool GameStarter::ShowTermsPanel() {
@@ -211,6 +221,8 @@ engine::Routine GameStarter::SecondRoutine() {
   }
   game->SetupLevelVariables();
   if (game->NotificationsManager && !game->NotificationsManager->Initialized) game->NotificationsManager->Initialize();
+  PrepareMainScene();
+  co_await RestOfMinimumShow();
   Brannoc::LoaderBetween* cover = LoaderBetween.Get();
   if (!cover && game->UI) cover = game->UI->LoaderBetween.Get();
   if (cover) co_await cover->Show();

@@ -4,6 +4,11 @@
 // accepted, makes the player's server account when the profile has none, sends the best score and
 // loads "Main".
 //
+// The loading screen stays at least its walk's minimum time. At a later start the rest of the
+// start-up (saves, account, best score, reminders, and making the templates "Main" is built from)
+// runs during that time, and "Main" is loaded when both are over; a first start asks for the
+// terms only once the time is over.
+//
 // The terms panel is the UI manager's "TermsPanel". A build whose general bundle has no such
 // template logs the error "The terms panel template \"ui_TermsPanel\" is missing; starting without
 // it" and goes on as if the terms were accepted.
@@ -45,6 +50,9 @@ class GameStarter : public engine::Component {
   // Shows the terms panel with the accept callback; false when it cannot be shown (logged).
   bool ShowTermsPanel();
   void LoadMainScene();
+  // Waits for what is left of the loading screen's minimum time (nothing without a walk).
+  engine::Routine RestOfMinimumShow();
+  float show_ends_ = 0;  // the scene's time at which the minimum time is over
   bool waiting_for_terms_ = false;
   bool second_started_ = false;
   void SetProgress(float progress);

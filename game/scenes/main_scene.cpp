@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
@@ -42,6 +43,30 @@ using engine::Object;
 using engine::Vector3;
 
 constexpr const char* kContext = "Main";
+
+// The templates of the general bundle the scene is made from.
+constexpr const char* kCameraRigTemplate = "main_CameraRig";
+constexpr const char* kHudTemplate = "ui_GameUI";
+constexpr const char* kHeroTemplate = "hero_Hero";
+constexpr const char* kDefaultObstacleTemplate = "course_DefaultObstacle";
+
+// The pools of the markers and effects: tag, template, and how each pool grows.
+struct PoolEntry {
+  const char* tag;
+  const char* template_name;
+  ResizePolicy resize;
+};
+const PoolEntry kPoolEntries[] = {
+    // The level's start marker is never handed back, so a growing pool would gain one copy per
+    // level played; taking back the latest copy keeps it at its size.
+    {Constants::VFXUIDs::CheckPoint, "course_CheckPoint", ResizePolicy::REUSE},
+    {Constants::VFXUIDs::FinishPoint, "course_FinishPoint", ResizePolicy::GROW},
+    {Constants::VFXUIDs::Win, "main_VFX_Win", ResizePolicy::REUSE},
+    {Constants::VFXUIDs::FeverFull, "main_VFX_Fever", ResizePolicy::REUSE},
+    {Constants::VFXUIDs::ObstacleCollision, "main_VFX_ObstacleCollision", ResizePolicy::REUSE},
+    {Constants::VFXUIDs::GlassCrack, "main_VFXCrackSprite", ResizePolicy::REUSE},
+    {Constants::VFXUIDs::UI_Exclamation, "main_VFX_UI_Exclamation", ResizePolicy::REUSE},
+};
 
 // The road: 7 wide, its top at y = 0, from behind the start to past the longest course the
 // course builder makes (kMaxObstaclesInLevel obstacles at the spacing of the level controller).
@@ -111,25 +136,9 @@ void BuildPool(Game& game) {
   Object* holder = Object::Create("ObjectPool");
   holder->SetActive(false);
   auto* pool = holder->AddComponent<TheObjectPool>();
-  struct Entry {
-    const char* tag;
-    const char* template_name;
-    ResizePolicy resize;
-  };
-  const Entry entries[] = {
-      // The level's start marker is never handed back, so a growing pool would gain one copy per
-      // level played; taking back the latest copy keeps it at its size.
-      {Constants::VFXUIDs::CheckPoint, "course_CheckPoint", ResizePolicy::REUSE},
-      {Constants::VFXUIDs::FinishPoint, "course_FinishPoint", ResizePolicy::GROW},
-      {Constants::VFXUIDs::Win, "main_VFX_Win", ResizePolicy::REUSE},
-      {Constants::VFXUIDs::FeverFull, "main_VFX_Fever", ResizePolicy::REUSE},
-      {Constants::VFXUIDs::ObstacleCollision, "main_VFX_ObstacleCollision", ResizePolicy::REUSE},
-      {Constants::VFXUIDs::GlassCrack, "main_VFXCrackSprite", ResizePolicy::REUSE},
-      {Constants::VFXUIDs::UI_Exclamation, "main_VFX_UI_Exclamation", ResizePolicy::REUSE},
-  };
   // A missing template is logged here, once, with its name; its pool is kept empty, so that the
   // effect is quietly left out each time it is asked for.
-  for (const Entry& e : entries) pool->Pools.push_back({e.tag, FindTemplate(game, e.template_name), MainScene::kPoolSize, e.resize});
+  for (const PoolEntry& e : kPoolEntries) pool->Pools.push_back({e.tag, FindTemplate(game, e.template_name), MainScene::kPoolSize, e.resize});
   holder->SetActive(true);
 }
 
@@ -145,14 +154,14 @@ LevelController* BuildMainScene() {
   BuildLight();
   engine::MeshRenderer* road = BuildRoad();
 
-  Object* rig = MakeFrom(game, "main_CameraRig");
+  Object* rig = MakeFrom(game, kCameraRigTemplate);
   CameraCTR* camera = rig ? rig->GetComponent<CameraCTR>() : nullptr;
 
-  Object* canvas = MakeFrom(game, "ui_GameUI");
+  Object* canvas = MakeFrom(game, kHudTemplate);
   GameUI* hud = canvas ? canvas->GetComponent<GameUI>() : nullptr;
   engine::Button* tap_area = hud ? BuildTapArea(*hud) : nullptr;
 
-  Object* hero_object = MakeFrom(game, "hero_Hero");
+  Object* hero_object = MakeFrom(game, kHeroTemplate);
   HeroMoveHandler* hero = hero_object ? hero_object->GetComponent<HeroMoveHandler>() : nullptr;
   HeroCollisionHandler* collision = hero_object ? hero_object->GetComponent<HeroCollisionHandler>() : nullptr;
   if (hero) {
@@ -179,7 +188,7 @@ LevelController* BuildMainScene() {
   auto* course = course_object->AddComponent<ObstaclesController>();
   Object* container = Object::Create("Obstacles", &course_object->GetTransform());
   course->ObstaclesContainer = &container->GetTransform();
-  if (Object* fallback = MakeFrom(game, "course_DefaultObstacle", &course_object->GetTransform())) {
+  if (Object* fallback = MakeFrom(game, kDefaultObstacleTemplate, &course_object->GetTransform())) {
     fallback->SetActive(false);
     course->DefaultObstacle = fallback->GetComponent<Obstacle>();
   }
@@ -203,6 +212,14 @@ LevelController* BuildMainScene() {
   // The fever's warm vignette and lens punch.
   level->PostProcessEffects = CreatePostProcessVolume(engine::Color::FromBytes(0xFF, 0x30, 0x18));
   return level;
+}
+
+void PrepareMainScene() {
+  AssetsManager* assets = Game::Exist() ? Game::Instance()->AssetsManager.Get() : nullptr;
+  if (!assets) return;
+  std::vector<std::string> names = {kCameraRigTemplate, kHudTemplate, kHeroTemplate, kDefaultObstacleTemplate};
+  for (const PoolEntry& e : kPoolEntries) names.push_back(e.template_name);
+  assets->PreloadGeneralTemplates(names);
 }
 
 [[maybe_unused]] static const bool main_scene_registered =

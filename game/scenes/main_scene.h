@@ -16,6 +16,10 @@ class LevelController;
 
 // Builds the scene into the active one. Returns the level controller (null when Game is absent).
 LevelController* BuildMainScene();
+// Makes the templates the scene is built from ahead of time (the start-up does it while the
+// loading screen stays), so that building it only copies them. Quiet: a template that is missing
+// or does not load is reported when the scene is built.
+void PrepareMainScene();
 
 namespace MainScene {
 // The objects' names, for tests and the bot.

@@ -1,7 +1,10 @@
 #include "game/ui/click_to_start_overlay.h"
 
+#include "engine/core/host.h"
 #include "engine/scene/field_codec.h"
 #include "engine/scene/object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/ui/ui_support.h"
@@ -30,6 +33,17 @@ void ClickToStartOverlay::Show() {
     engine::Tweens::KillTweensOf(group);
     group->SetAlpha(1);
   }
+}
+
+bool ClickToStartOverlay::TakesTap() const {
+  engine::Button* button = OverlayButton.Get();
+  if (!button || !GetObject().ActiveInHierarchy() || !button->IsActiveAndEnabled() || !button->IsInteractable()) return false;
+  auto* ui = engine::Host::Exists() ? engine::Host::Current().GetSystem<engine::UiSystem>() : nullptr;
+  auto* rect = button->GetObject().GetComponent<engine::RectTransform>();
+  if (!ui || !rect) return false;
+  ui->UpdateLayout();
+  const engine::Rect r = rect->ScreenRect();
+  return ui->ClickTarget({r.x + r.width / 2, r.y + r.height / 2}) == &button->GetObject();
 }
 
 void ClickToStartOverlay::OnClick() {

@@ -3,6 +3,7 @@
 //   overlay->ClickCallback = [this] { OnOverlayClick(); };
 //   overlay->Show();    // active, button on, opaque at once
 //   // a tap: the callback, the button off, the click sound, a fade out over 0.2 s, deactivated
+//   overlay->TakesTap();  // a tap on its centre now would reach its button
 #pragma once
 
 #include <functional>
@@ -27,6 +28,9 @@ class ClickToStartOverlay : public engine::Component {
   void OnDestroy() override;
   void Init(std::function<void()> callback);
   void Show();
+  // True when a tap on the overlay's centre would begin the level now: the overlay is shown, its
+  // button takes clicks, and a tap there reaches it (no cover or panel above holds it back).
+  bool TakesTap() const;
 
  private:
   void OnClick();

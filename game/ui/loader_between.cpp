@@ -16,8 +16,16 @@ void LoaderBetween::ResolveTime() {
   if (timeToShowHide == -1) timeToShowHide = DEFAULT_TIME;
 }
 
+void LoaderBetween::HoldTapsAgain() {
+  if (!letting_taps_) return;
+  letting_taps_ = false;
+  if (engine::Image* image = LoaderBcgrImage.Get()) image->SetRaycastTarget(true);
+}
+
 engine::Routine LoaderBetween::Show() {
   ResolveTime();
+  ++shows_;
+  HoldTapsAgain();
   engine::Image* image = LoaderBcgrImage.Get();
   if (image && image->Alpha() == 1) co_return;
   GetTransform().SetAsLastSibling();
@@ -29,15 +37,23 @@ engine::Routine LoaderBetween::Show() {
   co_await engine::Seconds(timeToShowHide);
 }
 
-engine::Routine LoaderBetween::Hide() {
+engine::Routine LoaderBetween::Hide(bool let_taps_through) {
   ResolveTime();
+  const uint64_t shows = shows_;
   engine::Image* image = LoaderBcgrImage.Get();
+  if (let_taps_through && image && image->RaycastTarget()) {
+    image->SetRaycastTarget(false);
+    letting_taps_ = true;
+  }
   if (image && image->Alpha() != 0) {
     engine::Tweens::KillTweensOf(image);
     engine::Tweens::Fade(*image, 0, timeToShowHide);
     co_await engine::Seconds(timeToShowHide);
   }
+  // A Show that began during the fade has taken the cover back: it stays.
+  if (shows_ != shows) co_return;
   GetObject().SetActive(false);
+  HoldTapsAgain();  // for the next Show, which activates it
 }
 
 engine::Routine LoaderBetween::ShowHideOverlay(std::function<void()> ActionBetween) {

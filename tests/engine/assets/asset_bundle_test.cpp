@@ -195,6 +195,24 @@ TEST_F(AssetBundleTest, AFaultyAssetIsAnErrorNamingIt) {
   EXPECT_NE(log.Lines(LogLevel::ERROR)[1].find("Anim/Bad.anim"), std::string::npos) << log.Lines(LogLevel::ERROR)[1];
 }
 
+// Preload makes an asset ahead of its use without a line: Load then hands out that one. A missing,
+// faulty or wrongly typed asset gives nothing, quietly; Load still says why, once.
+TEST_F(AssetBundleTest, PreloadMakesAnAssetAheadQuietlyAndLoadStillSaysWhyOneFails) {
+  WriteFile(fs::path(src_) / "Broken.json", R"({"name": "B", "components": [{"type": "NoSuchComponent"}]})");
+  ASSERT_TRUE(PackFolder(src_, out_).Ok());
+  auto bundle = AssetBundle::LoadFromFile(out_);
+  ASSERT_TRUE(bundle);
+  LogCapture log;
+  std::shared_ptr<void> made = bundle->Preload("Panels/Panel.json", typeid(Template));
+  EXPECT_TRUE(made);
+  for (const char* name : {"Nope.json", "Broken.json", "Textures/red.png"}) EXPECT_FALSE(bundle->Preload(name, typeid(Template))) << name;
+  EXPECT_TRUE(log.Lines(LogLevel::ERROR).empty()) << log.Lines(LogLevel::ERROR)[0];
+  EXPECT_EQ(static_cast<void*>(bundle->Load<Template>("Panels/Panel.json").get()), made.get());
+  EXPECT_FALSE(bundle->Load<Template>("Broken.json"));
+  ASSERT_EQ(log.Lines(LogLevel::ERROR).size(), 1u);
+  EXPECT_NE(log.Lines(LogLevel::ERROR)[0].find("general:Broken.json"), std::string::npos) << log.Lines(LogLevel::ERROR)[0];
+}
+
 TEST_F(AssetBundleTest, UnloadingKeepsTakenAssetsUsable) {
   auto bundle = AssetBundle::LoadFromFile(out_);
   auto clip = bundle->Load<AnimationClip>("Anim/Wave.anim");

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/app/headless_runner.h"
+#include "engine/app/runtime.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/app_config.h"
 #include "engine/core/log.h"
 #include "engine/scene/object.h"
 #include "engine/time/time.h"
@@ -276,6 +279,37 @@ TEST_F(SdlMixerTest, AClipTheMixerCannotDecodeIsLoggedOnceAndStaysSilent) {
   EXPECT_EQ(audio->CountPlayed("BrokenMusic"), 6);
   sfx->PlayOneShot(click);
   EXPECT_TRUE(sfx->IsPlaying());
+}
+
+// A windowed run opens its sound device at the first sound asked for, or at the end of the first
+// frame when none is: not when the app starts, before the window (on SDL's dummy driver).
+TEST(WindowedAudioTest, TheDeviceOpensAtTheFirstSoundOrAtTheEndOfTheFirstFrame) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string pattern = (std::filesystem::temp_directory_path() / "brannoc-audio-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  auto click = AudioClip::FromBytes(std::string_view(MakeWav(0.25, 22050, 1)), "Click");
+  for (bool sound_first : {true, false}) {
+    SCOPED_TRACE(sound_first ? "a sound in the first frame" : "no sound");
+    AppConfig config;
+    config.Headless = false;
+    config.DataDir = pattern;
+    Runtime runtime(config);
+    AudioSystem* audio = AudioSystem::Get();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_STREQ(audio->BackendName(), "null") << "the device was opened when the app started";
+    AudioSource* sfx = Object::Create("Sfx")->AddComponent<AudioSource>();
+    if (sound_first) {
+      sfx->PlayOneShot(click);
+      EXPECT_STREQ(audio->BackendName(), "SDL_mixer");
+      EXPECT_TRUE(sfx->IsPlaying()) << "the sound that opened the device was lost";
+    }
+    runtime.Frame(1.0f / 60.0f);
+    EXPECT_STREQ(audio->BackendName(), "SDL_mixer");
+    sfx->PlayOneShot(click);
+    EXPECT_TRUE(sfx->IsPlaying());
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(pattern, ec);
 }
 
 }  // namespace

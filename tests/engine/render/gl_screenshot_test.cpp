@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/app/runtime.h"
 #include "engine/core/log.h"
@@ -300,6 +301,46 @@ TEST(GlScreenshots, TexturedSpriteAndTextureUpdatesReachTheGpu) {
   EXPECT_LE(Distance(At(img, 150, 50), {0, 255, 0}), 1) << "the update was uploaded";
   EXPECT_LE(Distance(At(img, 50, 50), {255, 0, 0}), 1);
   EXPECT_LE(Distance(At(img, 300, 300), {0, 0, 0}), 1) << "the camera's background";
+}
+
+// A mipmapped texture drawn small shows the mean of its texels (its mip levels are complete and
+// right), also after an update of its pixels, which rebuilds them.
+TEST(GlScreenshots, AMipmappedTextureDrawnSmallShowsTheMeanOfItsTexels) {
+  Windowed w("mipmaps");
+  REQUIRE_WINDOW(w);
+  Object::Create("Camera")->AddComponent<Camera>()->BackgroundColor = Color::Black();
+  // 64 x 64 texels, black and white in turn (a chequer of single texels).
+  std::vector<uint8_t> px(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint8_t v = (x + y) % 2 ? 255 : 0;
+      uint8_t* p = &px[size_t(y * 64 + x) * 4];
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  auto tex = Texture::Create(64, 64, px.data(), TextureOptions{.Linear = true, .Repeat = false, .Mipmaps = true});
+  // Drawn in 8 x 8 pixels (an eighth of its size), and at its own size beside it.
+  UiBatch b;
+  const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+  UiVertex small[4] = {{{100, 100}, {0, 0}, Color::White()}, {{108, 100}, {1, 0}, Color::White()},
+                       {{108, 108}, {1, 1}, Color::White()}, {{100, 108}, {0, 1}, Color::White()}};
+  UiVertex full[4] = {{{200, 200}, {0, 0}, Color::White()}, {{264, 200}, {1, 0}, Color::White()},
+                      {{264, 264}, {1, 1}, Color::White()}, {{200, 264}, {0, 1}, Color::White()}};
+  b.Add(tex.get(), small, 4, idx, 6, nullptr);
+  b.Add(tex.get(), full, 4, idx, 6, nullptr);
+  auto frame = [&] {
+    w.Render().SubmitUi(b, 0);
+    return w.Capture();
+  };
+  PixelImage img = frame();
+  EXPECT_LE(Distance(At(img, 104, 104), {128, 128, 128}), 8) << Str(At(img, 104, 104));
+  const Rgb a = At(img, 232, 232), c = At(img, 233, 232);
+  EXPECT_GT(std::abs(a.r - c.r), 200) << "at its own size the chequer shows: " << Str(a) << " " << Str(c);
+  // All white now: the small copy follows.
+  std::vector<uint8_t> white(64 * 64 * 4, 255);
+  tex->Update(0, 0, 64, 64, white.data());
+  img = frame();
+  EXPECT_LE(Distance(At(img, 104, 104), {255, 255, 255}), 2) << Str(At(img, 104, 104));
 }
 
 // ---- the sample program itself --------------------------------------------------------------

@@ -32,6 +32,15 @@ class Recorder : public Component,
 };
 BRANNOC_REGISTER_COMPONENT(Recorder) {}
 
+// Takes presses and nothing else.
+class PressOnly : public Component, public IPointerDownHandler {
+  BRANNOC_COMPONENT(PressOnly)
+
+ public:
+  void OnPointerDown(PointerEventData&) override {}
+};
+BRANNOC_REGISTER_COMPONENT(PressOnly) {}
+
 class RoutingTest : public UiFixture {
  protected:
   // Counts clicks per button name.
@@ -96,6 +105,40 @@ TEST_F(RoutingTest, RaycastListsTargetsTopmostFirst) {
   over->GetObject().SetActive(false);
   EXPECT_EQ(ui->Raycast({75, 75}), front);
   EXPECT_EQ(ui->Raycast({600, 75}), nullptr);
+}
+
+// ClickTarget foretells a tap: the button it names is the one the tap then clicks, and where the
+// tap clicks nothing (a cover over the button, a press taken by a child's own handler) it names
+// nothing.
+TEST_F(RoutingTest, ClickTargetNamesTheButtonATapThereThenClicks) {
+  Canvas* canvas = MakeCanvas("Main", 0);
+  Watch(MakeButton("Start", *canvas, 0, 0, 540, 960));
+  Watch(MakeButton("Menu", *canvas, 20, 880, 60, 60));
+  Watch(MakeButton("UnderCover", *canvas, 200, 450, 100, 100));
+  Image* cover = MakeImage("Cover", *canvas, 0, 400, 540, 200);  // a later sibling: over it
+  Button* holder = Watch(MakeButton("Holder", *canvas, 300, 100, 200, 200));
+  Image* grip = MakeImage("Grip", *holder, 0, 0, 100, 100);
+  grip->GetObject().AddComponent<PressOnly>();  // takes the press itself: the holder is not clicked
+  auto* ui = run_.GetRuntime().GetSystem<UiSystem>();
+  ASSERT_NE(ui, nullptr);
+
+  struct Case {
+    Vector2 at;
+    const char* clicked;  // "" for no click
+  } cases[] = {{{270, 200}, "Start"}, {{50, 910}, "Menu"}, {{250, 500}, ""}, {{350, 150}, ""}, {{450, 250}, "Holder"}};
+  for (bool covered : {true, false}) {
+    cover->SetRaycastTarget(covered);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "at " << c.at.x << "," << c.at.y << (covered ? ", covered" : ""));
+      std::string expected = c.clicked;
+      if (!covered && c.at.y == 500) expected = "UnderCover";
+      Object* target = ui->ClickTarget(c.at);
+      EXPECT_EQ(target ? target->Name() : "", expected);
+      clicks_.clear();
+      Tap(c.at);
+      EXPECT_EQ(clicks_, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
+    }
+  }
 }
 
 TEST_F(RoutingTest, RotatedAndScaledElementsAreHitWhereTheyAreDrawn) {

@@ -1,8 +1,9 @@
 // The loading scene's start-up against a scripted loopback server: the version answer decides
 // whether settings may be downloaded ("abc" is logged and stops them, another version stops them,
 // the same version allows them), the best score is sent once at a later start only when above 0,
-// a first start whose account creation answers garbage keeps Id 0 and tries again next time, and
-// the first start waits for the terms (or, without their template, says so by name once).
+// a first start whose account creation answers garbage keeps Id 0 and tries again next time, a later
+// start makes the account while the loading screen stays anyway, and the first start waits for the
+// terms (or, without their template, says so by name once).
 #include <algorithm>
 #include <mutex>
 
@@ -122,6 +123,23 @@ TEST_F(StartUpTest, AnAccountAnswerThatIsNoAccountKeepsIdZeroAndTheNextStartTrie
   EXPECT_EQ(Game::Instance()->User->Id, 1234);
   EXPECT_EQ(Game::Instance()->User->Name, "Player_1234");
   EXPECT_EQ(Game::Instance()->User->Password, "secret-1234");
+}
+
+// At a later start the account is made while the loading screen stays its minimum time: the
+// request goes out and its answer is kept before the three seconds are over, and "Main" follows
+// them to the frame, as without the request.
+TEST_F(StartUpTest, ALaterStartMakesTheAccountDuringTheLoadingScreensMinimumTime) {
+  StartGame();  // offline: a profile without account
+  StopApp();
+  Answers("1", R"({"Id":77,"Password":"secret-77"})");
+  StartApp(Online());
+  ASSERT_TRUE(StepUntil([this] { return Seen("POST /api/UserProfile/Create") == 1 && Game::Instance()->User->Id == 77; }, 600));
+  EXPECT_EQ(ActiveSceneName(), "Loading");
+  EXPECT_LT(Frame(), 150) << "the account was made only after the loading screen's time";
+  ASSERT_TRUE(StepUntil([this] { return ActiveSceneName() == "Main"; }, 600));
+  EXPECT_GE(Frame(), 180);
+  EXPECT_LE(Frame(), 184);
+  EXPECT_EQ(Game::Instance()->User->Name, "Player_77");
 }
 
 // With the terms panel's template in the general bundle, the first start waits for the acceptance
