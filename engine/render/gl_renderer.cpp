@@ -199,7 +199,7 @@ class GlRendererImpl final : public GlRenderer {
     frame_ = &frame;
     DeleteReleased();
     const bool post = frame.Post.Any() && EnsureTarget();
-    glBindFramebuffer(GL_FRAMEBUFFER, post ? fbo_ : 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -334,6 +334,9 @@ class GlRendererImpl final : public GlRenderer {
     return true;
   }
 
+  // The post pass reads the 3D picture from a colour texture the size of the screen. The scene is
+  // drawn to the screen with the screen's own depth buffer and copied into the texture, so the
+  // target needs no depth buffer of its own (at 540 x 960 that is 2 MB less).
   bool EnsureTarget() {
     if (fbo_ && target_width_ == width_ && target_height_ == height_) return true;
     DestroyTarget();
@@ -344,13 +347,9 @@ class GlRendererImpl final : public GlRenderer {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenRenderbuffers(1, &target_depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, target_depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_color_, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_depth_);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -367,8 +366,7 @@ class GlRendererImpl final : public GlRenderer {
   void DestroyTarget() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (target_color_) glDeleteTextures(1, &target_color_);
-    if (target_depth_) glDeleteRenderbuffers(1, &target_depth_);
-    fbo_ = target_color_ = target_depth_ = 0;
+    fbo_ = target_color_ = 0;
     target_width_ = target_height_ = 0;
   }
 
@@ -504,6 +502,10 @@ class GlRendererImpl final : public GlRenderer {
   // ---- post and UI ------------------------------------------------------------------------
 
   void DrawPost(const PostEffects& fx) {
+    // The 3D picture, pixel for pixel, into the target; the pass then draws over the whole screen.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_DEPTH_TEST);
@@ -575,7 +577,7 @@ class GlRendererImpl final : public GlRenderer {
   GLuint colored_vao_ = 0, colored_vbo_ = 0, colored_ibo_ = 0;
   GLuint ui_vao_ = 0, ui_vbo_ = 0, ui_ibo_ = 0;
   GLuint post_vao_ = 0;
-  GLuint fbo_ = 0, target_color_ = 0, target_depth_ = 0;
+  GLuint fbo_ = 0, target_color_ = 0;
   int target_width_ = 0, target_height_ = 0;
   bool reported_error_ = false, reported_target_ = false;
   // During RenderFrame.

@@ -19,6 +19,7 @@
 #include "engine/render/volume.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "engine/time/time.h"
 #include "engine/window/window_system.h"
 #include "samples/scene3d/scene3d_scene.h"
 
@@ -208,6 +209,43 @@ TEST_F(Scene3dFixture, LensDistortionBendsThePictureAroundAFixedCentre) {
   for (int y = 100; y < 900; y += 40)
     for (int x = 20; x < 540; x += 40) changed += Distance(At(before, float(x), float(y)), At(after, float(x), float(y))) > 8;
   EXPECT_GT(changed, 30);
+}
+
+// A white vignette multiplies every pixel by one: the post pass then shows the 3D picture as it was
+// drawn without it, the whole of this frame's picture, upright and in place. (Sampled with linear
+// filtering, strong edges may move by a few levels; a flipped, shifted in bulk, stale or missing
+// copy shows everywhere.)
+TEST_F(Scene3dFixture, APostPassThatChangesNothingShowsThisFramesPictureAsDrawnWithoutIt) {
+  Time::SetTimeScale(0);  // nothing moves between the captures
+  auto* volume = FindObjectOfType<Volume>();
+  Vignette* v = volume->Profile->TryGet<Vignette>();
+  v->VignetteColor = Color::White();
+  v->Intensity = 1;
+  v->Active = true;
+  w_->Capture();
+  // A new sky for the next frame: the pass must read this frame's picture, not the last one's.
+  const Color sky(0.9f, 0.3f, 0.6f);
+  cam_->BackgroundColor = sky;
+  PixelImage post = w_->Capture();
+  ASSERT_TRUE(w_->Render().LastFrame().Post.Any()) << "the post pass ran";
+  v->Active = false;
+  PixelImage plain = w_->Capture();
+  ASSERT_FALSE(w_->Render().LastFrame().Post.Any());
+  EXPECT_LE(Distance(At(post, 20, 950), Bytes(sky)), 1) << Str(At(post, 20, 950));
+  ASSERT_EQ(post.Width, plain.Width);
+  ASSERT_EQ(post.Height, plain.Height);
+  int differ = 0;
+  for (int y = 0; y < plain.Height; ++y)
+    for (int x = 0; x < plain.Width; ++x) {
+      const uint32_t a = plain.PixelAt(x, y), b = post.PixelAt(x, y);
+      Rgb ra{int(a >> 24), int((a >> 16) & 255), int((a >> 8) & 255)}, rb{int(b >> 24), int((b >> 16) & 255), int((b >> 8) & 255)};
+      differ += Distance(ra, rb) > 2;
+    }
+  EXPECT_LT(differ, plain.Width * plain.Height / 100) << differ << " pixels differ by more than 2";
+  // Spot checks away from edges: the sky, the near road, the middle of the near box.
+  const Vector3 box = Project(scene3d::kBoxes[0].position);
+  for (Vector2 p : {Vector2{270, 900}, Vector2{270, 100}, Vector2{box.x, box.y}})
+    EXPECT_LE(Distance(At(post, p.x, p.y), At(plain, p.x, p.y)), 1) << "at (" << p.x << ", " << p.y << ")";
 }
 
 // UI batches are drawn over the post-processed scene, clipped where asked.
