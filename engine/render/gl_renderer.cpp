@@ -266,6 +266,7 @@ class GlRendererImpl final : public GlRenderer {
       if (o.Mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
       g.UploadedVersion = t->Version();
       t->ClearDirty();
+      t->ReleasePixels();  // the GPU has them; a PNG texture can decode them again if asked
       return g.Name;
     }
     glBindTexture(GL_TEXTURE_2D, g.Name);

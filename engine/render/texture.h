@@ -10,6 +10,11 @@
 // same in headless runs, where no GL context exists: the GL object is made, and re-uploaded after
 // Update, lazily by the GL renderer the first time it draws the texture. Destroying a texture makes
 // no GL call; the renderer deletes the GL object at its next frame.
+//
+// A texture decoded from a PNG keeps the PNG's bytes, not the decoded pixels (a few times larger):
+// Pixels(), PixelAt(), Update() and the renderer's upload decode them when asked, and once the
+// renderer has its GPU copy it drops them again (ReleasePixels). Textures made from pixels, and PNG
+// textures once updated, keep their pixels: nothing else could make them.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +58,8 @@ class Texture {
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const TextureOptions& Options() const { return options_; }
-  // width * height * 4 bytes, bottom row first.
-  const std::vector<uint8_t>& Pixels() const { return pixels_; }
+  // width * height * 4 bytes, bottom row first (decoded again here if they were released).
+  const std::vector<uint8_t>& Pixels() const;
   // The pixel at (x, y) from the bottom-left, as bytes r, g, b, a.
   uint32_t PixelAt(int x, int y) const;
 
@@ -68,6 +73,10 @@ class Texture {
   // to (0: none). Owned by the renderer; see the file comment.
   struct GpuHandle { uint32_t Name = 0; uint64_t Generation = 0; uint64_t UploadedVersion = 0; };
   GpuHandle& Gpu() const { return gpu_; }
+  // For the GL renderer, after an upload: drops the decoded pixels when the PNG can give them back.
+  void ReleasePixels() const;
+  // False while the decoded pixels are released.
+  bool HoldsPixels() const { return !pixels_.empty(); }
 
  private:
   Texture(int width, int height, TextureOptions options);
@@ -75,7 +84,8 @@ class Texture {
   int width_ = 0, height_ = 0;
   TextureOptions options_;
   std::string name_;
-  std::vector<uint8_t> pixels_;
+  mutable std::vector<uint8_t> pixels_;  // empty while released
+  std::string png_;                      // the PNG the pixels were decoded from; empty once updated
   uint64_t version_ = 1;
   mutable Region dirty_;
   mutable GpuHandle gpu_;

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/app/headless_runner.h"
 #include "engine/app/runtime.h"
+#include "engine/core/file_util.h"
 #include "engine/core/log.h"
 #include "engine/core/system.h"
 #include "engine/render/camera.h"
@@ -338,6 +340,43 @@ TEST(GlScreenshots, TexturedSpriteAndTextureUpdatesReachTheGpu) {
   EXPECT_LE(Distance(At(img, 150, 50), {0, 255, 0}), 1) << "the update was uploaded";
   EXPECT_LE(Distance(At(img, 50, 50), {255, 0, 0}), 1);
   EXPECT_LE(Distance(At(img, 300, 300), {0, 0, 0}), 1) << "the camera's background";
+}
+
+// A PNG texture keeps no decoded pixels once uploaded; a second GL context (the first one gone)
+// gets them from the PNG again and draws the same picture.
+TEST(GlScreenshots, APngTextureDrawsTheSameAfterGivingUpItsPixelsAndInANewContext) {
+  std::shared_ptr<Texture> tex;
+  {
+    HeadlessRunner run;
+    PixelImage img;
+    img.Width = 2;
+    img.Height = 1;
+    img.Rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+    const std::string path = run.DataDir() + "/pair.png";
+    ASSERT_TRUE(WritePng(path, img).Ok());
+    auto png = Texture::FromPng(*ReadFile(path), "Pair", TextureOptions{.Linear = false});
+    ASSERT_TRUE(png.Ok()) << png.Error();
+    tex = png.Value();
+  }
+  const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+  UiVertex v[4] = {{{0, 0}, {0, 0}, Color::White()}, {{200, 0}, {1, 0}, Color::White()},
+                   {{200, 100}, {1, 1}, Color::White()}, {{0, 100}, {0, 1}, Color::White()}};
+  for (int context = 0; context < 2; ++context) {
+    SCOPED_TRACE(context == 0 ? "first context" : "second context");
+    Windowed w("png-texture");
+    REQUIRE_WINDOW(w);
+    Object::Create("Camera")->AddComponent<Camera>()->BackgroundColor = Color::Black();
+    UiBatch b;
+    b.Add(tex.get(), v, 4, idx, 6, nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+      w.Render().SubmitUi(b, 0);
+      PixelImage img = w.Capture();
+      EXPECT_FALSE(tex->HoldsPixels()) << "uploaded, the decoded pixels are given up";
+      EXPECT_LE(Distance(At(img, 50, 50), {255, 0, 0}), 1) << "frame " << frame;
+      EXPECT_LE(Distance(At(img, 150, 50), {0, 0, 255}), 1) << "frame " << frame;
+    }
+    EXPECT_EQ(tex->PixelAt(1, 0), 0x0000FFFFu) << "still readable";
+  }
 }
 
 // ---- the sample program itself --------------------------------------------------------------
