@@ -28,6 +28,9 @@ static_assert(sizeof(ColoredVertex) == 9 * sizeof(float), "ColoredVertex is uplo
 // The vertex of uploaded meshes: position, normal, uv, colour.
 constexpr int kMeshFloats = 12;
 
+GLint InternalFormat(const Texture& t) { return t.Options().Format == TextureFormat::COVERAGE8 ? GL_R8 : GL_RGBA8; }
+GLenum PixelFormat(const Texture& t) { return t.Options().Format == TextureFormat::COVERAGE8 ? GL_RED : GL_RGBA; }
+
 GLuint Compile(GLenum kind, const char* source, std::string& error) {
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
@@ -262,7 +265,15 @@ class GlRendererImpl final : public GlRenderer {
       GLint wrap = o.Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
+      if (o.Format == TextureFormat::COVERAGE8) {
+        // One channel, read as white whose alpha is that channel.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+      }
+      glTexImage2D(GL_TEXTURE_2D, 0, InternalFormat(*t), t->Width(), t->Height(), 0, PixelFormat(*t), GL_UNSIGNED_BYTE,
+                   t->Pixels().data());
       if (o.Mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
       g.UploadedVersion = t->Version();
       t->ClearDirty();
@@ -275,11 +286,13 @@ class GlRendererImpl final : public GlRenderer {
       const Texture::Region& r = t->DirtyRect();
       if (r.W > 0 && r.H > 0) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, t->Width());
-        const uint8_t* start = t->Pixels().data() + (size_t(r.Y) * size_t(t->Width()) + size_t(r.X)) * 4;
-        glTexSubImage2D(GL_TEXTURE_2D, 0, r.X, r.Y, r.W, r.H, GL_RGBA, GL_UNSIGNED_BYTE, start);
+        const uint8_t* start =
+            t->Pixels().data() + (size_t(r.Y) * size_t(t->Width()) + size_t(r.X)) * size_t(t->BytesPerPixel());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.X, r.Y, r.W, r.H, PixelFormat(*t), GL_UNSIGNED_BYTE, start);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
       } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->Width(), t->Height(), GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->Width(), t->Height(), PixelFormat(*t), GL_UNSIGNED_BYTE,
+                        t->Pixels().data());
       }
       if (t->Options().Mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
       g.UploadedVersion = t->Version();

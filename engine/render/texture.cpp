@@ -16,7 +16,9 @@
 namespace engine {
 
 Texture::Texture(int width, int height, TextureOptions options)
-    : width_(width), height_(height), options_(options), pixels_(size_t(width) * size_t(height) * 4, 0) {}
+    : width_(width), height_(height), options_(options) {
+  pixels_.assign(size_t(width) * size_t(height) * size_t(BytesPerPixel()), 0);
+}
 
 Texture::~Texture() { gpu::Release(gpu::Kind::TEXTURE, gpu_.Name, gpu_.Generation); }
 
@@ -65,6 +67,7 @@ Result<std::shared_ptr<Texture>> Texture::FromPng(std::string_view bytes, std::s
   if (std::string why; !DecodePng(bytes, w, h, pixels, why))
     return Result<std::shared_ptr<Texture>>::Failure("PNG '" + name + "': " + why);
   // Decoded once to be sure the whole PNG reads; the pixels come back when first asked for.
+  options.Format = TextureFormat::RGBA8;
   std::shared_ptr<Texture> t(new Texture(0, 0, options));
   t->width_ = w;
   t->height_ = h;
@@ -116,9 +119,10 @@ void Texture::Update(int x, int y, int w, int h, const uint8_t* rgba) {
   }
   Pixels();      // decoded again if released
   png_.clear();  // from now on only these pixels hold the picture
-  const size_t row = size_t(w) * 4;
+  const size_t bpp = size_t(BytesPerPixel());
+  const size_t row = size_t(w) * bpp;
   for (int j = 0; j < h; ++j)
-    std::memcpy(pixels_.data() + (size_t(y + j) * size_t(width_) + size_t(x)) * 4, rgba + size_t(j) * row, row);
+    std::memcpy(pixels_.data() + (size_t(y + j) * size_t(width_) + size_t(x)) * bpp, rgba + size_t(j) * row, row);
   ++version_;
   if (dirty_.W == 0) {
     dirty_ = {x, y, w, h};
@@ -131,6 +135,7 @@ void Texture::Update(int x, int y, int w, int h, const uint8_t* rgba) {
 
 uint32_t Texture::PixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  if (options_.Format == TextureFormat::COVERAGE8) return 0xFFFFFF00u | Pixels()[size_t(y) * size_t(width_) + size_t(x)];
   const uint8_t* p = Pixels().data() + (size_t(y) * size_t(width_) + size_t(x)) * 4;
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }

@@ -27,18 +27,24 @@
 
 namespace engine {
 
+// How a texture's pixels are stored. COVERAGE keeps one byte a pixel and reads as white whose alpha
+// is that byte (the glyph atlas): a quarter of the memory, on the CPU side and on the GPU.
+enum class TextureFormat { RGBA8, COVERAGE8 };
+
 struct TextureOptions {
   bool Linear = true;    // bilinear filtering; false: nearest
   bool Repeat = false;   // wrap mode repeat; false: clamp to edge
   bool Mipmaps = false;  // build a mipmap chain (needs `linear` to make a difference)
+  TextureFormat Format = TextureFormat::RGBA8;
 };
 
 class Texture {
  public:
-  // A width x height RGBA8 texture from `rgba` (width * height * 4 bytes, rows bottom-first), or
-  // transparent black when `rgba` is null. Width and height must be at least 1.
+  // A width x height texture from `rgba` (width * height * BytesPerPixel() bytes, rows
+  // bottom-first), or transparent when `rgba` is null. Width and height must be at least 1.
   static std::shared_ptr<Texture> Create(int width, int height, const uint8_t* rgba, TextureOptions options = {});
-  // Reads a PNG file (any channel count; converted to RGBA8). The name is the file's stem.
+  // Reads a PNG file (any channel count; converted to RGBA8, whatever the options' format). The
+  // name is the file's stem.
   static Result<std::shared_ptr<Texture>> LoadPng(const std::string& path, TextureOptions options = {});
   // Decodes PNG bytes held in memory (a bundle's entry). Corrupt or empty data is a failure.
   static Result<std::shared_ptr<Texture>> FromPng(std::string_view bytes, std::string name, TextureOptions options = {});
@@ -49,8 +55,8 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
-  // Replaces a w x h block whose bottom-left pixel is (x, y) with `rgba` (w * h * 4 bytes, rows
-  // bottom-first). A block reaching outside the texture is logged and ignored.
+  // Replaces a w x h block whose bottom-left pixel is (x, y) with `rgba` (w * h * BytesPerPixel()
+  // bytes, rows bottom-first). A block reaching outside the texture is logged and ignored.
   void Update(int x, int y, int w, int h, const uint8_t* rgba);
 
   int Width() const { return width_; }
@@ -58,9 +64,12 @@ class Texture {
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const TextureOptions& Options() const { return options_; }
-  // width * height * 4 bytes, bottom row first (decoded again here if they were released).
+  // 4 for RGBA8, 1 for COVERAGE8.
+  int BytesPerPixel() const { return options_.Format == TextureFormat::COVERAGE8 ? 1 : 4; }
+  // width * height * BytesPerPixel() bytes, bottom row first (decoded again here if they were
+  // released).
   const std::vector<uint8_t>& Pixels() const;
-  // The pixel at (x, y) from the bottom-left, as bytes r, g, b, a.
+  // The pixel at (x, y) from the bottom-left, as bytes r, g, b, a (a coverage texture's white).
   uint32_t PixelAt(int x, int y) const;
 
   // For the GL renderer: changes since the GPU copy was last made. Version() grows with every

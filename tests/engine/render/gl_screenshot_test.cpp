@@ -342,6 +342,36 @@ TEST(GlScreenshots, TexturedSpriteAndTextureUpdatesReachTheGpu) {
   EXPECT_LE(Distance(At(img, 300, 300), {0, 0, 0}), 1) << "the camera's background";
 }
 
+// A coverage texture (the glyph atlas's kind) holds one byte a pixel and draws as white whose
+// alpha is that byte, tinted by the vertex colour; its updates reach the GPU like any other's.
+TEST(GlScreenshots, ACoverageTextureDrawsAsWhiteWithItsBytesAsAlpha) {
+  Windowed w("coverage");
+  REQUIRE_WINDOW(w);
+  Object::Create("Camera")->AddComponent<Camera>()->BackgroundColor = Color::Black();
+  const uint8_t coverage[3] = {255, 64, 0};
+  auto tex = Texture::Create(3, 1, coverage, TextureOptions{.Linear = false, .Format = TextureFormat::COVERAGE8});
+  ASSERT_EQ(tex->Pixels().size(), 3u);
+  EXPECT_EQ(tex->PixelAt(1, 0), 0xFFFFFF40u);
+  UiBatch b;
+  const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+  const Color tint(1, 0.5f, 0, 1);
+  UiVertex v[4] = {{{0, 0}, {0, 0}, tint}, {{300, 0}, {1, 0}, tint}, {{300, 100}, {1, 1}, tint}, {{0, 100}, {0, 1}, tint}};
+  b.Add(tex.get(), v, 4, idx, 6, nullptr);
+  auto frame = [&] {
+    w.Render().SubmitUi(b, 0);
+    return w.Capture();
+  };
+  PixelImage img = frame();
+  EXPECT_LE(Distance(At(img, 50, 50), {255, 128, 0}), 1) << Str(At(img, 50, 50));
+  EXPECT_LE(Distance(At(img, 150, 50), {64, 32, 0}), 1) << Str(At(img, 150, 50));
+  EXPECT_LE(Distance(At(img, 250, 50), {0, 0, 0}), 1) << Str(At(img, 250, 50));
+  const uint8_t full = 255;
+  tex->Update(2, 0, 1, 1, &full);
+  img = frame();
+  EXPECT_LE(Distance(At(img, 250, 50), {255, 128, 0}), 1) << "the update was uploaded: " << Str(At(img, 250, 50));
+  EXPECT_LE(Distance(At(img, 150, 50), {64, 32, 0}), 1);
+}
+
 // A PNG texture keeps no decoded pixels once uploaded; a second GL context (the first one gone)
 // gets them from the PNG again and draws the same picture.
 TEST(GlScreenshots, APngTextureDrawsTheSameAfterGivingUpItsPixelsAndInANewContext) {
