@@ -34,6 +34,13 @@ class PairFilter : public btOverlapFilterCallback {
 void PreTick(btDynamicsWorld* w, btScalar) { static_cast<World*>(w->getWorldUserInfo())->BeforeTick(); }
 void PostTick(btDynamicsWorld* w, btScalar) { static_cast<World*>(w->getWorldUserInfo())->AfterTick(); }
 
+// Bullet's default pools hold 4,096 contact manifolds and as many pair algorithms, about 4 MB made
+// and written through up front in every world. A scene of this game has a few dozen bodies with at
+// most a few dozen touching pairs; past the pools Bullet takes each further one from the heap, so
+// a busier scene works the same.
+constexpr int kManifoldPool = 256;
+constexpr int kAlgorithmPool = 256;
+
 int Depth(const Transform& t) {
   int d = 0;
   for (const Transform* p = t.Parent(); p; p = p->Parent()) ++d;
@@ -50,7 +57,10 @@ JointRecord::~JointRecord() = default;
 // ---- the world ----------------------------------------------------------------------------------
 
 World::World(PhysicsSystem& system, Scene& scene) : system_(system), scene_(&scene) {
-  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+  config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

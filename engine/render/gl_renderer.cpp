@@ -56,6 +56,16 @@ void UploadMipLevels(const uint8_t* rgba, int width, int height) {
   }
 }
 
+GLint InternalFormat(const Texture& t) { return t.Options().Format == TextureFormat::COVERAGE8 ? GL_R8 : GL_RGBA8; }
+GLenum PixelFormat(const Texture& t) { return t.Options().Format == TextureFormat::COVERAGE8 ? GL_RED : GL_RGBA; }
+
+// The mip levels of the bound texture: made on the CPU for RGBA textures; a coverage texture (one
+// byte a pixel) leaves them to the driver.
+void UploadMips(const Texture& t) {
+  if (t.Options().Format == TextureFormat::COVERAGE8) glGenerateMipmap(GL_TEXTURE_2D);
+  else UploadMipLevels(t.Pixels().data(), t.Width(), t.Height());
+}
+
 GLuint Compile(GLenum kind, const char* source, std::string& error) {
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
@@ -227,7 +237,7 @@ class GlRendererImpl final : public GlRenderer {
     frame_ = &frame;
     DeleteReleased();
     const bool post = frame.Post.Any() && EnsureTarget();
-    glBindFramebuffer(GL_FRAMEBUFFER, post ? fbo_ : 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -290,10 +300,19 @@ class GlRendererImpl final : public GlRenderer {
       GLint wrap = o.Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
-      if (o.Mipmaps) UploadMipLevels(t->Pixels().data(), t->Width(), t->Height());
+      if (o.Format == TextureFormat::COVERAGE8) {
+        // One channel, read as white whose alpha is that channel.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+      }
+      glTexImage2D(GL_TEXTURE_2D, 0, InternalFormat(*t), t->Width(), t->Height(), 0, PixelFormat(*t), GL_UNSIGNED_BYTE,
+                   t->Pixels().data());
+      if (o.Mipmaps) UploadMips(*t);
       g.UploadedVersion = t->Version();
       t->ClearDirty();
+      t->ReleasePixels();  // the GPU has them; a PNG texture can decode them again if asked
       return g.Name;
     }
     glBindTexture(GL_TEXTURE_2D, g.Name);
@@ -302,13 +321,15 @@ class GlRendererImpl final : public GlRenderer {
       const Texture::Region& r = t->DirtyRect();
       if (r.W > 0 && r.H > 0) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, t->Width());
-        const uint8_t* start = t->Pixels().data() + (size_t(r.Y) * size_t(t->Width()) + size_t(r.X)) * 4;
-        glTexSubImage2D(GL_TEXTURE_2D, 0, r.X, r.Y, r.W, r.H, GL_RGBA, GL_UNSIGNED_BYTE, start);
+        const uint8_t* start =
+            t->Pixels().data() + (size_t(r.Y) * size_t(t->Width()) + size_t(r.X)) * size_t(t->BytesPerPixel());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.X, r.Y, r.W, r.H, PixelFormat(*t), GL_UNSIGNED_BYTE, start);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
       } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->Width(), t->Height(), GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->Width(), t->Height(), PixelFormat(*t), GL_UNSIGNED_BYTE,
+                        t->Pixels().data());
       }
-      if (t->Options().Mipmaps) UploadMipLevels(t->Pixels().data(), t->Width(), t->Height());
+      if (t->Options().Mipmaps) UploadMips(*t);
       g.UploadedVersion = t->Version();
       t->ClearDirty();
     }
@@ -362,6 +383,9 @@ class GlRendererImpl final : public GlRenderer {
     return true;
   }
 
+  // The post pass reads the 3D picture from a colour texture the size of the screen. The scene is
+  // drawn to the screen with the screen's own depth buffer and copied into the texture, so the
+  // target needs no depth buffer of its own (at 540 x 960 that is 2 MB less).
   bool EnsureTarget() {
     if (fbo_ && target_width_ == width_ && target_height_ == height_) return true;
     DestroyTarget();
@@ -372,13 +396,9 @@ class GlRendererImpl final : public GlRenderer {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenRenderbuffers(1, &target_depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, target_depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_color_, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_depth_);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -395,8 +415,7 @@ class GlRendererImpl final : public GlRenderer {
   void DestroyTarget() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (target_color_) glDeleteTextures(1, &target_color_);
-    if (target_depth_) glDeleteRenderbuffers(1, &target_depth_);
-    fbo_ = target_color_ = target_depth_ = 0;
+    fbo_ = target_color_ = 0;
     target_width_ = target_height_ = 0;
   }
 
@@ -532,6 +551,10 @@ class GlRendererImpl final : public GlRenderer {
   // ---- post and UI ------------------------------------------------------------------------
 
   void DrawPost(const PostEffects& fx) {
+    // The 3D picture, pixel for pixel, into the target; the pass then draws over the whole screen.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_DEPTH_TEST);
@@ -603,7 +626,7 @@ class GlRendererImpl final : public GlRenderer {
   GLuint colored_vao_ = 0, colored_vbo_ = 0, colored_ibo_ = 0;
   GLuint ui_vao_ = 0, ui_vbo_ = 0, ui_ibo_ = 0;
   GLuint post_vao_ = 0;
-  GLuint fbo_ = 0, target_color_ = 0, target_depth_ = 0;
+  GLuint fbo_ = 0, target_color_ = 0;
   int target_width_ = 0, target_height_ = 0;
   bool reported_error_ = false, reported_target_ = false;
   // During RenderFrame.

@@ -16,7 +16,9 @@
 namespace engine {
 
 Texture::Texture(int width, int height, TextureOptions options)
-    : width_(width), height_(height), options_(options), pixels_(size_t(width) * size_t(height) * 4, 0) {}
+    : width_(width), height_(height), options_(options) {
+  pixels_.assign(size_t(width) * size_t(height) * size_t(BytesPerPixel()), 0);
+}
 
 Texture::~Texture() { gpu::Release(gpu::Kind::TEXTURE, gpu_.Name, gpu_.Generation); }
 
@@ -29,23 +31,66 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, const uint8_t* r
   return t;
 }
 
-Result<std::shared_ptr<Texture>> Texture::FromPng(std::string_view bytes, std::string name, TextureOptions options) {
-  if (bytes.empty()) return Result<std::shared_ptr<Texture>>::Failure("PNG '" + name + "': no data");
-  if (bytes.size() > size_t(INT32_MAX)) return Result<std::shared_ptr<Texture>>::Failure("PNG '" + name + "': too large");
-  int w = 0, h = 0, channels = 0;
+namespace {
+
+// Decodes PNG bytes into RGBA8 rows, bottom row first; false (and `why`) when they are not a PNG.
+bool DecodePng(std::string_view bytes, int& w, int& h, std::vector<uint8_t>& out, std::string& why) {
+  if (bytes.empty()) {
+    why = "no data";
+    return false;
+  }
+  if (bytes.size() > size_t(INT32_MAX)) {
+    why = "too large";
+    return false;
+  }
+  int channels = 0;
   stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
                                         &channels, 4);
   if (!data) {
-    const char* why = stbi_failure_reason();
-    return Result<std::shared_ptr<Texture>>::Failure("PNG '" + name + "': " + (why ? why : "cannot decode"));
+    const char* reason = stbi_failure_reason();
+    why = reason ? reason : "cannot decode";
+    return false;
   }
-  std::shared_ptr<Texture> t(new Texture(w, h, options));
   // PNG rows run top to bottom; ours start at the bottom.
   const size_t row = size_t(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(t->pixels_.data() + size_t(y) * row, data + size_t(h - 1 - y) * row, row);
+  out.resize(row * size_t(h));
+  for (int y = 0; y < h; ++y) std::memcpy(out.data() + size_t(y) * row, data + size_t(h - 1 - y) * row, row);
   stbi_image_free(data);
+  return true;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Texture>> Texture::FromPng(std::string_view bytes, std::string name, TextureOptions options) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> pixels;
+  if (std::string why; !DecodePng(bytes, w, h, pixels, why))
+    return Result<std::shared_ptr<Texture>>::Failure("PNG '" + name + "': " + why);
+  // Decoded once to be sure the whole PNG reads; the pixels come back when first asked for.
+  options.Format = TextureFormat::RGBA8;
+  std::shared_ptr<Texture> t(new Texture(0, 0, options));
+  t->width_ = w;
+  t->height_ = h;
+  t->png_ = std::string(bytes);
   t->name_ = std::move(name);
   return t;
+}
+
+const std::vector<uint8_t>& Texture::Pixels() const {
+  if (pixels_.empty()) {
+    int w = 0, h = 0;
+    std::string why;
+    // The same bytes decoded once already; only a failing allocation could stop them now.
+    if (!DecodePng(png_, w, h, pixels_, why) || w != width_ || h != height_) {
+      Log::Error("Texture '" + name_ + "': its PNG cannot be decoded again (" + why + "); it reads as transparent");
+      pixels_.assign(size_t(width_) * size_t(height_) * 4, 0);
+    }
+  }
+  return pixels_;
+}
+
+void Texture::ReleasePixels() const {
+  if (!png_.empty()) std::vector<uint8_t>().swap(pixels_);
 }
 
 Result<std::shared_ptr<Texture>> Texture::LoadPng(const std::string& path, TextureOptions options) {
@@ -72,9 +117,12 @@ void Texture::Update(int x, int y, int w, int h, const uint8_t* rgba) {
                std::to_string(height_) + " pixels");
     return;
   }
-  const size_t row = size_t(w) * 4;
+  Pixels();      // decoded again if released
+  png_.clear();  // from now on only these pixels hold the picture
+  const size_t bpp = size_t(BytesPerPixel());
+  const size_t row = size_t(w) * bpp;
   for (int j = 0; j < h; ++j)
-    std::memcpy(pixels_.data() + (size_t(y + j) * size_t(width_) + size_t(x)) * 4, rgba + size_t(j) * row, row);
+    std::memcpy(pixels_.data() + (size_t(y + j) * size_t(width_) + size_t(x)) * bpp, rgba + size_t(j) * row, row);
   ++version_;
   if (dirty_.W == 0) {
     dirty_ = {x, y, w, h};
@@ -87,7 +135,8 @@ void Texture::Update(int x, int y, int w, int h, const uint8_t* rgba) {
 
 uint32_t Texture::PixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  const uint8_t* p = pixels_.data() + (size_t(y) * size_t(width_) + size_t(x)) * 4;
+  if (options_.Format == TextureFormat::COVERAGE8) return 0xFFFFFF00u | Pixels()[size_t(y) * size_t(width_) + size_t(x)];
+  const uint8_t* p = Pixels().data() + (size_t(y) * size_t(width_) + size_t(x)) * 4;
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 

@@ -10,6 +10,11 @@
 // same in headless runs, where no GL context exists: the GL object is made, and re-uploaded after
 // Update, lazily by the GL renderer the first time it draws the texture. Destroying a texture makes
 // no GL call; the renderer deletes the GL object at its next frame.
+//
+// A texture decoded from a PNG keeps the PNG's bytes, not the decoded pixels (a few times larger):
+// Pixels(), PixelAt(), Update() and the renderer's upload decode them when asked, and once the
+// renderer has its GPU copy it drops them again (ReleasePixels). Textures made from pixels, and PNG
+// textures once updated, keep their pixels: nothing else could make them.
 #pragma once
 
 #include <cstdint>
@@ -22,18 +27,24 @@
 
 namespace engine {
 
+// How a texture's pixels are stored. COVERAGE keeps one byte a pixel and reads as white whose alpha
+// is that byte (the glyph atlas): a quarter of the memory, on the CPU side and on the GPU.
+enum class TextureFormat { RGBA8, COVERAGE8 };
+
 struct TextureOptions {
   bool Linear = true;    // bilinear filtering; false: nearest
   bool Repeat = false;   // wrap mode repeat; false: clamp to edge
   bool Mipmaps = false;  // build a mipmap chain (needs `linear` to make a difference)
+  TextureFormat Format = TextureFormat::RGBA8;
 };
 
 class Texture {
  public:
-  // A width x height RGBA8 texture from `rgba` (width * height * 4 bytes, rows bottom-first), or
-  // transparent black when `rgba` is null. Width and height must be at least 1.
+  // A width x height texture from `rgba` (width * height * BytesPerPixel() bytes, rows
+  // bottom-first), or transparent when `rgba` is null. Width and height must be at least 1.
   static std::shared_ptr<Texture> Create(int width, int height, const uint8_t* rgba, TextureOptions options = {});
-  // Reads a PNG file (any channel count; converted to RGBA8). The name is the file's stem.
+  // Reads a PNG file (any channel count; converted to RGBA8, whatever the options' format). The
+  // name is the file's stem.
   static Result<std::shared_ptr<Texture>> LoadPng(const std::string& path, TextureOptions options = {});
   // Decodes PNG bytes held in memory (a bundle's entry). Corrupt or empty data is a failure.
   static Result<std::shared_ptr<Texture>> FromPng(std::string_view bytes, std::string name, TextureOptions options = {});
@@ -44,8 +55,8 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
-  // Replaces a w x h block whose bottom-left pixel is (x, y) with `rgba` (w * h * 4 bytes, rows
-  // bottom-first). A block reaching outside the texture is logged and ignored.
+  // Replaces a w x h block whose bottom-left pixel is (x, y) with `rgba` (w * h * BytesPerPixel()
+  // bytes, rows bottom-first). A block reaching outside the texture is logged and ignored.
   void Update(int x, int y, int w, int h, const uint8_t* rgba);
 
   int Width() const { return width_; }
@@ -53,9 +64,12 @@ class Texture {
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const TextureOptions& Options() const { return options_; }
-  // width * height * 4 bytes, bottom row first.
-  const std::vector<uint8_t>& Pixels() const { return pixels_; }
-  // The pixel at (x, y) from the bottom-left, as bytes r, g, b, a.
+  // 4 for RGBA8, 1 for COVERAGE8.
+  int BytesPerPixel() const { return options_.Format == TextureFormat::COVERAGE8 ? 1 : 4; }
+  // width * height * BytesPerPixel() bytes, bottom row first (decoded again here if they were
+  // released).
+  const std::vector<uint8_t>& Pixels() const;
+  // The pixel at (x, y) from the bottom-left, as bytes r, g, b, a (a coverage texture's white).
   uint32_t PixelAt(int x, int y) const;
 
   // For the GL renderer: changes since the GPU copy was last made. Version() grows with every
@@ -68,6 +82,10 @@ class Texture {
   // to (0: none). Owned by the renderer; see the file comment.
   struct GpuHandle { uint32_t Name = 0; uint64_t Generation = 0; uint64_t UploadedVersion = 0; };
   GpuHandle& Gpu() const { return gpu_; }
+  // For the GL renderer, after an upload: drops the decoded pixels when the PNG can give them back.
+  void ReleasePixels() const;
+  // False while the decoded pixels are released.
+  bool HoldsPixels() const { return !pixels_.empty(); }
 
  private:
   Texture(int width, int height, TextureOptions options);
@@ -75,7 +93,8 @@ class Texture {
   int width_ = 0, height_ = 0;
   TextureOptions options_;
   std::string name_;
-  std::vector<uint8_t> pixels_;
+  mutable std::vector<uint8_t> pixels_;  // empty while released
+  std::string png_;                      // the PNG the pixels were decoded from; empty once updated
   uint64_t version_ = 1;
   mutable Region dirty_;
   mutable GpuHandle gpu_;

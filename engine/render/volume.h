@@ -1,5 +1,5 @@
 // Post-processing: a Volume component holds a profile of effect settings; the renderer draws the
-// scene into an off-screen target and applies the active effects in a final pass.
+// scene, copies it into an off-screen texture and applies the active effects in a final pass.
 //
 //   auto profile = std::make_shared<VolumeProfile>();
 //   Vignette* v = profile->Add<Vignette>();

@@ -1,8 +1,10 @@
-// The texture glyphs are drawn from: white RGBA pixels whose alpha is the glyph's coverage, packed
-// in shelves. The pixels live on the CPU side; the renderer's Texture is made from them when first
-// asked for and updated by the sub-regions that changed since (Flush). When a shelf packer runs
-// out of room the atlas grows (up to kMaxSize square), and when even that is full it starts over
-// empty: Generation() changes and every glyph is placed again as it is next drawn.
+// The texture glyphs are drawn from: a coverage texture (one byte a pixel, read as white whose
+// alpha is the glyph's coverage), glyphs packed in shelves. The pixels live in the atlas's Texture,
+// the one copy on the CPU side; each placed glyph updates its block there, and the renderer uploads
+// the blocks changed since it last drew.
+// When a shelf packer runs out of room the atlas grows (up to kMaxSize square) into a new texture,
+// and when even that is full it starts over empty: Generation() changes and every glyph is placed
+// again as it is next drawn.
 #pragma once
 
 #include <cstdint>
@@ -37,26 +39,24 @@ class GlyphAtlas {
   int Width() const { return width_; }
   int Height() const { return height_; }
   uint32_t Generation() const { return generation_; }
-  // RGBA8 rows from the bottom row up.
-  const std::vector<uint8_t>& Pixels() const { return pixels_; }
-  uint8_t AlphaAt(int x, int y) const { return pixels_[(size_t(y) * size_t(width_) + size_t(x)) * 4 + 3]; }
+  // The coverage at (x, y) from the bottom-left.
+  uint8_t AlphaAt(int x, int y) const;
 
   // A small block of opaque white: carets and underlines sample its middle.
   AtlasRegion WhiteRegion() const { return white_; }
 
-  // The texture with every placed glyph uploaded (made on first call, or again after growing).
-  std::shared_ptr<Texture> GetTexture();
-  // Sends the regions changed since the last call to the texture, if one exists.
-  void Flush();
+  // The texture holding every placed glyph (a new one after growing or starting over).
+  std::shared_ptr<Texture> GetTexture() const { return texture_; }
 
  private:
   [[nodiscard]] bool TryPlace(int w, int h, AtlasRegion& out);
   void Grow();
   void Restart();
   void PlaceWhite();
+  // A texture of the current size, coverage 0, with the rows of `old` (if any) in place.
+  void MakeTexture(const Texture* old);
 
   int width_ = kInitialSize, height_ = kInitialSize;
-  std::vector<uint8_t> pixels_;
   // Shelves: rows of glyphs with a common top; the next glyph goes right of the last one.
   struct Shelf {
     int Y = 0, Height = 0, X = 0;
@@ -66,8 +66,6 @@ class GlyphAtlas {
   uint32_t generation_ = 1;
   AtlasRegion white_;
   std::shared_ptr<Texture> texture_;
-  bool dirty_ = false;
-  int dirty_x0_ = 0, dirty_y0_ = 0, dirty_x1_ = 0, dirty_y1_ = 0;
 };
 
 }  // namespace engine

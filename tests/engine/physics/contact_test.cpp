@@ -1,5 +1,6 @@
 // Contacts and triggers as components hear them.
 #include <cmath>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -238,3 +239,34 @@ TEST_F(PhysicsTest, IgnoredLayersAndPairsNeverTouch) {
 }
 
 }  // namespace
+
+// The world keeps small pools of contact records; a scene with more touching pairs than they hold
+// must collide and report as any other, and the records past the pools must be given back (the
+// address sanitizer of the CI build sees a bad release).
+TEST_F(PhysicsTest, MoreTouchingPairsThanThePoolsHoldAllRestAndReport) {
+  constexpr int kSide = 20;  // 400 balls on one floor: 400 pairs, past the pools of 256
+  Ground();
+  std::vector<Object*> balls;
+  std::vector<ContactProbe*> probes;
+  for (int i = 0; i < kSide; ++i)
+    for (int j = 0; j < kSide; ++j) {
+      Object* b = Ball("Ball", {(float(i) - kSide / 2) * 1.5f, 1.0f + 0.05f * float((i + j) % 5), (float(j) - kSide / 2) * 1.5f});
+      balls.push_back(b);
+      probes.push_back(b->AddComponent<ContactProbe>());
+    }
+  for (int round = 1; round <= 2; ++round) {
+    Steps(60);
+    for (size_t k = 0; k < balls.size(); ++k) {
+      ASSERT_NEAR(balls[k]->GetTransform().Position().y, 0.5f, 0.05f) << "ball " << k << ", round " << round;
+      ASSERT_EQ(probes[k]->Count("enter", "Ground"), round) << "ball " << k;
+    }
+    // Every pair ends (its record goes back) and begins anew on the next drop.
+    for (Object* b : balls) {
+      Vector3 p = b->GetTransform().Position();
+      b->GetTransform().SetPosition({p.x, 1.5f, p.z});
+      b->GetComponent<Rigidbody>()->SetVelocity({});
+    }
+    Steps(1);
+    for (size_t k = 0; k < balls.size(); ++k) ASSERT_EQ(probes[k]->Count("exit", "Ground"), round) << "ball " << k;
+  }
+}

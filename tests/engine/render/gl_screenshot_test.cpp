@@ -11,7 +11,9 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/app/headless_runner.h"
 #include "engine/app/runtime.h"
+#include "engine/core/file_util.h"
 #include "engine/core/log.h"
 #include "engine/core/system.h"
 #include "engine/render/camera.h"
@@ -20,6 +22,7 @@
 #include "engine/render/volume.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "engine/time/time.h"
 #include "engine/window/window_system.h"
 #include "samples/scene3d/scene3d_scene.h"
 
@@ -211,6 +214,43 @@ TEST_F(Scene3dFixture, LensDistortionBendsThePictureAroundAFixedCentre) {
   EXPECT_GT(changed, 30);
 }
 
+// A white vignette multiplies every pixel by one: the post pass then shows the 3D picture as it was
+// drawn without it, the whole of this frame's picture, upright and in place. (Sampled with linear
+// filtering, strong edges may move by a few levels; a flipped, shifted in bulk, stale or missing
+// copy shows everywhere.)
+TEST_F(Scene3dFixture, APostPassThatChangesNothingShowsThisFramesPictureAsDrawnWithoutIt) {
+  Time::SetTimeScale(0);  // nothing moves between the captures
+  auto* volume = FindObjectOfType<Volume>();
+  Vignette* v = volume->Profile->TryGet<Vignette>();
+  v->VignetteColor = Color::White();
+  v->Intensity = 1;
+  v->Active = true;
+  w_->Capture();
+  // A new sky for the next frame: the pass must read this frame's picture, not the last one's.
+  const Color sky(0.9f, 0.3f, 0.6f);
+  cam_->BackgroundColor = sky;
+  PixelImage post = w_->Capture();
+  ASSERT_TRUE(w_->Render().LastFrame().Post.Any()) << "the post pass ran";
+  v->Active = false;
+  PixelImage plain = w_->Capture();
+  ASSERT_FALSE(w_->Render().LastFrame().Post.Any());
+  EXPECT_LE(Distance(At(post, 20, 950), Bytes(sky)), 1) << Str(At(post, 20, 950));
+  ASSERT_EQ(post.Width, plain.Width);
+  ASSERT_EQ(post.Height, plain.Height);
+  int differ = 0;
+  for (int y = 0; y < plain.Height; ++y)
+    for (int x = 0; x < plain.Width; ++x) {
+      const uint32_t a = plain.PixelAt(x, y), b = post.PixelAt(x, y);
+      Rgb ra{int(a >> 24), int((a >> 16) & 255), int((a >> 8) & 255)}, rb{int(b >> 24), int((b >> 16) & 255), int((b >> 8) & 255)};
+      differ += Distance(ra, rb) > 2;
+    }
+  EXPECT_LT(differ, plain.Width * plain.Height / 100) << differ << " pixels differ by more than 2";
+  // Spot checks away from edges: the sky, the near road, the middle of the near box.
+  const Vector3 box = Project(scene3d::kBoxes[0].position);
+  for (Vector2 p : {Vector2{270, 900}, Vector2{270, 100}, Vector2{box.x, box.y}})
+    EXPECT_LE(Distance(At(post, p.x, p.y), At(plain, p.x, p.y)), 1) << "at (" << p.x << ", " << p.y << ")";
+}
+
 // UI batches are drawn over the post-processed scene, clipped where asked.
 struct UiPainter : System {
   bool enabled = false;
@@ -341,6 +381,73 @@ TEST(GlScreenshots, AMipmappedTextureDrawnSmallShowsTheMeanOfItsTexels) {
   tex->Update(0, 0, 64, 64, white.data());
   img = frame();
   EXPECT_LE(Distance(At(img, 104, 104), {255, 255, 255}), 2) << Str(At(img, 104, 104));
+}
+
+// A coverage texture (the glyph atlas's kind) holds one byte a pixel and draws as white whose
+// alpha is that byte, tinted by the vertex colour; its updates reach the GPU like any other's.
+TEST(GlScreenshots, ACoverageTextureDrawsAsWhiteWithItsBytesAsAlpha) {
+  Windowed w("coverage");
+  REQUIRE_WINDOW(w);
+  Object::Create("Camera")->AddComponent<Camera>()->BackgroundColor = Color::Black();
+  const uint8_t coverage[3] = {255, 64, 0};
+  auto tex = Texture::Create(3, 1, coverage, TextureOptions{.Linear = false, .Format = TextureFormat::COVERAGE8});
+  ASSERT_EQ(tex->Pixels().size(), 3u);
+  EXPECT_EQ(tex->PixelAt(1, 0), 0xFFFFFF40u);
+  UiBatch b;
+  const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+  const Color tint(1, 0.5f, 0, 1);
+  UiVertex v[4] = {{{0, 0}, {0, 0}, tint}, {{300, 0}, {1, 0}, tint}, {{300, 100}, {1, 1}, tint}, {{0, 100}, {0, 1}, tint}};
+  b.Add(tex.get(), v, 4, idx, 6, nullptr);
+  auto frame = [&] {
+    w.Render().SubmitUi(b, 0);
+    return w.Capture();
+  };
+  PixelImage img = frame();
+  EXPECT_LE(Distance(At(img, 50, 50), {255, 128, 0}), 1) << Str(At(img, 50, 50));
+  EXPECT_LE(Distance(At(img, 150, 50), {64, 32, 0}), 1) << Str(At(img, 150, 50));
+  EXPECT_LE(Distance(At(img, 250, 50), {0, 0, 0}), 1) << Str(At(img, 250, 50));
+  const uint8_t full = 255;
+  tex->Update(2, 0, 1, 1, &full);
+  img = frame();
+  EXPECT_LE(Distance(At(img, 250, 50), {255, 128, 0}), 1) << "the update was uploaded: " << Str(At(img, 250, 50));
+  EXPECT_LE(Distance(At(img, 150, 50), {64, 32, 0}), 1);
+}
+
+// A PNG texture keeps no decoded pixels once uploaded; a second GL context (the first one gone)
+// gets them from the PNG again and draws the same picture.
+TEST(GlScreenshots, APngTextureDrawsTheSameAfterGivingUpItsPixelsAndInANewContext) {
+  std::shared_ptr<Texture> tex;
+  {
+    HeadlessRunner run;
+    PixelImage img;
+    img.Width = 2;
+    img.Height = 1;
+    img.Rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+    const std::string path = run.DataDir() + "/pair.png";
+    ASSERT_TRUE(WritePng(path, img).Ok());
+    auto png = Texture::FromPng(*ReadFile(path), "Pair", TextureOptions{.Linear = false});
+    ASSERT_TRUE(png.Ok()) << png.Error();
+    tex = png.Value();
+  }
+  const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+  UiVertex v[4] = {{{0, 0}, {0, 0}, Color::White()}, {{200, 0}, {1, 0}, Color::White()},
+                   {{200, 100}, {1, 1}, Color::White()}, {{0, 100}, {0, 1}, Color::White()}};
+  for (int context = 0; context < 2; ++context) {
+    SCOPED_TRACE(context == 0 ? "first context" : "second context");
+    Windowed w("png-texture");
+    REQUIRE_WINDOW(w);
+    Object::Create("Camera")->AddComponent<Camera>()->BackgroundColor = Color::Black();
+    UiBatch b;
+    b.Add(tex.get(), v, 4, idx, 6, nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+      w.Render().SubmitUi(b, 0);
+      PixelImage img = w.Capture();
+      EXPECT_FALSE(tex->HoldsPixels()) << "uploaded, the decoded pixels are given up";
+      EXPECT_LE(Distance(At(img, 50, 50), {255, 0, 0}), 1) << "frame " << frame;
+      EXPECT_LE(Distance(At(img, 150, 50), {0, 0, 255}), 1) << "frame " << frame;
+    }
+    EXPECT_EQ(tex->PixelAt(1, 0), 0x0000FFFFu) << "still readable";
+  }
 }
 
 // ---- the sample program itself --------------------------------------------------------------

@@ -73,6 +73,51 @@ TEST(Texture, UpdateWritesABlockAndTracksWhatChanged) {
   EXPECT_TRUE(log.ContainsSubstring("outside its 8x4 pixels"));
 }
 
+// A PNG texture holds decoded pixels only from when they are asked for until the GPU has them, and
+// decodes them again when read or changed; a texture made from pixels has nothing to decode them
+// from and keeps them.
+TEST(Texture, PixelsGivenUpByAPngTextureComeBackWhenAskedFor) {
+  HeadlessRunner run;
+  PixelImage img;
+  img.Width = 3;
+  img.Height = 2;
+  img.Rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,     // top row
+              10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};  // bottom row
+  const std::string path = run.DataDir() + "/rows.png";
+  ASSERT_TRUE(WritePng(path, img).Ok());
+  auto loaded = Texture::FromPng(*ReadFile(path), "Rows");
+  ASSERT_TRUE(loaded.Ok()) << loaded.Error();
+  std::shared_ptr<Texture> t = loaded.Value();
+  EXPECT_FALSE(t->HoldsPixels()) << "the PNG is all it keeps until asked";
+  EXPECT_EQ(t->Width(), 3);
+  EXPECT_EQ(t->Height(), 2);
+  const std::vector<uint8_t> decoded = t->Pixels();
+  EXPECT_TRUE(t->HoldsPixels());
+
+  // Each way of reading brings the same pixels back.
+  t->ReleasePixels();
+  EXPECT_FALSE(t->HoldsPixels());
+  EXPECT_EQ(t->PixelAt(1, 0), 0x323C4650u);
+  EXPECT_TRUE(t->HoldsPixels());
+  t->ReleasePixels();
+  EXPECT_EQ(t->Pixels(), decoded);
+
+  // Changed, the texture is the only holder of its picture: it keeps its pixels from then on.
+  t->ReleasePixels();
+  const uint8_t green[4] = {0, 255, 0, 255};
+  t->Update(0, 0, 1, 1, green);
+  EXPECT_EQ(t->PixelAt(0, 0), 0x00FF00FFu);
+  EXPECT_EQ(t->PixelAt(2, 1), 0x0000FFFFu) << "the rest came back from the PNG";
+  t->ReleasePixels();
+  EXPECT_TRUE(t->HoldsPixels());
+  EXPECT_EQ(t->PixelAt(0, 0), 0x00FF00FFu);
+
+  auto made = Texture::Create(2, 2, nullptr);
+  made->ReleasePixels();
+  EXPECT_TRUE(made->HoldsPixels());
+  EXPECT_EQ(made->Pixels().size(), 16u);
+}
+
 TEST(Sprite, UvRectOfTheTextureRectangle) {
   auto t = Texture::Create(200, 100, nullptr);
   Sprite s = Sprite::FromTexture(t);
