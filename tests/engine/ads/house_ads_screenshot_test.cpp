@@ -24,6 +24,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "tests/support/shot_size.h"
 
 namespace engine::testing {
 namespace {
@@ -37,15 +38,8 @@ const Color kSnow = Color::FromBytes(0xE4, 0xEE, 0xF6);
 const Color kGround = Color::FromBytes(0x3C, 0x5A, 0x3A);
 constexpr float kBottomInset = 34, kTopInset = 46;  // a home bar and a notch
 
-struct Size {
-  int Width = 540, Height = 960;
-};
-Size ShotSize() {
-  Size s;
-  if (const char* env = std::getenv("BRANNOC_SHOT_SIZE"))
-    if (std::sscanf(env, "%dx%d", &s.Width, &s.Height) != 2 || s.Width < 100 || s.Height < 100) s = Size{};
-  return s;
-}
+using Size = ::Brannoc::Testing::ShotSize;
+Size ShotSize() { return ::Brannoc::Testing::ShotSizeFromEnvironment(); }
 
 class HouseAdScreenshots : public ::testing::Test {
  protected:

@@ -36,6 +36,7 @@
 #include "game/ui/revive_timer.h"
 #include "game/ui/ui_manager.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/shot_size.h"
 
 namespace Brannoc::Testing {
 
@@ -60,10 +61,8 @@ class AdsFixture : public GameFixture {
     options.ads = mode;
     options.windowed = windowed_;
     options.lang = lang_;
-    if (const char* size = std::getenv("BRANNOC_SHOT_SIZE"); windowed_ && size) {
-      int w = 0, h = 0;
-      if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w >= 100 && h >= 100) options.width = w, options.height = h;
-    }
+    if (const Testing::ShotSize size = Testing::ShotSizeFromEnvironment(); windowed_ && size.FromEnvironment)
+      options.width = size.Width, options.height = size.Height;
     ASSERT_NO_FATAL_FAILURE(StartApp(options));
     UserProfile profile;
     profile.Name = "Player";

@@ -24,19 +24,13 @@
 #include "game/ui/revive_timer.h"
 #include "server/high_score_cache.h"
 #include "tests/game/ui/ui_fixture.h"
+#include "tests/support/shot_size.h"
 
 namespace Brannoc {
 namespace {
 
-struct Size {
-  int Width = 540, Height = 960;
-};
-Size ShotSize() {
-  Size s;
-  if (const char* env = std::getenv("BRANNOC_SHOT_SIZE"))
-    if (std::sscanf(env, "%dx%d", &s.Width, &s.Height) != 2 || s.Width < 100 || s.Height < 100) s = Size{};
-  return s;
-}
+using Size = Testing::ShotSize;
+Size ShotSize() { return Testing::ShotSizeFromEnvironment(); }
 
 class DialogsScreenshotTest : public ::testing::TestWithParam<const char*> {
  protected:
