@@ -142,6 +142,15 @@ class AdsFixture : public GameFixture {
     while (Level()->CurrentGameState == GameState::GAME) ASSERT_NO_FATAL_FAILURE(DashWhen(true));
     ASSERT_EQ(Level()->CurrentGameState, GameState::FINISH);
   }
+  // The finish panel faded in, then tapped away: the start screen of the next level.
+  void TapFinishPanelAway() {
+    ASSERT_TRUE(StepUntil([] {
+      FinishPanel* p = engine::FindObjectOfType<FinishPanel>();
+      return p && p->CGroup->Alpha() >= 1;
+    }, 600));
+    TapCentre();
+    ASSERT_TRUE(StepUntil([] { return Level()->CurrentGameState == GameState::NEXT; }, 300));
+  }
   // A blocked dash, then the game-over panel faded in and taking taps.
   void CrashIntoGameOverPanel() {
     ASSERT_TRUE(StepUntil([this] { return HeroPlayable() && !HeroPathClear(); }, 1200));

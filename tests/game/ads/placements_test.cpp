@@ -92,12 +92,7 @@ TEST_F(PlacementsTest, TheNextLevelRewardedAdPlaysOnTheStartOverlayAndTheNextLev
   ASSERT_NO_FATAL_FAILURE(BeginRun());
   ASSERT_NO_FATAL_FAILURE(FinishLevel());
   ASSERT_EQ(Game::Instance()->User->LevelTotal, 2);
-  ASSERT_TRUE(StepUntil([] {
-    FinishPanel* p = engine::FindObjectOfType<FinishPanel>();
-    return p && p->CGroup->Alpha() >= 1;
-  }, 600));
-  TapCentre();
-  ASSERT_TRUE(StepUntil([] { return Level()->CurrentGameState == GameState::NEXT; }, 300));
+  ASSERT_NO_FATAL_FAILURE(TapFinishPanelAway());
   const int next_level = Game::Instance()->CurrentLevelPlaying();
 
   ASSERT_NO_FATAL_FAILURE(TapStartOverlay());
@@ -229,12 +224,7 @@ TEST_P(DisplayFailureTest, TheWaitingFlowGoesOn) {
   ASSERT_NO_FATAL_FAILURE(BeginRun());
   if (next_level) {
     ASSERT_NO_FATAL_FAILURE(FinishLevel());
-    ASSERT_TRUE(StepUntil([] {
-      FinishPanel* p = engine::FindObjectOfType<FinishPanel>();
-      return p && p->CGroup->Alpha() >= 1;
-    }, 600));
-    TapCentre();
-    ASSERT_TRUE(StepUntil([] { return Level()->CurrentGameState == GameState::NEXT; }, 300));
+    ASSERT_NO_FATAL_FAILURE(TapFinishPanelAway());
     ASSERT_NO_FATAL_FAILURE(TapStartOverlay());
     ASSERT_TRUE(StepUntil([] { return Level()->CurrentGameState == GameState::GAME; }, 10)) << "the next level did not load";
     EXPECT_TRUE(Log().Contains("OnRewardedAdFailedToDisplayEvent"));
